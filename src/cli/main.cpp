@@ -1,0 +1,211 @@
+// velmira-cli: reads KISS logs as the window's Open command does and writes the CSV
+// export, the telemetry report or a summary, for scripts and for machines without a display.
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+#include "Exports.h"
+#include "KissReader.h"
+#include "OutputFile.h"
+#include "Selection.h"
+#include "TelemetryState.h"
+
+namespace {
+
+using namespace velmira;
+
+// Exit statuses: each failure class has its own so scripts can tell them apart.
+constexpr int kExitOk = 0;
+constexpr int kExitIo = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "usage: velmira-cli [--csv PATH] [--report PATH] [--record N] [--summary] LOGFILE...\n"
+    "\n"
+    "Reads the KISS log files, sorted by path without regard to letter case, into one\n"
+    "data set and writes what the options ask for.\n"
+    "\n"
+    "  --csv PATH     write the CSV export to PATH (\"-\" for standard output)\n"
+    "  --report PATH  write the telemetry report of record N to PATH (\"-\" for standard output)\n"
+    "  --record N     the record shown in the report, 1 to the number of records (default 1)\n"
+    "  --summary      print the files read, frame counts and the first and last reception time\n"
+    "  --help         print this help\n"
+    "  --version      print the version\n"
+    "  --             end of options; later arguments are log files\n"
+    "\n"
+    "Without --csv, --report or --summary the CSV export goes to standard output.\n"
+    "Exit status: 0 success, 1 a log cannot be read or an output cannot be written,\n"
+    "2 bad usage.\n";
+
+struct Options {
+    std::optional<std::string> csvPath;
+    std::optional<std::string> reportPath;
+    long long record = 1;
+    bool summary = false;
+    std::vector<std::string> logs;
+};
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "velmira-cli: %s\nTry 'velmira-cli --help' for more information.\n",
+                 message.c_str());
+    return kExitUsage;
+}
+
+bool ParseRecordNumber(const char* text, long long& out) {
+    if (*text == '\0') return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtoll(text, &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+// Returns an exit status when the run should end here, else nullopt.
+std::optional<int> ParseArguments(int argc, char** argv, Options& opt) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            opt.logs.push_back(arg);
+            continue;
+        }
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) return nullptr;
+            (void)name;
+            return argv[++i];
+        };
+        if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return kExitOk;
+        } else if (arg == "--version") {
+            std::printf("velmira-cli 0.1\n");
+            return kExitOk;
+        } else if (arg == "--summary") {
+            opt.summary = true;
+        } else if (arg == "--csv" || arg == "--report" || arg == "--record") {
+            const char* v = value(arg.c_str());
+            if (v == nullptr) return UsageError("option " + arg + " needs a value");
+            if (arg == "--csv") opt.csvPath = v;
+            if (arg == "--report") opt.reportPath = v;
+            if (arg == "--record" && !ParseRecordNumber(v, opt.record))
+                return UsageError(std::string("not a record number: ") + v);
+        } else {
+            return UsageError("unknown option " + arg);
+        }
+    }
+    if (opt.logs.empty()) return UsageError("no log file given");
+    return std::nullopt;
+}
+
+std::string DecimalSeparatorFromEnvironment() {
+    // LC_ALL, LC_NUMERIC and LANG decide, as for any C program; only LC_NUMERIC is taken.
+    if (std::setlocale(LC_NUMERIC, "") == nullptr) return ".";
+    const std::lconv* conv = std::localeconv();
+    std::string sep =
+        conv != nullptr && conv->decimal_point != nullptr && *conv->decimal_point != '\0'
+            ? conv->decimal_point
+            : ".";
+    std::setlocale(LC_NUMERIC, "C");
+    return sep;
+}
+
+std::unique_ptr<OutputFile> OpenOutput(const std::string& path, Status& error) {
+    if (path == "-") return OutputFile::StandardOutput();
+    return OutputFile::Open(path, error);
+}
+
+int Fail(const Error& e) {
+    std::fprintf(stderr, "velmira-cli: %s\n", e.Message().c_str());
+    return kExitIo;
+}
+
+int Run(int argc, char** argv) {
+    Options opt;
+    if (auto status = ParseArguments(argc, argv, opt)) return *status;
+    if (!opt.csvPath && !opt.reportPath && !opt.summary) opt.csvPath = "-";
+    const std::string sep = DecimalSeparatorFromEnvironment();
+
+    SortForReading(opt.logs);
+    TelemetryState state;
+    ReadStats stats;
+    const bool showProgress = isatty(fileno(stderr)) != 0;
+    for (const std::string& log : opt.logs) {
+        state.CurrentFile = log;
+        ReadProgress progress;
+        if (showProgress) {
+            progress = [&log](std::uint64_t done, std::uint64_t total) {
+                if (total >= (std::uint64_t{32} << 20))
+                    std::fprintf(stderr, "\rreading %s: %3d%%", log.c_str(),
+                                 static_cast<int>(done * 100 / total));
+            };
+        }
+        const Status status = ReadKissFile(state, log, &stats, progress);
+        if (showProgress) std::fprintf(stderr, "\r\033[K");
+        if (status) return Fail(*status);
+    }
+
+    const std::size_t count = state.records.RecordCount();
+    if (count > 0 && (opt.record < 1 || static_cast<unsigned long long>(opt.record) > count))
+        return UsageError("record " + std::to_string(opt.record) + " is outside 1 to " +
+                          std::to_string(count));
+
+    // Open every output before writing any, so a bad path leaves nothing written.
+    Status error;
+    std::unique_ptr<OutputFile> csv;
+    std::unique_ptr<OutputFile> report;
+    if (opt.csvPath && !(csv = OpenOutput(*opt.csvPath, error))) return Fail(*error);
+    if (opt.reportPath && !(report = OpenOutput(*opt.reportPath, error))) return Fail(*error);
+    if (csv) WriteCsv(state.records, DefaultFieldNames(), sep, *csv);
+    if (report)
+        WriteReport(ViewOfRecord(state, static_cast<std::size_t>(opt.record), sep), state.rawLog,
+                    *report);
+    for (OutputFile* out : {csv.get(), report.get()}) {
+        if (out == nullptr) continue;
+        if (const Status s = out->Commit()) return Fail(*s);
+    }
+
+    if (opt.summary) {
+        std::printf("Files read: %zu\n", opt.logs.size());
+        for (const std::string& log : opt.logs) std::printf("  %s\n", log.c_str());
+        std::printf("Frames: %llu\nBeacons: %llu\nTimestamp frames: %llu\n",
+                    static_cast<unsigned long long>(stats.frames),
+                    static_cast<unsigned long long>(stats.beacons),
+                    static_cast<unsigned long long>(stats.timestamps));
+        const std::string first = count > 0 ? std::string(state.records.Record(1).RxTime()) : "";
+        const std::string last = count > 0 ? std::string(state.records.Record(count).RxTime()) : "";
+        std::printf("First reception time: %s\nLast reception time: %s\n", first.c_str(),
+                    last.c_str());
+        if (std::fflush(stdout) != 0) return Fail(Error{"-", "cannot write", std::strerror(errno)});
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "velmira-cli: out of memory\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmira-cli: %s\n", e.what());
+    }
+    return kExitIo;
+}

@@ -1,0 +1,129 @@
+#include "Beacon.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace velmira {
+
+namespace {
+
+constexpr std::array<FieldSpec, kFieldCount> kFields{{
+    {"MCU Temperature", 21, FieldReader::S16BE, 10, " C"},
+    {"PA Temperature", 23, FieldReader::S16BE, 10, " C"},
+    {"Last RX RSSI", 25, FieldReader::S16BE, 1, " dBm"},
+    {"Last RX RF Error", 27, FieldReader::S16BE, 1, ""},
+    {"TX Packets", 29, FieldReader::U32BE, 1, ""},
+    {"RX Packets", 33, FieldReader::U32BE, 1, ""},
+    {"TX Bytes", 37, FieldReader::U32BE, 1, ""},
+    {"RX Bytes", 41, FieldReader::U32BE, 1, ""},
+    {"Active Configuration", 45, FieldReader::U8, 1, ""},
+    {"Number of Reboots", 46, FieldReader::U16BE, 1, ""},
+    {"Cause of Reboot", 48, FieldReader::U32BE, 1, ""},
+    {"last Pkt Timestamp", 52, FieldReader::U32BE, 1, ""},
+    {"Background RSSI", 56, FieldReader::S16BE, 1, " dBm"},
+    {"TX Duty Time", 58, FieldReader::U8, 1, ""},
+    {"Total TX Packets", 59, FieldReader::U32BE, 1, ""},
+    {"Total RX Packets", 63, FieldReader::U32BE, 1, ""},
+    {"Total TX Bytes", 67, FieldReader::U32BE, 1, ""},
+    {"Total RX Bytes", 71, FieldReader::U32BE, 1, ""},
+}};
+
+// Halves an address byte to the nearest integer, a half going to the even neighbour.
+char AddressChar(std::uint8_t entry) {
+    unsigned v = entry / 2u;
+    if ((entry & 1u) != 0 && (v & 1u) != 0) ++v;  // x.5 rounds to the even neighbour
+    return static_cast<char>(v);
+}
+
+// The beacon's fields all lie within entries 21..74, so the general readers (which check
+// every position and assemble through a work buffer) would only cost time here; this reads
+// the same big-endian values directly. A test holds both paths to the same results.
+double ReadField(const FrameBytes& fb, const FieldSpec& f) {
+    const std::uint8_t* p = fb.data() + f.position;
+    switch (f.reader) {
+        case FieldReader::U8:
+            return p[0];
+        case FieldReader::U16BE:
+            return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+        case FieldReader::S16BE:
+            return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] << 8 | p[1]));
+        case FieldReader::U32BE:
+            return static_cast<std::uint32_t>(std::uint32_t{p[0]} << 24 |
+                                              std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
+                                              std::uint32_t{p[3]});
+    }
+    return 0;
+}
+
+}  // namespace
+
+const std::array<FieldSpec, kFieldCount>& FieldTable() {
+    return kFields;
+}
+
+std::string_view FieldName(int i) {
+    return i >= 0 && i < kFieldCount ? kFields[static_cast<std::size_t>(i)].name : "";
+}
+
+std::string_view UnitText(int i) {
+    return i >= 0 && i < kFieldCount ? kFields[static_cast<std::size_t>(i)].unit : "";
+}
+
+void DecodeBeacon(TelemetryState& state) {
+    const FrameBytes& fb = state.frameBytes;
+    TelemetryRecord& r = state.records.Append();
+    for (std::size_t k = 0; k < 6; ++k) r.pathChars[k] = AddressChar(fb[1 + k]);
+    r.pathChars[6] = ' ';
+    r.pathChars[7] = '-';
+    r.pathChars[8] = '>';
+    r.pathChars[9] = ' ';
+    for (std::size_t k = 0; k < 6; ++k) r.pathChars[10 + k] = AddressChar(fb[8 + k]);
+    r.SetRxTime(state.TimeText);
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+        const double reading = ReadField(fb, kFields[i]);
+        r.Values[i] = kFields[i].divisor == 1 ? reading : reading / kFields[i].divisor;
+    }
+}
+
+void AppendNumberText(std::string& out, double value, std::string_view decimalSeparator) {
+    char buf[64];
+    // Whole numbers and tenths are nearly every value there is; write them without the
+    // general formatter, which is several times slower.
+    if (std::abs(value) < 1e14) {
+        const double tenths = std::nearbyint(value * 10);
+        const auto t = static_cast<std::int64_t>(tenths);
+        if (static_cast<double>(t) / 10 == value) {
+            const std::int64_t whole = t / 10;
+            const std::int64_t digit = t % 10 < 0 ? -(t % 10) : t % 10;
+            if (t < 0 && whole == 0) out += '-';
+            const auto res = std::to_chars(buf, buf + sizeof buf, whole);
+            out.append(buf, res.ptr);
+            if (digit != 0) {
+                out.append(decimalSeparator);
+                out += static_cast<char>('0' + digit);
+            }
+            return;
+        }
+    }
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    for (const char* c = buf; c != res.ptr; ++c) {
+        if (*c == '.')
+            out.append(decimalSeparator);
+        else
+            out += *c;
+    }
+}
+
+std::string NumberText(double value, std::string_view decimalSeparator) {
+    std::string out;
+    AppendNumberText(out, value, decimalSeparator);
+    return out;
+}
+
+std::string ValueText(double value, int i, std::string_view decimalSeparator) {
+    std::string out = NumberText(value, decimalSeparator);
+    out.append(UnitText(i));
+    return out;
+}
+
+}  // namespace velmira

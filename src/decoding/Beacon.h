@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "TelemetryState.h"
+
+namespace velmira {
+
+// Length of a housekeeping beacon after un-escaping, KISS command byte included.
+inline constexpr std::size_t kBeaconLength = 75;
+
+enum class FieldReader : std::uint8_t { U8, U16BE, S16BE, U32BE };
+
+// One row of the field table: where a value sits in the beacon and how it is read.
+struct FieldSpec {
+    std::string_view name;
+    std::int16_t position;  // frame position of the first byte
+    FieldReader reader;
+    double divisor;         // the stored value is the reading divided by this
+    std::string_view unit;  // written after the value in the record view, with its blank
+};
+
+// The 18 fields in index order.
+const std::array<FieldSpec, kFieldCount>& FieldTable();
+
+// Name of field i (0..17); "" outside that range.
+std::string_view FieldName(int i);
+// Unit text of field i: " C", " dBm" or ""; "" outside 0..17.
+std::string_view UnitText(int i);
+
+// Decodes the 75-byte beacon in state.frameBytes (entries 1..74) and appends one record
+// with its address path, its reception time (the first 19 characters of state.TimeText)
+// and its 18 values. Cannot fail.
+void DecodeBeacon(TelemetryState& state);
+
+// The number text of a value: at most 15 significant digits, no trailing zeros, no
+// grouping, "-" for negatives, and decimalSeparator in place of the point.
+// Appends to out; the two-argument form returns the text.
+void AppendNumberText(std::string& out, double value, std::string_view decimalSeparator);
+std::string NumberText(double value, std::string_view decimalSeparator = ".");
+
+// The value box text of field i: number text followed by the field's unit.
+std::string ValueText(double value, int i, std::string_view decimalSeparator = ".");
+
+}  // namespace velmira

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "ByteSink.h"
+#include "TelemetryState.h"
+
+namespace velmira {
+
+inline constexpr std::string_view kReportBanner = "VELMIRA Telemetry Decoder - Telemetry Report";
+
+// Writes the CSV export of records 1..RecordCount: a header of "time;" and the 18 field
+// names, then per record its reception time and the number texts of its values, every
+// field followed by ";", every line ended by CR LF. fieldNames are the column heads.
+void WriteCsv(const RecordStore& records, const std::array<std::string, kFieldCount>& fieldNames,
+              std::string_view decimalSeparator, ByteSink& sink);
+
+// The texts of the record view that the report copies: the reception-time label, the field
+// names and the value boxes (number text and unit), all as single-byte text.
+struct ReportView {
+    std::string rxTime;
+    std::array<std::string, kFieldCount> names;
+    std::array<std::string, kFieldCount> values;
+};
+
+// The view of record k (1-based) as the window shows it; with k outside 1..RecordCount
+// the value boxes and the reception time are empty.
+ReportView ViewOfRecord(const TelemetryState& state, std::size_t k,
+                        std::string_view decimalSeparator);
+
+// The 18 field names in index order.
+std::array<std::string, kFieldCount> DefaultFieldNames();
+
+// Returns text followed by blanks up to width characters; a longer text is not cut.
+std::string PadRight(std::string_view text, std::int16_t width);
+
+// Writes the telemetry report: banner, 53 "=", the reception time, the 18 padded field
+// lines, then "Raw frames:" and the whole raw frame log, CR LF line ends throughout.
+void WriteReport(const ReportView& view, const RawFrameLog& rawLog, ByteSink& sink);
+
+// The snapshot folder from the settings text: the value of the last IMAGE_PATH line
+// (key matched in any case, value kept as written, blanks around both removed), or
+// defaultPath when there is none. Empty lines and lines starting with "#" are skipped.
+std::string ImagePathFromSettings(std::string_view settingsText, std::string defaultPath);
+
+// Reads the settings file at confPath; a missing or unreadable file gives defaultPath.
+std::string LoadImagePath(const std::string& confPath, std::string defaultPath);
+
+}  // namespace velmira

@@ -1,0 +1,166 @@
+#include "OutputFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "FsPath.h"
+
+namespace velmira {
+
+namespace {
+
+constexpr std::size_t kBufferSize = std::size_t{1} << 18;
+
+std::size_t FileNameStart(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+std::FILE* OpenForWriting(const std::string& path, bool exclusive) {
+#ifdef _WIN32
+    return _wfopen(ToFsPath(path).c_str(), exclusive ? L"wbx" : L"wb");
+#else
+    return std::fopen(path.c_str(), exclusive ? "wbx" : "wb");
+#endif
+}
+
+std::string ErrnoText(int err) {
+    return std::strerror(err != 0 ? err : EIO);
+}
+
+}  // namespace
+
+std::string OutputPathFor(std::string_view logPath, std::string_view newExtension) {
+    if (logPath.empty()) return {};
+    const std::size_t nameStart = FileNameStart(logPath);
+    const std::size_t dot = logPath.rfind('.');
+    std::string out(logPath.substr(
+        0, dot != std::string_view::npos && dot >= nameStart ? dot : logPath.size()));
+    out.append(newExtension);
+    return out;
+}
+
+std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, Status& error) {
+    error.reset();
+    std::unique_ptr<OutputFile> out(new OutputFile());
+    out->path_ = path;
+    out->buffer_.reserve(kBufferSize);
+    std::error_code ec;
+    const auto status = std::filesystem::status(ToFsPath(path), ec);
+    if (std::filesystem::is_directory(status)) {
+        error = Error{path, "cannot write", "is a directory"};
+        return nullptr;
+    }
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        errno = 0;
+        out->file_ = OpenForWriting(path, false);
+        if (out->file_ == nullptr) {
+            error = Error{path, "cannot write", ErrnoText(errno)};
+            return nullptr;
+        }
+        return out;
+    }
+    // The temporary name must not collide with another writer's; try a few random ones.
+    std::random_device rd;
+    std::mt19937_64 gen(rd());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".tmp%08llx",
+                      static_cast<unsigned long long>(gen() & 0xFFFFFFFFu));
+        out->tempPath_ = path + suffix;
+        errno = 0;
+        out->file_ = OpenForWriting(out->tempPath_, true);
+        if (out->file_ != nullptr) return out;
+        if (errno != EEXIST) break;
+    }
+    error = Error{path, "cannot write", ErrnoText(errno)};
+    out->tempPath_.clear();
+    return nullptr;
+}
+
+std::unique_ptr<OutputFile> OutputFile::StandardOutput() {
+    std::unique_ptr<OutputFile> out(new OutputFile());
+    out->path_.assign(1, '-');  // not = "-": GCC 12 warns falsely (-Wrestrict) on that
+    out->file_ = stdout;
+    out->ownsFile_ = false;
+    out->buffer_.reserve(kBufferSize);
+    return out;
+}
+
+OutputFile::~OutputFile() {
+    Discard();
+}
+
+void OutputFile::Discard() {
+    if (file_ != nullptr && ownsFile_) std::fclose(file_);
+    file_ = nullptr;
+    if (!tempPath_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(ToFsPath(tempPath_), ec);
+        tempPath_.clear();
+    }
+}
+
+void OutputFile::Write(std::string_view bytes) {
+    if (writeError_ != 0 || file_ == nullptr) return;
+    if (buffer_.size() + bytes.size() <= kBufferSize) {
+        buffer_.append(bytes);
+        return;
+    }
+    errno = 0;
+    if (!buffer_.empty() &&
+        std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+        writeError_ = errno != 0 ? errno : EIO;
+        return;
+    }
+    buffer_.clear();
+    if (bytes.size() >= kBufferSize) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+            writeError_ = errno != 0 ? errno : EIO;
+    } else {
+        buffer_.append(bytes);
+    }
+}
+
+Status OutputFile::Fail(const char* action, int err) {
+    Status s = Error{path_, action, ErrnoText(err)};
+    Discard();
+    return s;
+}
+
+Status OutputFile::Commit() {
+    if (file_ == nullptr) return Error{path_, "cannot write", "output already closed"};
+    if (writeError_ == 0 && !buffer_.empty()) {
+        errno = 0;
+        if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+            writeError_ = errno != 0 ? errno : EIO;
+        buffer_.clear();
+    }
+    if (writeError_ != 0) return Fail("cannot write", writeError_);
+    errno = 0;
+    if (std::fflush(file_) != 0 || std::ferror(file_)) return Fail("cannot write", errno);
+    if (ownsFile_) {
+        std::FILE* f = file_;
+        file_ = nullptr;
+        errno = 0;
+        if (std::fclose(f) != 0) return Fail("cannot write", errno);
+    } else {
+        file_ = nullptr;
+    }
+    if (!tempPath_.empty()) {
+        std::error_code ec;
+        std::filesystem::rename(ToFsPath(tempPath_), ToFsPath(path_), ec);
+        if (ec) {
+            Status s = Error{path_, "cannot write", ec.message()};
+            Discard();
+            return s;
+        }
+        tempPath_.clear();
+    }
+    return std::nullopt;
+}
+
+}  // namespace velmira

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ByteSink.h"
+#include "Error.h"
+#include "TelemetryState.h"
+
+namespace velmira {
+
+inline constexpr std::uint8_t kFend = 0xC0;
+inline constexpr std::uint8_t kFesc = 0xDB;
+inline constexpr std::uint8_t kTfend = 0xDC;
+inline constexpr std::uint8_t kTfesc = 0xDD;
+
+// Counts of what a read produced; summed over files by the callers.
+struct ReadStats {
+    std::uint64_t bytes = 0;
+    std::uint64_t frames = 0;
+    std::uint64_t beacons = 0;
+    std::uint64_t timestamps = 0;
+    ReadStats& operator+=(const ReadStats& o) {
+        bytes += o.bytes;
+        frames += o.frames;
+        beacons += o.beacons;
+        timestamps += o.timestamps;
+        return *this;
+    }
+};
+
+// Two upper-case hex digits of a byte: 0 -> "00", 171 -> "AB".
+std::string ByteToHex(std::uint8_t value);
+
+// Reads hex digits after an optional "0x"/"&H" prefix (any case) up to the first non-digit.
+// Returns 0 for a text without digits and for values above 32 bits; values from 0x80000000
+// wrap to negative, as hex literals of 32-bit integers do.
+std::int32_t HexToLong(std::string_view text);
+
+// True when the frame's content after the command byte is printable ASCII text that
+// begins with a date written YYYY-MM-DD.
+bool IsTimestampFrame(std::span<const std::uint8_t> frame);
+
+// Handles one un-escaped frame: sets the time text when it is a timestamp frame, loads the
+// frame byte table, logs the frame and decodes it when it is a beacon. Updates stats.
+void ProcessFrame(TelemetryState& state, std::span<const std::uint8_t> frame, ReadStats& stats);
+
+// Splits a KISS byte stream fed in pieces of any size into frames and un-escapes them.
+// Every FEND closes the frame in progress and opens the next; bytes before the first FEND
+// are ignored and empty frames are dropped. Frames go to ProcessFrame.
+class KissDecoder {
+  public:
+    explicit KissDecoder(TelemetryState& state) : state_(state) {}
+
+    // Consumes the next piece of the stream.
+    void Feed(std::span<const std::uint8_t> bytes);
+    // Ends the stream: a frame left open by the end of the data is processed.
+    void Finish();
+    const ReadStats& Stats() const { return stats_; }
+
+  private:
+    void EndFrame();
+
+    TelemetryState& state_;
+    ReadStats stats_;
+    std::vector<std::uint8_t> frame_;
+    bool inFrame_ = false;
+    bool pendingEscape_ = false;
+};
+
+// Called after each piece read with the bytes read so far and the file's size.
+using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// Reads the log file at path (UTF-8) into state, appending its frames to those read before.
+// Returns an error when the file is missing, is a directory or not a regular file, cannot
+// be opened, or a read fails part-way; frames read before a failure stay in state.
+Status ReadKissFile(TelemetryState& state, const std::string& path, ReadStats* stats = nullptr,
+                    const ReadProgress& progress = {});
+
+// Writes the raw frame log as text: per frame its time text, " | ", its hex, CR LF.
+void WriteRawFrameLog(const RawFrameLog& log, ByteSink& sink);
+
+}  // namespace velmira

@@ -1,0 +1,37 @@
+#include "RawFrameLog.h"
+
+#include <cstring>
+
+namespace velmira {
+
+std::uint8_t* RawFrameLog::Reserve(std::size_t n) {
+    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < n) {
+        // A frame larger than a block gets a block of its own size, so no entry is split.
+        const std::size_t capacity = n > kBlockSize ? n : kBlockSize;
+        blocks_.push_back(
+            Block{std::make_unique_for_overwrite<std::uint8_t[]>(capacity), capacity, 0});
+    }
+    Block& block = blocks_.back();
+    std::uint8_t* at = block.bytes.get() + block.used;
+    block.used += n;
+    return at;
+}
+
+void RawFrameLog::Append(std::span<const std::uint8_t> frame, bool isTimestamp) {
+    std::uint8_t header[10];
+    std::size_t headerLength = 0;
+    std::uint64_t value = (std::uint64_t{frame.size()} << 1) | (isTimestamp ? 1u : 0u);
+    do {
+        std::uint8_t b = value & 0x7Fu;
+        value >>= 7;
+        if (value != 0) b |= 0x80u;
+        header[headerLength++] = b;
+    } while (value != 0);
+
+    std::uint8_t* at = Reserve(headerLength + frame.size());
+    std::memcpy(at, header, headerLength);
+    if (!frame.empty()) std::memcpy(at + headerLength, frame.data(), frame.size());
+    ++lines_;
+}
+
+}  // namespace velmira

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace velmira {
+
+// The log of every raw frame read, one line per frame in reading order, never cleared.
+//
+// Each line is "<time text> | <frame in hex>". Holding it as that text would take more
+// than twice the size of the logs read, so only the un-escaped frame bytes are kept with
+// a mark on the timestamp frames; the time text of a line is the text of the latest
+// timestamp frame before it (or of the frame itself), which is exactly how it was formed
+// while reading. The text is produced again on demand.
+class RawFrameLog {
+  public:
+    // Appends one frame (KISS command byte first; may be empty). isTimestamp marks a frame
+    // that set the time text; its own line then starts with its own text.
+    void Append(std::span<const std::uint8_t> frame, bool isTimestamp);
+
+    // Number of lines (frames) logged.
+    std::size_t LineCount() const { return lines_; }
+
+    // Calls visit(timeText, frame) for each line in order. timeText is the frame's time
+    // text (the timestamp frame's bytes after its command byte), empty before the first one.
+    template <typename Visit>
+    void ForEachLine(Visit&& visit) const;
+
+  private:
+    static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
+    struct Block {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+    };
+    std::uint8_t* Reserve(std::size_t n);
+
+    std::vector<Block> blocks_;
+    std::size_t lines_ = 0;
+};
+
+// Entry layout inside a block: a LEB128 varint of (length << 1 | isTimestamp), then the
+// frame's bytes. Entries never span two blocks.
+template <typename Visit>
+void RawFrameLog::ForEachLine(Visit&& visit) const {
+    std::string_view timeText;
+    for (const Block& block : blocks_) {
+        const std::uint8_t* p = block.bytes.get();
+        const std::uint8_t* end = p + block.used;
+        while (p < end) {
+            std::uint64_t header = 0;
+            int shift = 0;
+            while (true) {
+                const std::uint8_t b = *p++;
+                header |= std::uint64_t{b & 0x7Fu} << shift;
+                if ((b & 0x80u) == 0) break;
+                shift += 7;
+            }
+            const std::size_t length = static_cast<std::size_t>(header >> 1);
+            const std::span<const std::uint8_t> frame(p, length);
+            if ((header & 1u) != 0 && length > 0)
+                timeText = std::string_view(reinterpret_cast<const char*>(p + 1), length - 1);
+            visit(timeText, frame);
+            p += length;
+        }
+    }
+}
+
+}  // namespace velmira

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "RawFrameLog.h"
+#include "TelemetryRecord.h"
+
+namespace velmira {
+
+// Bytes of the current frame, entries 1..512 (entry 0, the KISS command byte, is
+// never stored). Entries a frame does not reach keep the bytes of earlier frames.
+using FrameBytes = std::array<std::uint8_t, 513>;
+
+// Everything a run of the program accumulates: one instance lives as long as the
+// window (or the command-line run) and is shared by loading, decoding and export.
+struct TelemetryState {
+    // Full path of the log file taken up last; empty until then. Exports are named after it.
+    std::string CurrentFile;
+    // Text of the latest timestamp frame without its command byte; never reset.
+    std::string TimeText;
+    FrameBytes frameBytes{};
+    RawFrameLog rawLog;
+    RecordStore records;
+    // Index 0..17 of the charted field.
+    std::int32_t SelectedField = 0;
+    // Prefix put in front of a snapshot's file name.
+    std::string ImagePath;
+};
+
+}  // namespace velmira
