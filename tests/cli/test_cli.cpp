@@ -1,0 +1,263 @@
+// End-to-end runs of velmira-cli on small fixtures: exit statuses, messages and outputs.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "KissBytes.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace velmira::test;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& p, const Bytes& bytes) {
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+class Cli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              (std::string("velmira-cli-") +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the tool with argv (no shell involved) and extra environment entries.
+    Result Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        const fs::path outPath = dir / ".stdout";
+        const fs::path errPath = dir / ".stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::vector<std::string> all{VELMIRA_CLI};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envStrings;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            if (entry.starts_with("LC_") || entry.starts_with("LANG=")) continue;
+            envStrings.push_back(entry);
+        }
+        envStrings.insert(envStrings.end(), env.begin(), env.end());
+        std::vector<char*> envp;
+        for (std::string& e : envStrings) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t pid = 0;
+        Result r;
+        if (posix_spawn(&pid, VELMIRA_CLI, &actions, nullptr, argv.data(), envp.data()) == 0) {
+            int wstatus = 0;
+            waitpid(pid, &wstatus, 0);
+            r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        r.out = ReadAll(outPath);
+        r.err = ReadAll(errPath);
+        return r;
+    }
+
+    // A log of n beacons, each after a timestamp frame 10:15:3k.
+    fs::path Log(const std::string& name, int n, int firstSecond = 0) {
+        Bytes bytes;
+        for (int k = 0; k < n; ++k) {
+            Bytes payload(54, 0);
+            payload[0] = 0xFF;  // -3.5 C
+            payload[1] = 0xDD;
+            payload[11] = static_cast<std::uint8_t>(firstSecond + k);  // TX packets
+            const std::string time =
+                "2024-03-05 10:15:" + std::string(firstSecond + k < 10 ? "0" : "") +
+                std::to_string(firstSecond + k);
+            bytes = Cat({bytes, Kiss(TimeFrame(time)), Kiss(Beacon("CQ", "QX0ZZ", payload))});
+        }
+        const fs::path p = dir / name;
+        WriteFile(p, bytes);
+        return p;
+    }
+
+    fs::path dir;
+};
+
+const std::string kHeader =
+    "time;MCU Temperature;PA Temperature;Last RX RSSI;Last RX RF Error;TX Packets;RX Packets;TX "
+    "Bytes;"
+    "RX Bytes;Active Configuration;Number of Reboots;Cause of Reboot;last Pkt Timestamp;Background "
+    "RSSI;"
+    "TX Duty Time;Total TX Packets;Total RX Packets;Total TX Bytes;Total RX Bytes;\r\n";
+
+int CountLines(const std::string& s) {
+    return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
+
+TEST_F(Cli, UsageErrors) {
+    const fs::path log = Log("a.kss", 2);
+    struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{}, "no log file"},
+        {{"--bogus", log}, "unknown option --bogus"},
+        {{"--csv"}, "needs a value"},
+        {{"--record", "x", log}, "not a record number"},
+        {{"--report", "-", "--record", "3", log}, "outside 1 to 2"},
+        {{"--report", "-", "--record", "0", log}, "outside 1 to 2"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    EXPECT_EQ(Run({"--help"}).status, 0);
+    EXPECT_NE(Run({"--version"}).out.find("0.1"), std::string::npos);
+}
+
+TEST_F(Cli, DefaultWritesCsvToStandardOutputInSortedOrder) {
+    Log("b.kss", 1, 20);
+    Log("A.kss", 1, 10);
+    Log("c.kss", 1, 30);
+    const Result r =
+        Run({(dir / "c.kss").string(), (dir / "b.kss").string(), (dir / "A.kss").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kHeader + "2024-03-05 10:15:10;-3.5;0;0;0;10;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n" +
+                         "2024-03-05 10:15:20;-3.5;0;0;0;20;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n" +
+                         "2024-03-05 10:15:30;-3.5;0;0;0;30;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n");
+}
+
+TEST_F(Cli, ReportAndSummary) {
+    const fs::path log = Log("pass.kss", 3);
+    const fs::path report = dir / "out.tlm";
+    const Result r = Run({"--summary", "--report", report.string(), "--record", "2", log.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Frames: 6\nBeacons: 3\nTimestamp frames: 3\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(
+        r.out.find(
+            "First reception time: 2024-03-05 10:15:00\nLast reception time: 2024-03-05 10:15:02"),
+        std::string::npos);
+    const std::string text = ReadAll(report);
+    EXPECT_NE(text.find("\r\n\r\n2024-03-05 10:15:01\r\n\r\nMCU Temperature     : -3.5 C\r\n"),
+              std::string::npos);
+    EXPECT_EQ(CountLines(text), 25 + 6 + 1);
+}
+
+TEST_F(Cli, CommaLocale) {
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    std::setlocale(LC_NUMERIC, "C");
+    const fs::path log = Log("a.kss", 1);
+    EXPECT_NE(Run({log.string()}, {"LC_ALL=de_DE.UTF-8"}).out.find(";-3,5;"), std::string::npos);
+    EXPECT_NE(Run({log.string()}, {"LANG=de_DE.UTF-8"}).out.find(";-3,5;"), std::string::npos);
+    EXPECT_NE(Run({log.string()}, {"LANG=de_DE.UTF-8", "LC_NUMERIC=C"}).out.find(";-3.5;"),
+              std::string::npos);
+}
+
+TEST_F(Cli, EmptyLogsGiveTheHeaderAlone) {
+    WriteFile(dir / "empty.kss", {});
+    WriteFile(dir / "nofend.kss", B({0x00, 0x41, 0x42, 0x43}));
+    WriteFile(dir / "fends.kss", Bytes(1000, 0xC0));
+    for (const char* name : {"empty.kss", "nofend.kss", "fends.kss"}) {
+        const Result r = Run({(dir / name).string()});
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(r.out, kHeader) << name;
+    }
+    // With no records the report shows the empty view whatever the number.
+    const Result r = Run({"--report", "-", "--record", "7", (dir / "empty.kss").string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("MCU Temperature     : \r\n"), std::string::npos);
+}
+
+TEST_F(Cli, UnreadableLogsFailAndWriteNothing) {
+    const fs::path good = Log("a.kss", 1);
+    const fs::path fifo = dir / "fifo.kss";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.kss");
+    const fs::path csv = dir / "out.csv";
+    struct {
+        fs::path log;
+        const char* says;
+    } cases[] = {
+        {dir / "missing.kss", "No such file"},
+        {dir / "folder.kss", "is a directory"},
+        {fifo, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run({"--csv", csv.string(), good.string(), c.log.string()});
+        EXPECT_EQ(r.status, 1) << c.says;
+        EXPECT_NE(r.err.find(c.log.string()), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(CountLines(r.err), 1);
+        EXPECT_FALSE(fs::exists(csv));
+    }
+}
+
+TEST_F(Cli, UnwritableOutputsFailAndKeepWhatWasThere) {
+    const fs::path log = Log("a.kss", 1);
+    const fs::path keep = dir / "keep.csv";
+    { std::ofstream(keep) << "old"; }
+    struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--csv", (dir / "no" / "x.csv").string()}, "No such file"},
+        {{"--csv", dir.string()}, "is a directory"},
+        {{"--csv", "/dev/full"}, "No space left"},
+        {{"--csv", keep.string(), "--report", (dir / "no" / "x.tlm").string()}, "No such file"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(log.string());
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 1) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadAll(keep), "old");
+    EXPECT_EQ(Run({"--csv", "/dev/null", log.string()}).status, 0);
+}
+
+TEST_F(Cli, AwkwardFileNamesAreTakenLiterally) {
+    for (const std::string name :
+         {"with blank.kss", "Größe.kss", "-dash.kss", "quo\"te's.kss", "$(touch pwned).kss"}) {
+        const fs::path log = Log(name, 1);
+        const fs::path csv = dir / (name + ".csv");
+        const Result r = Run({"--csv", csv.string(), "--", log.string()});
+        EXPECT_EQ(r.status, 0) << name << r.err;
+        EXPECT_EQ(CountLines(ReadAll(csv)), 2) << name;
+    }
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(dir / "pwned"));
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#pragma once
+
+// Builders for small KISS logs used by the tests.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmira::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes B(std::initializer_list<int> values) {
+    Bytes out;
+    for (int v : values) out.push_back(static_cast<std::uint8_t>(v));
+    return out;
+}
+
+inline Bytes Text(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
+
+inline Bytes Escape(const Bytes& frame) {
+    Bytes out;
+    for (std::uint8_t b : frame) {
+        if (b == 0xC0) {
+            out.push_back(0xDB);
+            out.push_back(0xDC);
+        } else if (b == 0xDB) {
+            out.push_back(0xDB);
+            out.push_back(0xDD);
+        } else {
+            out.push_back(b);
+        }
+    }
+    return out;
+}
+
+// C0 escaped(frame) C0, as ground stations write each frame.
+inline Bytes Kiss(const Bytes& frame) {
+    Bytes out{0xC0};
+    const Bytes e = Escape(frame);
+    out.insert(out.end(), e.begin(), e.end());
+    out.push_back(0xC0);
+    return out;
+}
+
+inline Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A timestamp frame: command byte 0 and the text.
+inline Bytes TimeFrame(std::string_view text) {
+    Bytes f(text.size() + 1, 0x00);
+    std::copy(text.begin(), text.end(), f.begin() + 1);
+    return f;
+}
+
+// A 75-byte beacon with the given address calls and payload bytes at positions 21..74
+// (payload[0] is position 21). Missing payload bytes are 0.
+inline Bytes Beacon(std::string_view dest, std::string_view src, const Bytes& payload) {
+    Bytes f(75, 0);
+    for (std::size_t k = 0; k < 6; ++k) {
+        f[1 + k] = static_cast<std::uint8_t>((k < dest.size() ? dest[k] : ' ') << 1);
+        f[8 + k] = static_cast<std::uint8_t>((k < src.size() ? src[k] : ' ') << 1);
+    }
+    f[7] = 0x60;
+    f[14] = 0x61;
+    f[15] = 0x03;
+    f[16] = 0xF0;
+    for (std::size_t i = 0; i < payload.size() && 21 + i < 75; ++i) f[21 + i] = payload[i];
+    return f;
+}
+
+}  // namespace velmira::test

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Beacon.h"
+#include "KissBytes.h"
+#include "KissReader.h"
+
+using namespace velmira;
+using namespace velmira::test;
+
+namespace {
+
+const TelemetryRecord& DecodeOne(TelemetryState& state, const Bytes& frame) {
+    ReadStats stats;
+    ProcessFrame(state, frame, stats);
+    return state.records.Record(state.records.RecordCount());
+}
+
+Bytes PayloadWith(std::size_t position, std::initializer_list<int> bytes) {
+    Bytes payload(54, 0);
+    std::size_t i = position - 21;
+    for (int b : bytes) payload[i++] = static_cast<std::uint8_t>(b);
+    return payload;
+}
+
+TEST(DecodeBeacon, FieldValues) {
+    struct {
+        std::size_t position;
+        std::initializer_list<int> bytes;
+        std::size_t field;
+        double value;
+    } cases[] = {
+        {21, {0, 200}, 0, 20},
+        {21, {255, 56}, 0, -20},
+        {23, {255, 221}, 1, -3.5},
+        {25, {255, 146}, 2, -110},
+        {29, {0, 0, 1, 0}, 4, 256},
+        {29, {255, 255, 255, 255}, 4, 4294967295.0},
+        {45, {200}, 8, 200},
+        {46, {1, 0}, 9, 256},
+        {52, {0, 0, 11, 184}, 11, 3000},
+        {56, {255, 141}, 12, -115},
+        {71, {0, 0, 0, 4}, 17, 4},
+    };
+    for (const auto& c : cases) {
+        TelemetryState state;
+        const TelemetryRecord& r =
+            DecodeOne(state, Beacon("CQ", "QX0ZZ", PayloadWith(c.position, c.bytes)));
+        EXPECT_EQ(r.Values[c.field], c.value) << "field " << c.field;
+    }
+}
+
+TEST(DecodeBeacon, AddressPathHalvesToTheEvenNeighbour) {
+    TelemetryState state;
+    Bytes frame = Beacon("", "QX0ZZ", {});
+    const int dest[6] = {130, 132, 98, 64, 64, 64};
+    for (int k = 0; k < 6; ++k) frame[1 + k] = static_cast<std::uint8_t>(dest[k]);
+    EXPECT_EQ(DecodeOne(state, frame).Path(), "AB1    -> QX0ZZ ");
+
+    const int odd[6] = {131, 133, 65, 255, 64, 64};
+    for (int k = 0; k < 6; ++k) frame[1 + k] = static_cast<std::uint8_t>(odd[k]);
+    const std::string_view path = DecodeOne(state, frame).Path();
+    EXPECT_EQ(path.substr(0, 3), "BB ");
+    EXPECT_EQ(static_cast<unsigned char>(path[3]), 128);
+    EXPECT_EQ(path.size(), 16u);
+}
+
+TEST(DecodeBeacon, ReceptionTimeIsAtMost19Characters) {
+    TelemetryState state;
+    state.TimeText = "2019-12-18 10:15:30.123456";
+    EXPECT_EQ(DecodeOne(state, Beacon("A", "B", {})).RxTime(), "2019-12-18 10:15:30");
+    state.TimeText = "2019-12-18";
+    EXPECT_EQ(DecodeOne(state, Beacon("A", "B", {})).RxTime(), "2019-12-18");
+    state.TimeText.clear();
+    EXPECT_EQ(DecodeOne(state, Beacon("A", "B", {})).RxTime(), "");
+}
+
+TEST(RecordStore, GrowsPastAThousandAndResetsCleanly) {
+    TelemetryState state;
+    const Bytes frame = Beacon("CQ", "QX0ZZ", PayloadWith(29, {0, 0, 0, 7}));
+    for (int i = 0; i < 70000; ++i) DecodeOne(state, frame);  // spans several storage chunks
+    EXPECT_EQ(state.records.RecordCount(), 70000u);
+    EXPECT_EQ(state.records.Record(70000).Values[4], 7);
+    state.records.Reset();
+    EXPECT_EQ(state.records.RecordCount(), 0u);
+    state.TimeText = "2024-01-01 00:00:00";
+    const TelemetryRecord& r = DecodeOne(state, Beacon("X", "Y", {}));
+    EXPECT_EQ(r.Values[4], 0);  // the reused slot is overwritten completely
+    EXPECT_EQ(r.Path(), "X      -> Y     ");
+    EXPECT_EQ(r.RxTime(), "2024-01-01 00:00:00");
+}
+
+TEST(NumberText, Formats) {
+    struct {
+        double value;
+        const char* sep;
+        const char* text;
+    } cases[] = {
+        {0, ".", "0"},
+        {-0.0, ".", "0"},
+        {23.5, ".", "23.5"},
+        {23.5, ",", "23,5"},
+        {-3.5, ".", "-3.5"},
+        {-0.5, ".", "-0.5"},
+        {-110, ".", "-110"},
+        {4294967295.0, ".", "4294967295"},
+        {-2147483648.0, ".", "-2147483648"},
+        {2331 / 10.0, ".", "233.1"},
+        {-3276.8, ".", "-3276.8"},
+        {0.25, ".", "0.25"},
+        {1.0 / 3, ".", "0.333333333333333"},
+        {1.0 / 3, ",", "0,333333333333333"},
+        {123456789012345678.0, ".", "1.23456789012346e+17"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NumberText(c.value, c.sep), c.text) << c.value;
+    EXPECT_EQ(ValueText(-3.5, 0, ","), "-3,5 C");
+    EXPECT_EQ(ValueText(-110, 2), "-110 dBm");
+    EXPECT_EQ(ValueText(7, 3), "7");
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "Exports.h"
+#include "KissBytes.h"
+#include "KissReader.h"
+#include "OutputFile.h"
+
+using namespace velmira;
+using namespace velmira::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kHeader[] =
+    "time;MCU Temperature;PA Temperature;Last RX RSSI;Last RX RF Error;TX Packets;RX Packets;TX "
+    "Bytes;"
+    "RX Bytes;Active Configuration;Number of Reboots;Cause of Reboot;last Pkt Timestamp;Background "
+    "RSSI;"
+    "TX Duty Time;Total TX Packets;Total RX Packets;Total TX Bytes;Total RX Bytes;\r\n";
+
+// Two beacons, the first before any timestamp frame, the second after one.
+TelemetryState TwoBeacons() {
+    TelemetryState state;
+    KissDecoder d(state);
+    Bytes payload(54, 0);
+    payload[0] = 0xFF;  // MCU temperature -3.5: FF DD
+    payload[1] = 0xDD;
+    payload[4] = 0xFF;  // RSSI -110
+    payload[5] = 0x92;
+    d.Feed(Cat({Kiss(Beacon("CQ", "QX0ZZ", payload)), Kiss(TimeFrame("2024-03-05 10:15:30")),
+                Kiss(Beacon("CQ", "QX0ZZ", {}))}));
+    d.Finish();
+    return state;
+}
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class TempDir : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("velmira-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir);
+    }
+    fs::path dir;
+};
+
+TEST(Csv, ByteForByte) {
+    const TelemetryState state = TwoBeacons();
+    StringSink sink;
+    WriteCsv(state.records, DefaultFieldNames(), ",", sink);
+    const std::string expected = std::string(kHeader) +
+                                 ";-3,5;0;-110;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n"
+                                 "2024-03-05 10:15:30;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n";
+    EXPECT_EQ(sink.text, expected);
+
+    StringSink empty;
+    WriteCsv(RecordStore{}, DefaultFieldNames(), ".", empty);
+    EXPECT_EQ(empty.text, kHeader);
+}
+
+TEST(Report, ByteForByte) {
+    const TelemetryState state = TwoBeacons();
+    StringSink sink;
+    WriteReport(ViewOfRecord(state, 1, "."), state.rawLog, sink);
+    const std::string beaconHex =
+        "0086A24040404060A2B060B4B4406103F000000000FFDD0000FF92" + std::string(2 * 48, '0');
+    std::string expected =
+        std::string(kReportBanner) + "\r\n" + std::string(53, '=') + "\r\n\r\n\r\n\r\n";
+    const char* lines[] = {"MCU Temperature     : -3.5 C",   "PA Temperature      : 0 C",
+                           "Last RX RSSI        : -110 dBm", "Last RX RF Error    : 0",
+                           "TX Packets          : 0",        "RX Packets          : 0",
+                           "TX Bytes            : 0",        "RX Bytes            : 0",
+                           "Active Configuration: 0",        "Number of Reboots   : 0",
+                           "Cause of Reboot     : 0",        "last Pkt Timestamp  : 0",
+                           "Background RSSI     : 0 dBm",    "TX Duty Time        : 0",
+                           "Total TX Packets    : 0",        "Total RX Packets    : 0",
+                           "Total TX Bytes      : 0",        "Total RX Bytes      : 0"};
+    for (const char* l : lines) expected += std::string(l) + "\r\n";
+    expected += "\r\nRaw frames:\r\n";
+    expected += " | " + beaconHex + "\r\n";
+    expected += "2024-03-05 10:15:30 | 00323032342D30332D30352031303A31353A3330\r\n";
+    expected += "2024-03-05 10:15:30 | 0086A24040404060A2B060B4B4406103F0" +
+                std::string(2 * 58, '0') + "\r\n";
+    expected += "\r\n";
+    EXPECT_EQ(sink.text, expected);
+}
+
+TEST(Report, EmptyViewAndEmptyLog) {
+    StringSink sink;
+    WriteReport(ViewOfRecord(TelemetryState{}, 1, "."), RawFrameLog{}, sink);
+    EXPECT_NE(sink.text.find("\r\n\r\n\r\n\r\nMCU Temperature     : \r\n"), std::string::npos);
+    EXPECT_TRUE(sink.text.ends_with("Total RX Bytes      : \r\n\r\nRaw frames:\r\n\r\n"));
+}
+
+TEST(Report, PadRight) {
+    EXPECT_EQ(PadRight("MCU Temperature", 20), "MCU Temperature     ");
+    EXPECT_EQ(PadRight("Active Configuration", 20), "Active Configuration");
+    EXPECT_EQ(PadRight("A name longer than twenty", 20), "A name longer than twenty");
+    EXPECT_EQ(PadRight("", 3), "   ");
+    EXPECT_EQ(PadRight("x", -5), "x");
+}
+
+TEST(OutputPath, ReplacesOnlyTheFileNamesExtension) {
+    const char* cases[][2] = {
+        {"/data/pass1.kss", "/data/pass1.csv"},
+        {"/data/logs.old/pass1.kss", "/data/logs.old/pass1.csv"},
+        {"/data/logs.old/pass1", "/data/logs.old/pass1.csv"},
+        {"C:\\logs.old\\pass1.kss", "C:\\logs.old\\pass1.csv"},
+        {"pass.1.kss", "pass.1.csv"},
+        {"pass1", "pass1.csv"},
+        {"pass1.", "pass1.csv"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OutputPathFor(c[0], ".csv"), c[1]) << c[0];
+    EXPECT_EQ(OutputPathFor("/data/pass1.kss", ".tlm"), "/data/pass1.tlm");
+}
+
+TEST_F(TempDir, OutputAppearsOnlyOnCommit) {
+    const fs::path target = dir / "out.csv";
+    { std::ofstream(target) << "old"; }
+    Status error;
+    auto out = OutputFile::Open(target.string(), error);
+    ASSERT_TRUE(out) << error->Message();
+    out->Write("new content");
+    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_FALSE(out->Commit().has_value());
+    EXPECT_EQ(ReadAll(target), "new content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    // Abandoned before commit: the old file stays and no temporary file is left.
+    out = OutputFile::Open(target.string(), error);
+    out->Write("partial");
+    out.reset();
+    EXPECT_EQ(ReadAll(target), "new content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(TempDir, OutputFailuresNameThePath) {
+    Status error;
+    EXPECT_FALSE(OutputFile::Open((dir / "missing" / "x.csv").string(), error));
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->Message().find("missing/x.csv"), std::string::npos);
+
+    EXPECT_FALSE(OutputFile::Open(dir.string(), error));
+    EXPECT_EQ(error->reason, "is a directory");
+
+    if (::geteuid() != 0) {  // root writes into read-only folders anyway
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_FALSE(OutputFile::Open((dir / "x.csv").string(), error));
+        fs::permissions(dir, fs::perms::owner_all);
+    }
+}
+
+TEST(OutputFile, SpecialFilesAreWrittenDirectly) {
+    Status error;
+    auto out = OutputFile::Open("/dev/null", error);
+    ASSERT_TRUE(out);
+    out->Write("x");
+    EXPECT_FALSE(out->Commit().has_value());
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));  // never renamed over
+
+    out = OutputFile::Open("/dev/full", error);
+    ASSERT_TRUE(out);
+    out->Write("x");
+    const Status s = out->Commit();
+    ASSERT_TRUE(s);
+    EXPECT_NE(s->Message().find("/dev/full"), std::string::npos);
+}
+
+TEST(Settings, ImagePath) {
+    struct {
+        const char* name;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"none", "", "DEFAULT/"},
+        {"plain", "IMAGE_PATH=/snaps/\n", "/snaps/"},
+        {"key any case, value kept", "image_path = /Data/Snaps/ \n", "/Data/Snaps/"},
+        {"comment", "#IMAGE_PATH=/x/\n", "DEFAULT/"},
+        {"no equals", "IMAGE_PATH /x/\n", "DEFAULT/"},
+        {"last wins", "IMAGE_PATH=/a/\nIMAGE_PATH=/b/\n", "/b/"},
+        {"empty value", "IMAGE_PATH=\n", ""},
+        {"further equals", "IMAGE_PATH=/a=b/\n", "/a=b/"},
+        {"other key", "OTHER=/x/\n", "DEFAULT/"},
+        {"tab is text", "IMAGE_PATH=\t/x/\n", "\t/x/"},
+        {"crlf and no final newline", "# c\r\n\r\nIMAGE_PATH = /c/\r\nIMAGE_PATH=/d/", "/d/"},
+        {"binary junk", "\x01\xff\xfe=\x7fjunk\nIMAGE_PATH=/e/\n", "/e/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ImagePathFromSettings(c.text, "DEFAULT/"), c.expected) << c.name;
+    EXPECT_EQ(ImagePathFromSettings(std::string(1 << 20, 'x') + "\nIMAGE_PATH=/f/", "D"), "/f/");
+    EXPECT_EQ(LoadImagePath("/nonexistent/conf.ini", "DEFAULT/"), "DEFAULT/");
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "KissBytes.h"
+#include "KissReader.h"
+
+using namespace velmira;
+using namespace velmira::test;
+
+namespace {
+
+// Reads bytes fed in pieces of `piece` bytes (0: all at once) and returns the raw log lines.
+std::vector<std::string> LogLines(const Bytes& stream, std::size_t piece = 0,
+                                  TelemetryState* keep = nullptr) {
+    TelemetryState local;
+    TelemetryState& state = keep != nullptr ? *keep : local;
+    KissDecoder decoder(state);
+    if (piece == 0) {
+        decoder.Feed(stream);
+    } else {
+        for (std::size_t at = 0; at < stream.size(); at += piece)
+            decoder.Feed(std::span(stream).subspan(at, std::min(piece, stream.size() - at)));
+    }
+    decoder.Finish();
+    StringSink sink;
+    WriteRawFrameLog(state.rawLog, sink);
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < sink.text.size()) {
+        const std::size_t eol = sink.text.find("\r\n", from);
+        lines.push_back(sink.text.substr(from, eol - from));
+        from = eol + 2;
+    }
+    return lines;
+}
+
+struct FramingCase {
+    const char* name;
+    Bytes stream;
+    std::vector<std::string> lines;
+};
+
+class Framing : public ::testing::TestWithParam<FramingCase> {};
+
+TEST_P(Framing, SplitsAndUnescapesLikeKiss) {
+    const FramingCase& c = GetParam();
+    EXPECT_EQ(LogLines(c.stream), c.lines);
+    // Any split of the stream into pieces must give the same frames.
+    for (std::size_t piece : {1u, 2u, 3u})
+        EXPECT_EQ(LogLines(c.stream, piece), c.lines) << "piece " << piece;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kiss, Framing,
+    ::testing::Values(
+        FramingCase{"one_frame", B({0xC0, 0x00, 0x41, 0x42, 0xC0}), {" | 004142"}},
+        // Frames that share one FEND are both read, as every KISS implementation does.
+        FramingCase{
+            "shared_fend", B({0xC0, 0x00, 0xF1, 0xC0, 0x00, 0xF2, 0xC0}), {" | 00F1", " | 00F2"}},
+        FramingCase{"own_fends",
+                    B({0xC0, 0x00, 0xF1, 0xC0, 0xC0, 0x00, 0xF2, 0xC0}),
+                    {" | 00F1", " | 00F2"}},
+        FramingCase{"leading_junk_ignored",
+                    B({0x0A, 0xC0, 0x00, 0xF1, 0xC0, 0xC0, 0x00, 0xF2, 0xC0}),
+                    {" | 00F1", " | 00F2"}},
+        FramingCase{"doubled_fend_makes_no_frame", B({0xC0, 0xC0, 0x00, 0xF1, 0xC0}), {" | 00F1"}},
+        FramingCase{"ends_inside_frame", B({0xC0, 0x00, 0xF1, 0xF2}), {" | 00F1F2"}},
+        FramingCase{"ends_on_fend", B({0xC0, 0x00, 0xF1, 0xC0}), {" | 00F1"}},
+        FramingCase{"empty_file", B({}), {}}, FramingCase{"no_fend", B({0x00, 0x41, 0x42}), {}},
+        FramingCase{"only_fends", B({0xC0, 0xC0, 0xC0, 0xC0}), {}},
+        FramingCase{"unescape_pairs", B({0xC0, 0x00, 0xDB, 0xDC, 0xDB, 0xDD, 0xC0}), {" | 00C0DB"}},
+        FramingCase{
+            "tfesc_then_tfend_not_a_pair", B({0xC0, 0x00, 0xDB, 0xDD, 0xDC, 0xC0}), {" | 00DBDC"}},
+        FramingCase{"lone_fesc_kept", B({0xC0, 0x00, 0xDB, 0x41, 0xC0}), {" | 00DB41"}},
+        FramingCase{"fesc_fesc_tfend", B({0xC0, 0x00, 0xDB, 0xDB, 0xDC, 0xC0}), {" | 00DBC0"}},
+        FramingCase{"fesc_last_before_fend", B({0xC0, 0x00, 0x41, 0xDB, 0xC0}), {" | 0041DB"}},
+        FramingCase{"fesc_at_end_of_file", B({0xC0, 0x00, 0x41, 0xDB}), {" | 0041DB"}},
+        FramingCase{"every_byte_escaped",
+                    B({0xC0, 0xDB, 0xDC, 0xDB, 0xDD, 0xDB, 0xDC, 0xC0}),
+                    {" | C0DBC0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Framing, EscapedBeaconIsDecodedAndOddLengthsAreNot) {
+    Bytes beacon = Beacon("CQ", "QX0ZZ", B({0xC0, 0xDB}));  // needs escaping: 77 bytes on the wire
+    Bytes short74(beacon.begin(), beacon.end() - 1);
+    Bytes long76 = beacon;
+    long76.push_back(0);
+    TelemetryState state;
+    KissDecoder d(state);
+    d.Feed(Cat({Kiss(beacon), Kiss(short74), Kiss(long76)}));
+    d.Finish();
+    EXPECT_EQ(d.Stats().frames, 3u);
+    ASSERT_EQ(state.records.RecordCount(), 1u);
+    EXPECT_EQ(state.records.Record(1).Values[0], static_cast<std::int16_t>(0xC0DB) / 10.0);
+}
+
+TEST(FrameBytes, EntriesFollowTheCurrentFrame) {
+    TelemetryState state;
+    state.frameBytes.fill(0x77);
+    ReadStats stats;
+    ProcessFrame(state, B({0x00, 0x41, 0x42}), stats);
+    EXPECT_EQ(state.frameBytes[1], 0x41);
+    EXPECT_EQ(state.frameBytes[2], 0x42);
+    EXPECT_EQ(state.frameBytes[3], 0);
+    EXPECT_EQ(state.frameBytes[4], 0x77);  // not reached: keeps the older byte
+
+    Bytes big(600);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i);
+    ProcessFrame(state, big, stats);
+    EXPECT_EQ(state.frameBytes[1], 1);
+    EXPECT_EQ(state.frameBytes[512], static_cast<std::uint8_t>(512));
+
+    state.frameBytes.fill(0x77);
+    ProcessFrame(state, Beacon("A", "B", {}), stats);
+    EXPECT_EQ(state.frameBytes[75], 0);
+    EXPECT_EQ(state.frameBytes[76], 0x77);
+}
+
+struct TimestampCase {
+    const char* name;
+    Bytes frame;
+    bool isTimestamp;
+};
+
+class Timestamp : public ::testing::TestWithParam<TimestampCase> {};
+
+TEST_P(Timestamp, RecognisesDatedTextOnly) {
+    EXPECT_EQ(IsTimestampFrame(GetParam().frame), GetParam().isTimestamp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, Timestamp,
+    ::testing::Values(TimestampCase{"year_2019", TimeFrame("2019-12-18 10:15:30"), true},
+                      TimestampCase{"year_2024", TimeFrame("2024-03-05 10:15:30"), true},
+                      TimestampCase{"year_1999", TimeFrame("1999-01-01 00:00:00"), true},
+                      TimestampCase{"date_only", TimeFrame("2024-03-05"), true},
+                      TimestampCase{"too_short", TimeFrame("2024-03-0"), false},
+                      TimestampCase{"not_a_date", TimeFrame("hello 2019-12-18"), false},
+                      TimestampCase{"control_char", TimeFrame("2024-03-05 10:15:30\n"), false},
+                      TimestampCase{"binary_with_201",
+                                    Cat({B({0x00, 0x10, 0x32, 0x30, 0x31, 0xFF})}), false},
+                      TimestampCase{"empty", B({}), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Timestamp, SetsTimeTextAndCarriesToBeaconsAndLines) {
+    TelemetryState state;
+    const std::vector<std::string> lines =
+        LogLines(Cat({Kiss(B({0x00, 0x01})), Kiss(TimeFrame("2024-03-05 10:15:30.123456")),
+                      Kiss(Beacon("CQ", "QX0ZZ", {})), Kiss(TimeFrame("garbage")),
+                      Kiss(Beacon("CQ", "QX0ZZ", {}))}),
+                 0, &state);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], " | 0001");
+    EXPECT_EQ(lines[1].substr(0, 29), "2024-03-05 10:15:30.123456 | ");
+    EXPECT_EQ(lines[4].substr(0, 29), "2024-03-05 10:15:30.123456 | ");
+    EXPECT_EQ(state.TimeText, "2024-03-05 10:15:30.123456");
+    ASSERT_EQ(state.records.RecordCount(), 2u);
+    EXPECT_EQ(state.records.Record(1).RxTime(), "2024-03-05 10:15:30");
+    EXPECT_EQ(state.records.Record(2).RxTime(), "2024-03-05 10:15:30");
+}
+
+TEST(Hex, ByteToHexAndHexToLong) {
+    EXPECT_EQ(ByteToHex(0), "00");
+    EXPECT_EQ(ByteToHex(10), "0A");
+    EXPECT_EQ(ByteToHex(171), "AB");
+    EXPECT_EQ(ByteToHex(255), "FF");
+    struct {
+        const char* text;
+        std::int32_t value;
+    } cases[] = {{"00", 0},        {"FF", 255},      {"ab", 171},         {"0x1F", 31},
+                 {"0X1f", 31},     {"&HFF", 255},    {"&hff", 255},       {"", 0},
+                 {"zz", 0},        {"1G", 1},        {"0x", 0},           {"7FFFFFFF", 0x7FFFFFFF},
+                 {"FFFFFFFF", -1}, {"100000000", 0}, {"000000000FF", 255}};
+    for (const auto& c : cases) EXPECT_EQ(HexToLong(c.text), c.value) << c.text;
+}
+
+}  // namespace
