@@ -1,0 +1,121 @@
+#include "Frames.h"
+
+#include <cassert>
+#include <string_view>
+
+#include "CivilTime.h"
+
+namespace genkiss {
+namespace {
+
+// "QX" is no amateur radio prefix, so the made-up calls cannot be anyone's real station.
+constexpr std::string_view kSatelliteCall = "QX0ZZ ";
+constexpr std::string_view kGroundCall = "QX0GS ";
+constexpr std::string_view kBroadcastCall = "CQ    ";
+constexpr std::uint8_t kSatelliteSsid = 1;
+constexpr std::uint8_t kAx25Control = 0x03;  // UI frame
+constexpr std::uint8_t kAx25Pid = 0xF0;      // no layer 3
+constexpr std::size_t kHeaderSize = 21;      // command byte, AX.25 header, CSP header
+
+// CSP 1.x header: priority 2 bits, source and destination node 5 bits each, destination
+// and source port 6 bits each, 4 reserved bits, 4 flag bits.
+constexpr std::uint32_t Csp(std::uint32_t prio, std::uint32_t src, std::uint32_t dst,
+                            std::uint32_t dport, std::uint32_t sport) {
+    return prio << 30 | src << 25 | dst << 20 | dport << 14 | sport << 8;
+}
+constexpr std::uint32_t kBeaconCsp = Csp(2, 5, 31, 10, 10);
+constexpr std::uint32_t kReplyCsp = Csp(2, 5, 10, 20, 7);
+
+// Appends big-endian values to a byte buffer.
+class Cursor {
+  public:
+    explicit Cursor(std::uint8_t* p) : begin_(p), p_(p) {}
+
+    void U8(std::uint8_t v) { *p_++ = v; }
+    void U16(std::uint16_t v) {
+        U8(static_cast<std::uint8_t>(v >> 8));
+        U8(static_cast<std::uint8_t>(v));
+    }
+    void S16(std::int16_t v) { U16(static_cast<std::uint16_t>(v)); }
+    void U32(std::uint32_t v) {
+        U16(static_cast<std::uint16_t>(v >> 16));
+        U16(static_cast<std::uint16_t>(v));
+    }
+    // AX.25 address: six characters shifted left by one bit, then the SSID byte with its
+    // reserved bits set; last marks the final address of the header.
+    void Address(std::string_view call, std::uint8_t ssid, bool command, bool last) {
+        for (const char c : call) U8(static_cast<std::uint8_t>(c << 1));
+        U8(static_cast<std::uint8_t>((command ? 0x80 : 0) | 0x60 | ssid << 1 | (last ? 1 : 0)));
+    }
+    // KISS command byte 0, AX.25 UI header from source to destination, CSP header.
+    void Header(std::string_view destination, std::string_view source, std::uint32_t csp) {
+        U8(0x00);
+        Address(destination, 0, true, false);
+        Address(source, kSatelliteSsid, false, true);
+        U8(kAx25Control);
+        U8(kAx25Pid);
+        U32(csp);
+    }
+    std::size_t Size() const { return static_cast<std::size_t>(p_ - begin_); }
+
+  private:
+    std::uint8_t* begin_;
+    std::uint8_t* p_;
+};
+
+}  // namespace
+
+std::array<std::uint8_t, kBeaconSize> EncodeBeacon(const Housekeeping& hk) {
+    std::array<std::uint8_t, kBeaconSize> frame{};
+    Cursor c(frame.data());
+    c.Header(kBroadcastCall, kSatelliteCall, kBeaconCsp);
+    c.S16(hk.mcuTemperature);
+    c.S16(hk.paTemperature);
+    c.S16(hk.lastRssi);
+    c.S16(hk.lastRfError);
+    c.U32(hk.txPackets);
+    c.U32(hk.rxPackets);
+    c.U32(hk.txBytes);
+    c.U32(hk.rxBytes);
+    c.U8(hk.activeConfiguration);
+    c.U16(hk.reboots);
+    c.U32(hk.rebootCause);
+    c.U32(hk.lastPacketTimestamp);
+    c.S16(hk.backgroundRssi);
+    c.U8(hk.txDutyTime);
+    c.U32(hk.totalTxPackets);
+    c.U32(hk.totalRxPackets);
+    c.U32(hk.totalTxBytes);
+    c.U32(hk.totalRxBytes);
+    assert(c.Size() == kBeaconSize);
+    return frame;
+}
+
+std::array<std::uint8_t, kTimestampSize> EncodeTimestamp(std::int64_t seconds) {
+    std::array<std::uint8_t, kTimestampSize> frame{};
+    char text[kCivilTextSize];
+    FormatCivil(seconds, text);
+    for (std::size_t i = 0; i < kCivilTextSize; ++i) {
+        frame[i + 1] = static_cast<std::uint8_t>(text[i]);
+    }
+    return frame;
+}
+
+void EncodeReply(Rng& rng, std::size_t payloadSize, std::vector<std::uint8_t>& out) {
+    assert(payloadSize != kBeaconSize - kHeaderSize);
+    out.resize(kHeaderSize + payloadSize);
+    Cursor c(out.data());
+    c.Header(kGroundCall, kSatelliteCall, kReplyCsp);
+    for (std::size_t i = kHeaderSize; i < out.size(); ++i) {
+        out[i] = static_cast<std::uint8_t>(rng.Next() >> 56);
+    }
+}
+
+void EncodeGarbage(Rng& rng, std::vector<std::uint8_t>& out) {
+    out.resize(static_cast<std::size_t>(rng.Uniform(1, 40)));
+    for (auto& b : out) b = static_cast<std::uint8_t>(rng.Next() >> 56);
+    // A set top bit after the command byte is no ASCII, let alone a date.
+    if (out.size() > 1) out[1] |= 0x80;
+}
+
+}  // namespace genkiss

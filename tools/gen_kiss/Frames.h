@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "Rng.h"
+#include "Satellite.h"
+
+namespace genkiss {
+
+// Frame sizes after un-escaping, KISS command byte included.
+inline constexpr std::size_t kBeaconSize = 75;
+inline constexpr std::size_t kTimestampSize = 20;
+
+// The housekeeping beacon: command byte 0, AX.25 header from the satellite to "CQ",
+// CSP header and the 54-byte payload of big-endian fields.
+std::array<std::uint8_t, kBeaconSize> EncodeBeacon(const Housekeeping& hk);
+
+// A timestamp frame: command byte 0 and "YYYY-MM-DD HH:MM:SS" of seconds since 1970.
+std::array<std::uint8_t, kTimestampSize> EncodeTimestamp(std::int64_t seconds);
+
+// The satellite's reply to a telecommand, addressed to the ground station: AX.25 and CSP
+// headers and payloadSize random bytes, into out. payloadSize must not be 54, the payload
+// of a beacon, so that a reply is never taken for one.
+void EncodeReply(Rng& rng, std::size_t payloadSize, std::vector<std::uint8_t>& out);
+
+// Line noise: 1 to 40 random bytes into out, never a timestamp frame and never a beacon.
+void EncodeGarbage(Rng& rng, std::vector<std::uint8_t>& out);
+
+}  // namespace genkiss
