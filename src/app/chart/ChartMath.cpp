@@ -1,0 +1,167 @@
+#include "ChartMath.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace velmira::chart {
+
+double parseNumberText(QStringView text) {
+    text = text.trimmed();
+    // Number text is short (at most 15 significant digits); anything longer is
+    // not number text, and a fixed buffer keeps the per-cell path allocation-free.
+    constexpr qsizetype kMaxLen = 64;
+    if (text.isEmpty() || text.size() > kMaxLen) {
+        return 0;
+    }
+    char buf[kMaxLen];
+    qsizetype len = 0;
+    for (const QChar ch : text) {
+        char16_t u = ch.unicode();
+        if (u == u',') {
+            u = u'.';
+        }
+        if (u > 0x7f) {
+            return 0;
+        }
+        buf[len++] = static_cast<char>(u);
+    }
+    const char* begin = buf;
+    const char* const end = buf + len;
+    if (*begin == '+') {
+        ++begin;  // from_chars accepts '-' only
+    }
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end) {
+        return 0;
+    }
+    return value;
+}
+
+ValueRange plottableRange(const std::vector<double>& values) {
+    ValueRange r;
+    for (const double v : values) {
+        if (!isPlottable(v)) {
+            continue;
+        }
+        if (!r.any) {
+            r.min = r.max = v;
+            r.any = true;
+        } else {
+            r.min = std::min(r.min, v);
+            r.max = std::max(r.max, v);
+        }
+    }
+    return r;
+}
+
+std::vector<PixelColumn> reduceToColumns(const std::vector<double>& values, int columns) {
+    std::vector<PixelColumn> out(static_cast<std::size_t>(std::max(columns, 0)));
+    const std::uint64_t n = values.size();
+    if (n == 0 || columns <= 0) {
+        return out;
+    }
+    const std::uint64_t cols = static_cast<std::uint64_t>(columns);
+    // Row i belongs to column floor(i * cols / n), so column c starts at
+    // ceil(c * n / cols); integer bounds keep every row in exactly one column.
+    auto firstRowOf = [&](std::uint64_t c) { return (c * n + cols - 1) / cols; };
+    std::uint64_t begin = 0;
+    for (std::uint64_t c = 0; c < cols; ++c) {
+        const std::uint64_t end = firstRowOf(c + 1);
+        PixelColumn& col = out[c];
+        for (std::uint64_t i = begin; i < end; ++i) {
+            const double v = values[i];
+            if (!isPlottable(v)) {
+                continue;
+            }
+            if (!col.any) {
+                col.first = col.min = col.max = v;
+                col.any = true;
+            } else {
+                col.min = std::min(col.min, v);
+                col.max = std::max(col.max, v);
+            }
+            col.last = v;
+        }
+        begin = end;
+    }
+    return out;
+}
+
+int ValueAxis::tickCount() const {
+    const double count = std::round((hi - lo) / step) + 1;
+    // The axis builder keeps this small; the cap protects painting against a
+    // hand-made axis.
+    return static_cast<int>(std::clamp(count, 2.0, 200.0));
+}
+
+double ValueAxis::tick(int i) const {
+    // "+ 0.0" turns -0 into 0 so a tick never reads "-0".
+    return (loIndex + i) * step + 0.0;
+}
+
+ValueAxis niceValueAxis(double min, double max, int targetTicks) {
+    if (!isPlottable(min) || !isPlottable(max)) {
+        return {};
+    }
+    if (min > max) {
+        std::swap(min, max);
+    }
+    const double magnitude = std::max(std::abs(min), std::abs(max));
+    // A span that vanishes against the magnitude (or underflows) would give a
+    // step below the values' resolution and ticks that collapse into one.
+    if (max - min <= magnitude * 1e-9 || magnitude < 1e-250) {
+        if (magnitude < 1e-250) {
+            min = 0;
+            max = 1;
+        } else {
+            const double d = magnitude * 0.1;
+            min -= d;
+            max += d;
+        }
+    }
+    const double raw = (max - min) / std::max(targetTicks, 1);
+    int exponent = static_cast<int>(std::floor(std::log10(raw)));
+    double power = std::pow(10.0, exponent);
+    const double fraction = raw / power;
+    double mantissa = fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10;
+    if (mantissa == 10) {
+        mantissa = 1;
+        ++exponent;
+        power *= 10;
+    }
+    ValueAxis axis;
+    axis.step = mantissa * power;
+    axis.loIndex = std::floor(min / axis.step);
+    double hiIndex = std::ceil(max / axis.step);
+    if (hiIndex <= axis.loIndex) {
+        hiIndex = axis.loIndex + 1;
+    }
+    axis.lo = axis.loIndex * axis.step + 0.0;
+    axis.hi = hiIndex * axis.step;
+    axis.decimals = std::clamp(-exponent, 0, 17);
+    return axis;
+}
+
+int fittingStride(double slotWidth, double labelWidth, double gap) {
+    if (!(slotWidth > 0) || !std::isfinite(slotWidth)) {
+        return 1;
+    }
+    const double k = std::ceil((std::max(labelWidth, 0.0) + std::max(gap, 0.0)) / slotWidth);
+    return static_cast<int>(std::clamp(k, 1.0, static_cast<double>(INT_MAX / 2)));
+}
+
+int strideAtLeastPixels(int stride, double slotWidth, double minPixels) {
+    stride = std::max(stride, 1);
+    const double span = stride * slotWidth;
+    if (!(span > 0) || span >= minPixels) {
+        return stride;
+    }
+    const double k = std::ceil(minPixels / span) * stride;
+    return static_cast<int>(std::min(k, static_cast<double>(INT_MAX / 2)));
+}
+
+}  // namespace velmira::chart

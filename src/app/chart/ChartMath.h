@@ -1,0 +1,77 @@
+#pragma once
+
+// Widget-free arithmetic behind TrendChart: number text parsing, the value axis
+// and the reduction of rows to pixel columns. Kept apart so it can be tested and
+// benchmarked without a QPainter.
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+namespace velmira::chart {
+
+// Values beyond this magnitude are skipped like NaN: the axis arithmetic
+// (hi - lo, step multiples) would overflow to infinity on them.
+inline constexpr double kMaxPlottable = 1e300;
+
+// True for a finite value within +-kMaxPlottable, i.e. one the chart can draw.
+// A single comparison, because it runs once per row in the reduction.
+inline bool isPlottable(double v) {
+    return v >= -kMaxPlottable && v <= kMaxPlottable;  // false for NaN and infinities
+}
+
+// Parses number text with either ',' or '.' as decimal separator, optional sign,
+// surrounding blanks allowed. Returns 0 for empty, malformed or out-of-range text.
+// "nan"/"inf" parse to NaN/infinity (the chart then skips them).
+double parseNumberText(QStringView text);
+
+// Smallest and largest plottable value; any == false when there is none.
+struct ValueRange {
+    double min = 0;
+    double max = 0;
+    bool any = false;
+};
+
+// Scans all values once. Returns the range of the plottable ones.
+ValueRange plottableRange(const std::vector<double>& values);
+
+// One pixel column of the plot: the plottable rows falling into it, in row order.
+struct PixelColumn {
+    double first = 0;
+    double last = 0;
+    double min = 0;
+    double max = 0;
+    bool any = false;  // false when no row of the column is plottable
+};
+
+// Splits rows 0..n-1 evenly over `columns` columns (row i goes to column
+// floor(i * columns / n)) and summarises each. Returns `columns` entries
+// (none when columns <= 0). O(n + columns).
+std::vector<PixelColumn> reduceToColumns(const std::vector<double>& values, int columns);
+
+// A value axis with round tick values: lo, lo + step, ..., hi.
+struct ValueAxis {
+    double lo = 0;
+    double hi = 1;
+    double step = 1;
+    double loIndex = 0;  // lo / step; ticks are computed from it to avoid summed rounding
+    int decimals = 0;    // digits after the separator that show every tick exactly
+    int tickCount() const;
+    double tick(int i) const;  // i in 0..tickCount()-1
+};
+
+// Chooses an axis covering [min, max] with about `targetTicks` intervals whose
+// step is 1, 2 or 5 times a power of ten. Handles min == max and min > max
+// (swapped); non-plottable input yields the axis 0..1.
+ValueAxis niceValueAxis(double min, double max, int targetTicks);
+
+// Smallest stride k >= 1 such that k category slots of `slotWidth` pixels hold
+// one label of `labelWidth` pixels plus `gap`. Returns 1 for degenerate input.
+int fittingStride(double slotWidth, double labelWidth, double gap);
+
+// Smallest multiple of `stride` whose span is at least `minPixels` wide, so that
+// marks drawn every that many rows never land on the same pixel.
+int strideAtLeastPixels(int stride, double slotWidth, double minPixels);
+
+}  // namespace velmira::chart

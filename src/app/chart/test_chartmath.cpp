@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "ChartMath.h"
+
+using namespace velmira::chart;
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+}  // namespace
+
+TEST(ChartMath, ParsesNumberTextWithEitherSeparator) {
+    struct Case {
+        const char16_t* text;
+        double expected;
+    };
+    const Case cases[] = {
+        {u"23.5", 23.5}, {u"23,5", 23.5}, {u"-7", -7},    {u"-0,25", -0.25},
+        {u" 12 ", 12},   {u"+3", 3},      {u"1e3", 1000}, {u"123456789012345", 123456789012345.0},
+        {u"", 0},        {u"abc", 0},     {u"12abc", 0},  {u"1,2,3", 0},
+        {u"1 000", 0},   {u"\u22127", 0}, {u"-", 0},      {u"1e999", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseNumberText(QString::fromUtf16(c.text)), c.expected)
+            << QString::fromUtf16(c.text).toStdString();
+    }
+    EXPECT_TRUE(std::isnan(parseNumberText(u"nan")));
+    EXPECT_FALSE(isPlottable(parseNumberText(u"inf")));
+}
+
+TEST(ChartMath, ValueAxisIsRoundAndCoversTheRange) {
+    struct Case {
+        double min, max;
+    };
+    const Case cases[] = {{0, 7},
+                          {-3.2, 41.7},
+                          {0.001, 0.0042},
+                          {5, 5},
+                          {0, 0},
+                          {-120, -100},
+                          {100, 0},
+                          {0, 65535},
+                          {-1e300, 1e300},
+                          {1e15, 1e15 + 1},
+                          {-2147483648.0, 2147483647.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.min << " .. " << c.max);
+        const ValueAxis a = niceValueAxis(c.min, c.max, 5);
+        EXPECT_LE(a.lo, std::min(c.min, c.max));
+        EXPECT_GE(a.hi, std::max(c.min, c.max));
+        EXPECT_LT(a.lo, a.hi);
+        ASSERT_GE(a.tickCount(), 2);
+        EXPECT_LE(a.tickCount(), 12);
+        // step = m * 10^k with m in {1, 2, 5}
+        const double mantissa = a.step / std::pow(10.0, std::floor(std::log10(a.step)));
+        EXPECT_TRUE(std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9 ||
+                    std::abs(mantissa - 5) < 1e-9)
+            << mantissa;
+        EXPECT_DOUBLE_EQ(a.tick(0), a.lo);
+        EXPECT_DOUBLE_EQ(a.tick(a.tickCount() - 1), a.hi);
+    }
+    const ValueAxis fallback = niceValueAxis(kNaN, kInf, 5);
+    EXPECT_EQ(fallback.lo, 0);
+    EXPECT_EQ(fallback.hi, 1);
+    EXPECT_FALSE(std::signbit(niceValueAxis(-10, 10, 4).tick(2)));  // no "-0" tick
+}
+
+TEST(ChartMath, ReductionMatchesBruteForce) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> dist(-100, 100);
+    for (const int n : {0, 1, 5, 657, 1000, 12345}) {
+        std::vector<double> values(static_cast<std::size_t>(n));
+        for (double& v : values) {
+            v = dist(rng);
+        }
+        if (n > 3) {
+            values[1] = kNaN;
+            values[2] = kInf;
+        }
+        for (const int columns : {1, 7, 600}) {
+            SCOPED_TRACE(testing::Message() << "n=" << n << " columns=" << columns);
+            const auto got = reduceToColumns(values, columns);
+            ASSERT_EQ(got.size(), static_cast<std::size_t>(columns));
+            std::vector<PixelColumn> want(static_cast<std::size_t>(columns));
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                const double v = values[i];
+                if (!isPlottable(v)) {
+                    continue;
+                }
+                PixelColumn& w = want[i * static_cast<std::size_t>(columns) / values.size()];
+                if (!w.any) {
+                    w = {v, v, v, v, true};
+                }
+                w.last = v;
+                w.min = std::min(w.min, v);
+                w.max = std::max(w.max, v);
+            }
+            for (std::size_t c = 0; c < want.size(); ++c) {
+                ASSERT_EQ(got[c].any, want[c].any) << "column " << c;
+                if (want[c].any) {
+                    EXPECT_EQ(got[c].first, want[c].first);
+                    EXPECT_EQ(got[c].last, want[c].last);
+                    EXPECT_EQ(got[c].min, want[c].min);
+                    EXPECT_EQ(got[c].max, want[c].max);
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(reduceToColumns({1.0}, 0).empty());
+}
+
+TEST(ChartMath, StridesFitLabelsAndStayAPixelApart) {
+    EXPECT_EQ(fittingStride(15, 50, 6), 4);  // 4 * 15 = 60 >= 56
+    EXPECT_EQ(fittingStride(100, 50, 6), 1);
+    EXPECT_EQ(fittingStride(0, 50, 6), 1);
+    EXPECT_EQ(strideAtLeastPixels(25, 0.6, 1.0), 25);
+    EXPECT_EQ(strideAtLeastPixels(1, 0.001, 1.0), 1000);
+    EXPECT_EQ(strideAtLeastPixels(3, 0.001, 1.0), 3 * 334);  // stays a multiple of 3
+}
