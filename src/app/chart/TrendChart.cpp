@@ -1,0 +1,294 @@
+#include "TrendChart.h"
+
+#include <QFontMetrics>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmira {
+
+namespace {
+
+constexpr int kTickLength = 4;
+constexpr int kPad = 4;
+constexpr int kMaxPenPixels = 20;  // keeps absurd widths from flooding the plot
+// Row labels are times of day; their width seeds the automatic label spacing
+// before any real label has been measured.
+const char* const kLabelTemplate = "00:00:00";
+
+QString axisText(double v, int decimals) {
+    // Number text shows no digit grouping but the locale's decimal separator.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(v, 'f', decimals);
+}
+
+}  // namespace
+
+TrendChart::TrendChart(QWidget* parent) : QWidget(parent) {
+    // Painting covers every pixel, so Qt need not erase first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TrendChart::~TrendChart() = default;
+
+void TrendChart::setChartType(int type) {
+    if (type != kBarChart && type != kLineChart) {
+        return;
+    }
+    type_ = type;
+    update();
+}
+
+void TrendChart::setSeriesWidth(float width) {
+    if (!std::isfinite(width) || width <= 0) {
+        return;
+    }
+    seriesWidth_ = width;
+    update();
+}
+
+int TrendChart::seriesPenPixels() const {
+    const long px = std::lround(seriesWidth_ / 15.0f);
+    return static_cast<int>(std::clamp(px, 1L, static_cast<long>(kMaxPenPixels)));
+}
+
+void TrendChart::setRowCount(int n) {
+    n = std::max(n, 0);
+    values_.resize(static_cast<std::size_t>(n), 0.0);
+    if (lazyLabels_) {
+        lazyRows_ = std::min(lazyRows_, n);
+    } else {
+        labels_.resize(static_cast<std::size_t>(n));
+    }
+    row_ = n == 0 ? 0 : std::clamp(row_, 1, n);
+    dataChanged();
+}
+
+void TrendChart::setCategoryAutoScale(bool on) {
+    autoScale_ = on;
+    update();
+}
+
+void TrendChart::setDivisionsPerLabel(int d) {
+    divisionsPerLabel_ = std::max(d, 1);
+    update();
+}
+
+void TrendChart::setDivisionsPerTick(int d) {
+    divisionsPerTick_ = std::max(d, 1);
+    update();
+}
+
+void TrendChart::setRow(int r) {
+    row_ = (r >= 1 && r <= rowCount()) ? r : 0;
+}
+
+void TrendChart::setColumn(int c) {
+    column_ = c == 1 ? 1 : 0;
+}
+
+void TrendChart::setData(const QString& numberText) {
+    if (row_ < 1 || row_ > rowCount() || column_ != 1) {
+        return;
+    }
+    values_[static_cast<std::size_t>(row_ - 1)] = chart::parseNumberText(numberText);
+    dataChanged();
+}
+
+void TrendChart::setRowLabel(const QString& label) {
+    if (row_ < 1 || row_ > rowCount() || column_ != 1) {
+        return;
+    }
+    materializeLabels();
+    labels_[static_cast<std::size_t>(row_ - 1)] = label;
+    update();
+}
+
+void TrendChart::setSeries(std::vector<double> values, std::function<QString(int row)> labelOf) {
+    values_ = std::move(values);
+    labels_ = {};  // releases the per-row storage, not just its contents
+    lazyLabels_ = true;
+    labelOf_ = std::move(labelOf);
+    lazyRows_ = rowCount();
+    row_ = rowCount() == 0 ? 0 : std::clamp(row_, 1, rowCount());
+    dataChanged();
+}
+
+void TrendChart::materializeLabels() {
+    if (!lazyLabels_) {
+        return;
+    }
+    // Once per setSeries, so a per-cell edit after a bulk fill stays linear overall.
+    const int n = rowCount();
+    std::vector<QString> labels(static_cast<std::size_t>(n));
+    if (labelOf_) {
+        for (int r = 1; r <= lazyRows_; ++r) {
+            labels[static_cast<std::size_t>(r - 1)] = labelOf_(r);
+        }
+    }
+    labels_ = std::move(labels);
+    labelOf_ = nullptr;
+    lazyRows_ = 0;
+    lazyLabels_ = false;
+}
+
+double TrendChart::value(int row) const {
+    if (row < 1 || row > rowCount()) {
+        return 0;
+    }
+    return values_[static_cast<std::size_t>(row - 1)];
+}
+
+QString TrendChart::rowLabel(int row) const {
+    if (row < 1 || row > rowCount()) {
+        return {};
+    }
+    if (lazyLabels_) {
+        return (labelOf_ && row <= lazyRows_) ? labelOf_(row) : QString();
+    }
+    return labels_[static_cast<std::size_t>(row - 1)];
+}
+
+QColor TrendChart::seriesColor() {
+    return QColor(31, 119, 180);
+}
+
+QSize TrendChart::sizeHint() const {
+    return {657, 249};
+}
+
+QSize TrendChart::minimumSizeHint() const {
+    return {120, 80};
+}
+
+void TrendChart::dataChanged() {
+    // Only flags: the window may change every cell of a million rows before
+    // the next paint, which then rebuilds the caches once.
+    rangeValid_ = false;
+    columnsValid_ = false;
+    update();
+}
+
+const chart::ValueRange& TrendChart::valueRange() const {
+    if (!rangeValid_) {
+        range_ = chart::plottableRange(values_);
+        rangeValid_ = true;
+    }
+    return range_;
+}
+
+const std::vector<chart::PixelColumn>& TrendChart::pixelColumns(int width) const {
+    if (!columnsValid_ || columnsWidth_ != width) {
+        columns_ = chart::reduceToColumns(values_, width);
+        columnsWidth_ = width;
+        columnsValid_ = true;
+    }
+    return columns_;
+}
+
+std::vector<int> TrendChart::strideRows(int stride, double slot, double minPixels) const {
+    std::vector<int> rows;
+    const int n = rowCount();
+    if (n == 0) {
+        return rows;
+    }
+    stride = chart::strideAtLeastPixels(stride, slot, minPixels);
+    rows.reserve(static_cast<std::size_t>((n - 1) / stride + 1));
+    for (long long r = 1; r <= n; r += stride) {
+        rows.push_back(static_cast<int>(r));
+    }
+    return rows;
+}
+
+std::vector<int> TrendChart::labelledRows() const {
+    return computeLayout().labelRows;
+}
+
+std::vector<int> TrendChart::tickedRows() const {
+    const Layout l = computeLayout();
+    return strideRows(l.tickStride, l.slot, 2.0);
+}
+
+TrendChart::Layout TrendChart::computeLayout() const {
+    Layout l;
+    const int w = std::max(width(), 1);
+    const int h = std::max(height(), 1);
+    const QFontMetrics fm(font());
+
+    const chart::ValueRange& range = valueRange();
+    double lo = range.any ? range.min : 0;
+    double hi = range.any ? range.max : 1;
+    if (type_ == kBarChart) {
+        // Bars grow from zero, so zero must be on the axis.
+        lo = std::min(lo, 0.0);
+        hi = std::max(hi, 0.0);
+    }
+    // One tick interval per ~35 px keeps tick texts apart at any font size we use.
+    l.axis = chart::niceValueAxis(lo, hi, std::clamp((h - 60) / 35, 2, 10));
+    int axisTextWidth = 0;
+    for (int i = 0; i < l.axis.tickCount(); ++i) {
+        l.axisTexts.push_back(axisText(l.axis.tick(i), l.axis.decimals));
+        axisTextWidth = std::max(axisTextWidth, fm.horizontalAdvance(l.axisTexts.back()));
+    }
+
+    const int left = std::min(axisTextWidth + kTickLength + 2 * kPad, w / 2);
+    const int top = fm.height() / 2 + kPad;  // room for half of the top tick text
+    const int right = 3 * kPad;
+    l.plot = QRect(left, top, std::max(1, w - left - right), 1);
+    l.slot = rowCount() > 0 ? static_cast<double>(l.plot.width()) / rowCount() : 0.0;
+    layoutCategories(l, h);
+    return l;
+}
+
+void TrendChart::layoutCategories(Layout& l, int height) const {
+    const QFontMetrics fm(font());
+    const double gap = fm.averageCharWidth();
+    auto fetchLabels = [&](int stride) {
+        l.labelRows = strideRows(stride, l.slot, 1.0);
+        l.labelTexts.clear();
+        l.labelTexts.reserve(l.labelRows.size());
+        int widest = 0;
+        for (const int r : l.labelRows) {
+            l.labelTexts.push_back(rowLabel(r));
+            widest = std::max(widest, fm.horizontalAdvance(l.labelTexts.back()));
+        }
+        return widest;
+    };
+
+    int widest = 0;
+    if (autoScale_) {
+        // Space the labels for the template width, then widen if a real label is
+        // wider; a few passes settle it since the stride only grows.
+        int labelWidth = fm.horizontalAdvance(QString::fromLatin1(kLabelTemplate));
+        int stride = 1;
+        for (int pass = 0; pass < 3; ++pass) {
+            stride = std::max(stride, chart::fittingStride(l.slot, labelWidth, gap));
+            widest = fetchLabels(stride);
+            if (widest <= labelWidth) {
+                break;
+            }
+            labelWidth = widest;
+        }
+        l.labelStride = l.tickStride = stride;
+        l.angle = LabelAngle::Horizontal;
+    } else {
+        l.labelStride = divisionsPerLabel_;
+        l.tickStride = divisionsPerTick_;
+        widest = fetchLabels(l.labelStride);
+        const bool fits = l.labelStride * l.slot >= widest + gap;
+        l.angle = fits ? LabelAngle::Horizontal : LabelAngle::Vertical;
+    }
+
+    int extent = 0;
+    if (widest > 0) {
+        extent = l.angle == LabelAngle::Horizontal ? fm.height() : widest;
+    }
+    // A label taller than most of the widget is still drawn in full, but may
+    // run past the bottom edge rather than squash the plot away.
+    const int bottom = std::min(kTickLength + 2 * kPad + extent, height * 3 / 5);
+    l.plot.setHeight(std::max(1, height - l.plot.top() - bottom));
+}
+
+}  // namespace velmira

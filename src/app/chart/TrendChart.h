@@ -1,0 +1,154 @@
+#pragma once
+
+// A one-series trend chart (bars or a line over rows with text labels), drawn
+// with QPainter. Its operations follow a row/column data-grid model: choose a
+// cell, set its value as number text, set the row's label.
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "ChartMath.h"
+
+namespace velmira {
+
+class TrendChart : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int kBarChart = 1;   // two-dimensional bar chart
+    static constexpr int kLineChart = 3;  // two-dimensional line chart
+
+    // Starts as an empty bar chart with series width 1 and automatic category scaling.
+    explicit TrendChart(QWidget* parent = nullptr);
+    ~TrendChart() override;
+
+    // type: kBarChart or kLineChart; any other value is ignored.
+    void setChartType(int type);
+    int chartType() const { return type_; }
+
+    // Width of data series 1 in twips (15 twips = 1 px at 96 dpi): the pen of the
+    // line and of the bars' outline is max(1, round(width / 15)) px, at most 20 px.
+    // Non-finite or non-positive widths are ignored.
+    void setSeriesWidth(float width);
+    float seriesWidth() const { return seriesWidth_; }
+
+    // Resizes the data grid to n rows (n < 0 counts as 0). Kept rows keep value
+    // and label; new rows hold value 0 and an empty label. The current row is
+    // clamped into 1..n (0 when n == 0).
+    void setRowCount(int n);
+    int rowCount() const { return static_cast<int>(values_.size()); }
+
+    // Automatic category scaling: label spacing chosen to fit the widget. When
+    // off, every divisionsPerLabel()-th row is labelled and every
+    // divisionsPerTick()-th row ticked, starting at row 1.
+    void setCategoryAutoScale(bool on);
+    bool categoryAutoScale() const { return autoScale_; }
+    // d < 1 counts as 1. Only used while automatic scaling is off.
+    void setDivisionsPerLabel(int d);
+    int divisionsPerLabel() const { return divisionsPerLabel_; }
+    void setDivisionsPerTick(int d);
+    int divisionsPerTick() const { return divisionsPerTick_; }
+
+    // Chooses the current row, 1-based. A row outside 1..rowCount() leaves no
+    // current cell (row() returns 0): setData and setRowLabel then do nothing.
+    void setRow(int r);
+    int row() const { return row_; }
+    // Only column 1 exists; any other value leaves no current cell (column() returns 0).
+    void setColumn(int c);
+    int column() const { return column_; }
+
+    // Sets the current cell's value from number text ('.' or ',' as decimal
+    // separator); unparsable text gives 0. Does nothing without a current cell.
+    void setData(const QString& numberText);
+    // Sets the current row's label. Does nothing without a current cell.
+    void setRowLabel(const QString& label);
+
+    // Replaces all rows at once: row r (1-based) gets values[r-1]. labelOf(r)
+    // gives row r's label; it is called lazily, only for rows whose label is
+    // drawn or asked for, must not throw, and must stay valid until the next
+    // setSeries or setRowLabel. An empty labelOf means all labels are empty.
+    void setSeries(std::vector<double> values, std::function<QString(int row)> labelOf);
+
+    // Value and label of row r (1-based); 0 and an empty text outside 1..rowCount().
+    double value(int row) const;
+    QString rowLabel(int row) const;
+
+    // Rows (1-based, ascending) that get a category label with the current
+    // scaling, size and font. Marks closer than one pixel are thinned out to
+    // multiples of the stride, so the list never exceeds the plot width.
+    std::vector<int> labelledRows() const;
+    // Rows (1-based, ascending) at whose left edge a category tick is drawn.
+    std::vector<int> tickedRows() const;
+
+    // Fill colour of bars and colour of the line.
+    static QColor seriesColor();
+    // Width in px of the series pen derived from seriesWidth().
+    int seriesPenPixels() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    // Labels that do not fit side by side are turned to read bottom-to-top.
+    enum class LabelAngle { Horizontal, Vertical };
+
+    // Everything painting needs that depends on size, font, scaling and data.
+    struct Layout {
+        QRect plot;  // series area; the axes run along its left and bottom edges
+        chart::ValueAxis axis;
+        double slot = 0;  // width of one row's category slot in px
+        int labelStride = 1;
+        int tickStride = 1;
+        LabelAngle angle = LabelAngle::Horizontal;
+        std::vector<int> labelRows;
+        std::vector<QString> labelTexts;
+        std::vector<QString> axisTexts;  // value axis tick texts
+    };
+
+    Layout computeLayout() const;
+    void layoutCategories(Layout& layout, int height) const;
+    std::vector<int> strideRows(int stride, double slot, double minPixels) const;
+    const chart::ValueRange& valueRange() const;
+    const std::vector<chart::PixelColumn>& pixelColumns(int width) const;
+    void dataChanged();
+    void materializeLabels();
+
+    void paintValueAxis(QPainter& p, const Layout& l) const;
+    void paintBars(QPainter& p, const Layout& l) const;
+    void paintLine(QPainter& p, const Layout& l) const;
+    void paintCategoryAxis(QPainter& p, const Layout& l) const;
+    double yOf(const Layout& l, double v) const;
+
+    int type_ = kBarChart;
+    float seriesWidth_ = 1.0f;
+    bool autoScale_ = true;
+    int divisionsPerLabel_ = 1;
+    int divisionsPerTick_ = 1;
+    int row_ = 0;
+    int column_ = 1;
+
+    std::vector<double> values_;
+    // Labels live either in labels_ (one per row), or, after setSeries
+    // (lazyLabels_), behind labelOf_ for rows 1..lazyRows_ with labels_ empty:
+    // a million stored labels would cost more than the few ever drawn.
+    std::vector<QString> labels_;
+    bool lazyLabels_ = false;
+    std::function<QString(int)> labelOf_;
+    int lazyRows_ = 0;
+
+    // Caches filled while painting; invalidated by dataChanged() or a new width.
+    mutable bool rangeValid_ = false;
+    mutable chart::ValueRange range_;
+    mutable bool columnsValid_ = false;
+    mutable int columnsWidth_ = 0;
+    mutable std::vector<chart::PixelColumn> columns_;
+};
+
+}  // namespace velmira

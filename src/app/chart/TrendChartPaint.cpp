@@ -1,0 +1,231 @@
+// Painting of TrendChart. Every routine here is O(plot width + marks drawn):
+// rows beyond one per pixel column are drawn from the cached pixel-column
+// reduction, never one by one.
+
+#include <QFontMetrics>
+#include <QLineF>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+
+#include "TrendChart.h"
+
+namespace velmira {
+
+namespace {
+
+constexpr int kTickLength = 4;
+constexpr int kPad = 4;
+
+const QColor kPlotBackground(252, 252, 250);
+const QColor kGridColour(224, 224, 224);
+const QColor kAxisColour(96, 96, 96);
+
+int roundPx(double v) {
+    return static_cast<int>(std::lround(v));
+}
+
+}  // namespace
+
+double TrendChart::yOf(const Layout& l, double v) const {
+    const double span = l.axis.hi - l.axis.lo;
+    return l.plot.top() + l.plot.height() * (l.axis.hi - v) / span;
+}
+
+void TrendChart::paintEvent(QPaintEvent* /*event*/) {
+    QPainter p(this);
+    const Layout l = computeLayout();
+    p.fillRect(rect(), palette().window());
+    p.fillRect(l.plot, kPlotBackground);
+    paintValueAxis(p, l);
+
+    p.save();
+    p.setClipRect(l.plot);
+    if (type_ == kBarChart) {
+        paintBars(p, l);
+    } else {
+        paintLine(p, l);
+    }
+    p.restore();
+
+    // Axes go on top of the series so bars at the zero line keep a crisp edge.
+    p.setPen(kAxisColour);
+    const int axisX = l.plot.left() - 1;
+    const int axisY = l.plot.bottom() + 1;
+    p.drawLine(axisX, l.plot.top(), axisX, axisY);
+    p.drawLine(axisX, axisY, l.plot.right() + 1, axisY);
+    paintCategoryAxis(p, l);
+}
+
+void TrendChart::paintValueAxis(QPainter& p, const Layout& l) const {
+    const QFontMetrics fm(font());
+    const int textRight = l.plot.left() - 1 - kTickLength - kPad;
+    for (int i = 0; i < l.axis.tickCount(); ++i) {
+        const int y = roundPx(yOf(l, l.axis.tick(i)));
+        if (y >= l.plot.top() && y <= l.plot.bottom()) {
+            p.setPen(kGridColour);
+            p.drawLine(l.plot.left(), y, l.plot.right(), y);
+        }
+        p.setPen(kAxisColour);
+        p.drawLine(l.plot.left() - 1 - kTickLength, y, l.plot.left() - 1, y);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QString& text = l.axisTexts[static_cast<std::size_t>(i)];
+        const QRect box(0, y - fm.height() / 2, std::max(textRight, 0), fm.height());
+        p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+}
+
+void TrendChart::paintBars(QPainter& p, const Layout& l) const {
+    const int n = rowCount();
+    if (n == 0) {
+        return;
+    }
+    const QColor fill = seriesColor();
+    const QColor outline = fill.darker(160);
+    const int pen = seriesPenPixels();
+    const double base = std::clamp(0.0, l.axis.lo, l.axis.hi);
+    auto barRect = [&](int x0, int x1, double from, double to) {
+        int y0 = roundPx(yOf(l, std::max(from, to)));
+        int y1 = roundPx(yOf(l, std::min(from, to)));
+        if (y1 - y0 < 1) {
+            // A zero bar still shows as one pixel row just above the zero line.
+            y0 = std::min(y0, l.plot.bottom());
+            y1 = y0 + 1;
+        }
+        return QRect(x0, y0, std::max(x1 - x0, 1), y1 - y0);
+    };
+
+    if (n > l.plot.width()) {
+        // Several rows per pixel column: one 1-px bar spanning the column's
+        // extremes and the zero line; an outline would cover it, so none.
+        const auto& columns = pixelColumns(l.plot.width());
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const chart::PixelColumn& col = columns[c];
+            if (!col.any) {
+                continue;
+            }
+            const int x = l.plot.left() + static_cast<int>(c);
+            p.fillRect(barRect(x, x + 1, std::max(col.max, base), std::min(col.min, base)), fill);
+        }
+        return;
+    }
+
+    // A gap between bars only where slots are wide enough to spare it.
+    const double inset = l.slot >= 4 ? l.slot * 0.15 : 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double v = values_[static_cast<std::size_t>(i)];
+        if (!chart::isPlottable(v)) {
+            continue;
+        }
+        const int x0 = roundPx(l.plot.left() + i * l.slot + inset);
+        const int x1 = roundPx(l.plot.left() + (i + 1) * l.slot - inset);
+        const QRect bar = barRect(x0, x1, v, base);
+        // An outline needs a fill pixel between its two sides, or it hides the fill.
+        if (bar.width() >= 2 * pen + 1) {
+            p.fillRect(bar, outline);
+            const QRect inner = bar.adjusted(pen, pen, -pen, -pen);
+            if (inner.isValid()) {
+                p.fillRect(inner, fill);
+            }
+        } else {
+            p.fillRect(bar, fill);
+        }
+    }
+}
+
+void TrendChart::paintLine(QPainter& p, const Layout& l) const {
+    const int n = rowCount();
+    if (n == 0) {
+        return;
+    }
+    QPen pen(seriesColor(), seriesPenPixels());
+    pen.setCapStyle(Qt::RoundCap);  // draws single points and flat columns too
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+
+    if (n > l.plot.width()) {
+        // Per pixel column: the vertical run min..max, joined to the previous
+        // column's last value; this reproduces every pixel the full polyline
+        // would set. A column without plottable rows breaks the line.
+        const auto& columns = pixelColumns(l.plot.width());
+        std::vector<QLineF> lines;
+        lines.reserve(2 * columns.size());
+        const chart::PixelColumn* prev = nullptr;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const chart::PixelColumn& col = columns[c];
+            if (!col.any) {
+                prev = nullptr;
+                continue;
+            }
+            const double x = l.plot.left() + static_cast<double>(c) + 0.5;
+            if (prev != nullptr) {
+                lines.emplace_back(x - 1, yOf(l, prev->last), x, yOf(l, col.first));
+            }
+            lines.emplace_back(x, yOf(l, col.min), x, yOf(l, col.max));
+            prev = &col;
+        }
+        p.drawLines(lines.data(), static_cast<int>(lines.size()));
+        return;
+    }
+
+    // Few enough rows to draw each point; antialiasing is affordable here.
+    p.setRenderHint(QPainter::Antialiasing);
+    QPolygonF segment;
+    auto flush = [&] {
+        if (segment.size() == 1) {
+            p.drawPoint(segment.front());
+        } else if (segment.size() > 1) {
+            p.drawPolyline(segment);
+        }
+        segment.clear();
+    };
+    for (int i = 0; i < n; ++i) {
+        const double v = values_[static_cast<std::size_t>(i)];
+        if (!chart::isPlottable(v)) {
+            flush();  // a gap in the data is a gap in the line
+            continue;
+        }
+        segment.append(QPointF(l.plot.left() + (i + 0.5) * l.slot, yOf(l, v)));
+    }
+    flush();
+}
+
+void TrendChart::paintCategoryAxis(QPainter& p, const Layout& l) const {
+    if (rowCount() == 0) {
+        return;
+    }
+    const int axisY = l.plot.bottom() + 1;
+    p.setPen(kAxisColour);
+    for (const int r : strideRows(l.tickStride, l.slot, 2.0)) {
+        const int x = roundPx(l.plot.left() + (r - 1) * l.slot);
+        p.drawLine(x, axisY, x, axisY + kTickLength);
+    }
+    p.drawLine(l.plot.right() + 1, axisY, l.plot.right() + 1, axisY + kTickLength);
+
+    const QFontMetrics fm(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    const int textTop = axisY + kTickLength + kPad;
+    for (std::size_t j = 0; j < l.labelRows.size(); ++j) {
+        const QString& text = l.labelTexts[j];
+        if (text.isEmpty()) {
+            continue;
+        }
+        const double centre = l.plot.left() + (l.labelRows[j] - 0.5) * l.slot;
+        const int textWidth = fm.horizontalAdvance(text);
+        if (l.angle == LabelAngle::Horizontal) {
+            // Centred under its row, but shifted to stay inside the widget.
+            const int x =
+                std::clamp(roundPx(centre - textWidth / 2.0), 0, std::max(0, width() - textWidth));
+            p.drawText(x, textTop + fm.ascent(), text);
+        } else {
+            // Reads bottom-to-top and ends just below the tick.
+            p.setTransform(QTransform::fromTranslate(centre, textTop).rotate(-90));
+            p.drawText(QPointF(-textWidth, (fm.ascent() - fm.descent()) / 2.0), text);
+            p.resetTransform();
+        }
+    }
+}
+
+}  // namespace velmira

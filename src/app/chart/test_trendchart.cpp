@@ -1,0 +1,346 @@
+#include <QFontMetrics>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "TrendChart.h"
+
+using velmira::TrendChart;
+
+namespace {
+
+constexpr int kWidth = 657;
+constexpr int kHeight = 249;
+
+QString timeLabel(int row) {
+    const int s = row % 86400;
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600, 2, 10, QLatin1Char('0'))
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+double sampleValue(int row) {
+    return (row % 17) * 2.5 - 10;
+}
+
+// The category scaling the window applies: automatic up to 40 rows, else
+// round-half-even(n / 40) divisions per label and tick.
+void applyWindowScaling(TrendChart& chart, int n) {
+    if (n > 40) {
+        const int d = static_cast<int>(std::nearbyint(n / 40.0));
+        chart.setCategoryAutoScale(false);
+        chart.setDivisionsPerLabel(d);
+        chart.setDivisionsPerTick(d);
+    } else {
+        chart.setCategoryAutoScale(true);
+    }
+}
+
+// Fills the chart cell by cell as the window does, alternating the decimal
+// separator of the number text.
+void fillPerCell(TrendChart& chart, int n) {
+    chart.setRowCount(n);
+    applyWindowScaling(chart, n);
+    for (int r = 1; r <= n; ++r) {
+        chart.setRow(r);
+        chart.setColumn(1);
+        QString text = QString::number(sampleValue(r), 'g', 15);
+        if (r % 2 == 0) {
+            text.replace(QLatin1Char('.'), QLatin1Char(','));
+        }
+        chart.setData(text);
+        chart.setRowLabel(timeLabel(r));
+    }
+}
+
+void fillBulk(TrendChart& chart, int n) {
+    std::vector<double> values(static_cast<std::size_t>(n));
+    for (int r = 1; r <= n; ++r) {
+        values[static_cast<std::size_t>(r - 1)] = sampleValue(r);
+    }
+    chart.setSeries(std::move(values), timeLabel);
+    applyWindowScaling(chart, n);
+}
+
+QImage render(TrendChart& chart) {
+    QImage image(chart.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    chart.render(&image);
+    return image;
+}
+
+bool near(QRgb a, QColor b, int tolerance) {
+    return std::abs(qRed(a) - b.red()) <= tolerance &&
+           std::abs(qGreen(a) - b.green()) <= tolerance &&
+           std::abs(qBlue(a) - b.blue()) <= tolerance;
+}
+
+int countNear(const QImage& image, QColor colour, int tolerance) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += near(image.pixel(x, y), colour, tolerance) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Row of the highest pixel of `colour` in column x, or -1.
+int topmost(const QImage& image, int x, QColor colour, int tolerance = 0) {
+    for (int y = 0; y < image.height(); ++y) {
+        if (near(image.pixel(x, y), colour, tolerance)) {
+            return y;
+        }
+    }
+    return -1;
+}
+
+std::vector<int> everyKth(int n, int k) {
+    std::vector<int> rows;
+    for (int r = 1; r <= n; r += k) {
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+class TrendChartTest : public testing::Test {
+  protected:
+    TrendChartTest() { chart.resize(kWidth, kHeight); }
+    TrendChart chart;
+};
+
+}  // namespace
+
+TEST_F(TrendChartTest, ManualScalingLabelsEveryKthRow) {
+    struct Case {
+        int rows;
+        int divisions;
+    };
+    for (const Case c : {Case{41, 1}, Case{100, 2}, Case{1000, 25}}) {
+        SCOPED_TRACE(c.rows);
+        fillPerCell(chart, c.rows);
+        EXPECT_FALSE(chart.categoryAutoScale());
+        EXPECT_EQ(chart.divisionsPerLabel(), c.divisions);
+        EXPECT_EQ(chart.labelledRows(), everyKth(c.rows, c.divisions));
+        EXPECT_EQ(chart.tickedRows(), everyKth(c.rows, c.divisions));
+        EXPECT_EQ(chart.rowLabel(c.rows), timeLabel(c.rows));
+    }
+    // Labels and ticks follow their own divisions.
+    chart.setDivisionsPerLabel(50);
+    chart.setDivisionsPerTick(10);
+    EXPECT_EQ(chart.labelledRows(), everyKth(1000, 50));
+    EXPECT_EQ(chart.tickedRows(), everyKth(1000, 10));
+}
+
+TEST_F(TrendChartTest, AutomaticScalingSpacesLabelsToFit) {
+    fillPerCell(chart, 40);
+    ASSERT_TRUE(chart.categoryAutoScale());
+    const double labelWidth = QFontMetrics(chart.font()).horizontalAdvance(timeLabel(1));
+    auto strideOf = [](const std::vector<int>& rows) {
+        return rows.size() > 1 ? rows[1] - rows[0] : 0;
+    };
+
+    const std::vector<int> narrow = chart.labelledRows();
+    const int stride = strideOf(narrow);
+    ASSERT_GT(stride, 1) << "40 time labels cannot sit side by side in 657 px";
+    EXPECT_EQ(narrow, everyKth(40, stride));
+    EXPECT_GT(stride * (kWidth - 40) / 40.0, labelWidth);  // plot is at most 40 px narrower
+
+    chart.resize(4000, kHeight);
+    EXPECT_EQ(chart.labelledRows(), everyKth(40, 1));
+
+    // A label wider than a time of day widens the spacing.
+    chart.resize(kWidth, kHeight);
+    chart.setRow(1);
+    chart.setRowLabel(QStringLiteral("WWWWWWWW"));
+    EXPECT_GT(strideOf(chart.labelledRows()), stride);
+}
+
+TEST_F(TrendChartTest, ChartTypeAndSeriesWidthSwitch) {
+    EXPECT_EQ(chart.chartType(), TrendChart::kBarChart);
+    EXPECT_EQ(chart.seriesWidth(), 1.0f);
+
+    chart.setChartType(3);
+    chart.setSeriesWidth(30);
+    EXPECT_EQ(chart.chartType(), TrendChart::kLineChart);
+    EXPECT_EQ(chart.seriesPenPixels(), 2);
+    for (const int ignored : {0, 2, 4, -1}) {
+        chart.setChartType(ignored);
+        EXPECT_EQ(chart.chartType(), TrendChart::kLineChart);
+    }
+    chart.setChartType(1);
+    chart.setSeriesWidth(1);
+    EXPECT_EQ(chart.chartType(), TrendChart::kBarChart);
+    EXPECT_EQ(chart.seriesPenPixels(), 1);
+
+    const std::pair<float, int> widths[] = {{1, 1},  {15, 1}, {22, 1},   {23, 2},
+                                            {30, 2}, {45, 3}, {1e9f, 20}};
+    for (const auto& [twips, px] : widths) {
+        chart.setSeriesWidth(twips);
+        EXPECT_EQ(chart.seriesPenPixels(), px) << twips;
+    }
+    for (const float bad : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        chart.setSeriesWidth(bad);
+        EXPECT_EQ(chart.seriesWidth(), 1e9f);
+    }
+}
+
+TEST_F(TrendChartTest, DataGridCellsAndRowCount) {
+    chart.setRowCount(-3);
+    EXPECT_EQ(chart.rowCount(), 0);
+    EXPECT_EQ(chart.row(), 0);
+
+    chart.setRowCount(3);
+    EXPECT_EQ(chart.row(), 1);
+    chart.setRow(2);
+    chart.setData(QStringLiteral("23,5"));
+    chart.setRowLabel(QStringLiteral("12:34:56"));
+    chart.setRow(3);
+    chart.setData(QStringLiteral("not a number"));
+    EXPECT_EQ(chart.value(2), 23.5);
+    EXPECT_EQ(chart.rowLabel(2), QStringLiteral("12:34:56"));
+    EXPECT_EQ(chart.value(3), 0);
+
+    // No current cell: writes go nowhere instead of into another row.
+    chart.setRow(4);
+    EXPECT_EQ(chart.row(), 0);
+    chart.setData(QStringLiteral("9"));
+    chart.setRow(2);
+    chart.setColumn(2);
+    EXPECT_EQ(chart.column(), 0);
+    chart.setData(QStringLiteral("9"));
+    EXPECT_EQ(chart.value(2), 23.5);
+    chart.setColumn(1);
+
+    chart.setRowCount(5);
+    EXPECT_EQ(chart.value(2), 23.5);
+    EXPECT_EQ(chart.value(5), 0);
+    EXPECT_TRUE(chart.rowLabel(5).isEmpty());
+    chart.setRowCount(1);
+    EXPECT_EQ(chart.row(), 1);
+    EXPECT_EQ(chart.value(2), 0);  // out of range now
+}
+
+TEST_F(TrendChartTest, BulkPathEqualsPerCellPath) {
+    for (const int n : {100, 5000}) {  // one row per slot, and many rows per pixel
+        for (const int type : {TrendChart::kBarChart, TrendChart::kLineChart}) {
+            SCOPED_TRACE(testing::Message() << n << " rows, type " << type);
+            TrendChart bulk;
+            bulk.resize(kWidth, kHeight);
+            bulk.setChartType(type);
+            chart.setChartType(type);
+            fillBulk(bulk, n);
+            fillPerCell(chart, n);
+            ASSERT_EQ(bulk.rowCount(), n);
+            for (int r = 1; r <= n; r += 7) {
+                ASSERT_EQ(bulk.value(r), chart.value(r)) << r;
+                ASSERT_EQ(bulk.rowLabel(r), chart.rowLabel(r)) << r;
+            }
+            EXPECT_EQ(bulk.labelledRows(), chart.labelledRows());
+            EXPECT_EQ(render(bulk), render(chart));
+        }
+    }
+}
+
+TEST_F(TrendChartTest, BulkLabelsAreFetchedOnlyWhenDrawn) {
+    constexpr int kRows = 200'000;
+    int calls = 0;
+    chart.setSeries(std::vector<double>(kRows, 1.0), [&calls](int row) {
+        ++calls;
+        return timeLabel(row);
+    });
+    applyWindowScaling(chart, kRows);
+    const std::size_t labelled = chart.labelledRows().size();
+    EXPECT_EQ(labelled, 40u);
+    calls = 0;
+    render(chart);
+    EXPECT_LE(calls, static_cast<int>(labelled));
+
+    // Editing one label afterwards keeps the others.
+    chart.setRow(5);
+    chart.setRowLabel(QStringLiteral("edited"));
+    EXPECT_EQ(chart.rowLabel(5), QStringLiteral("edited"));
+    EXPECT_EQ(chart.rowLabel(6), timeLabel(6));
+    chart.setRowCount(kRows + 1);
+    EXPECT_TRUE(chart.rowLabel(kRows + 1).isEmpty());
+}
+
+TEST_F(TrendChartTest, EmptyAndNonFiniteDataRender) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const int type : {TrendChart::kBarChart, TrendChart::kLineChart}) {
+        chart.setChartType(type);
+        chart.setRowCount(0);
+        const QImage empty = render(chart);
+        EXPECT_EQ(countNear(empty, TrendChart::seriesColor(), 40), 0);
+        EXPECT_GT(countNear(empty, QColor(252, 252, 250), 0), kWidth * kHeight / 2)
+            << "plot area fills most of the widget";
+
+        for (const int n : {4, 5000}) {
+            std::vector<double> values(static_cast<std::size_t>(n), 5.0);
+            values[0] = nan;
+            values[1] = inf;
+            values[2] = -inf;
+            chart.setSeries(std::move(values), {});
+            EXPECT_GT(countNear(render(chart), TrendChart::seriesColor(), 40), 0) << n;
+        }
+        chart.setSeries({nan, inf}, {});
+        EXPECT_EQ(countNear(render(chart), TrendChart::seriesColor(), 40), 0);
+    }
+}
+
+TEST_F(TrendChartTest, SeriesIsDrawnInThePlot) {
+    const QColor colour = TrendChart::seriesColor();
+    const QColor outline = colour.darker(160);
+    chart.setSeries({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, timeLabel);
+
+    // Wide bars: filled and outlined, growing from left to right.
+    QImage image = render(chart);
+    EXPECT_GT(countNear(image, colour, 0), 2000);
+    EXPECT_GT(countNear(image, outline, 0), 200);
+    int leftmost = -1;
+    int rightmost = -1;
+    for (int x = 0; x < kWidth; ++x) {
+        if (topmost(image, x, colour) >= 0) {
+            leftmost = leftmost < 0 ? x : leftmost;
+            rightmost = x;
+        }
+    }
+    ASSERT_GE(leftmost, 0);
+    EXPECT_LT(topmost(image, rightmost, colour), kHeight / 4) << "tallest bar reaches the top";
+    EXPECT_GT(topmost(image, leftmost, colour), topmost(image, rightmost, colour) + 100);
+
+    // A line: unbroken from its first to its last pixel column, thicker at 30 twips.
+    chart.setChartType(TrendChart::kLineChart);
+    chart.setSeriesWidth(30);
+    image = render(chart);
+    EXPECT_EQ(countNear(image, outline, 0), 0);
+    int first = -1;
+    int last = -1;
+    int covered = 0;
+    for (int x = 0; x < kWidth; ++x) {
+        if (topmost(image, x, colour, 60) >= 0) {
+            first = first < 0 ? x : first;
+            last = x;
+            ++covered;
+        }
+    }
+    EXPECT_GT(last - first, kWidth / 2);
+    EXPECT_EQ(covered, last - first + 1) << "no gaps in the line";
+    const int thick = countNear(image, colour, 60);
+    chart.setSeriesWidth(1);
+    EXPECT_LT(countNear(render(chart), colour, 60) * 3, thick * 2) << "1 twip draws a thinner line";
+
+    // Bars narrower than 2 px are filled without outline.
+    std::vector<double> many(400, 10.0);
+    chart.setChartType(TrendChart::kBarChart);
+    chart.setSeriesWidth(1);
+    chart.setSeries(std::move(many), {});
+    image = render(chart);
+    EXPECT_EQ(countNear(image, outline, 0), 0);
+    EXPECT_GT(countNear(image, colour, 0), 400 * 100);
+}
