@@ -1,0 +1,395 @@
+#include "Converter.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <span>
+#include <vector>
+
+namespace velmira::nconvert {
+namespace {
+
+constexpr QRgb kRgbMask = 0x00FFFFFF;
+constexpr int kChannels = 4;  // blue, green, red, alpha: the byte order inside a QRgb
+
+int channelOf(QRgb colour, int channel) {
+    return int((colour >> (8 * channel)) & 0xFF);
+}
+
+struct ColourCount {
+    QRgb colour = 0;
+    std::uint64_t count = 0;
+};
+
+// Every pixel as non-premultiplied ARGB. Pixels of the transparent colour, and pixels
+// that are invisible already, become one key value so that they share one palette entry.
+std::vector<QRgb> normalisedPixels(const QImage& image, std::optional<QRgb> key) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    std::vector<QRgb> pixels;
+    pixels.reserve(std::size_t(argb.width()) * std::size_t(argb.height()));
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            QRgb pixel = line[x];
+            if (key && ((pixel & kRgbMask) == (*key & kRgbMask) || qAlpha(pixel) == 0)) {
+                pixel = *key;
+            } else if (qAlpha(pixel) == 0) {
+                pixel = 0;
+            }
+            pixels.push_back(pixel);
+        }
+    }
+    return pixels;
+}
+
+struct Histogram {
+    std::vector<ColourCount> colours;          // distinct colours, ascending
+    std::vector<std::uint32_t> colourOfPixel;  // per pixel: its position in colours
+};
+
+// One sort of (colour, pixel position) pairs yields both the counts and each pixel's
+// colour slot, so mapping pixels later needs no search per pixel. Positions fit 32 bits:
+// QImageReader's allocation limit keeps images far below 2^32 pixels.
+Histogram histogram(std::span<const QRgb> pixels) {
+    std::vector<std::uint64_t> keyed(pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) keyed[i] = std::uint64_t(pixels[i]) << 32 | i;
+    std::sort(keyed.begin(), keyed.end());
+    Histogram result;
+    result.colourOfPixel.resize(pixels.size());
+    for (const std::uint64_t entry : keyed) {
+        const QRgb colour = QRgb(entry >> 32);
+        if (result.colours.empty() || result.colours.back().colour != colour) {
+            result.colours.push_back({colour, 0});
+        }
+        ++result.colours.back().count;
+        result.colourOfPixel[std::uint32_t(entry)] = std::uint32_t(result.colours.size() - 1);
+    }
+    return result;
+}
+
+// A run of colours in the median-cut working list with its weighted statistics.
+struct Box {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::uint64_t weight = 0;
+    std::array<std::uint64_t, kChannels> sum{};
+    double error = 0;   // weighted squared error against the mean, all channels
+    int splitAxis = 0;  // the channel that contributes most of that error
+};
+
+Box makeBox(std::span<const ColourCount> colours, std::size_t begin, std::size_t end) {
+    Box box{begin, end};
+    for (std::size_t i = begin; i < end; ++i) {
+        box.weight += colours[i].count;
+        for (int c = 0; c < kChannels; ++c) {
+            box.sum[c] += std::uint64_t(channelOf(colours[i].colour, c)) * colours[i].count;
+        }
+    }
+    if (end - begin < 2) return box;  // one colour: no error, never split
+    // Deviations from the mean rather than sum of squares minus squared sum: the latter
+    // cancels catastrophically in double for large single-colour areas.
+    std::array<double, kChannels> mean{};
+    for (int c = 0; c < kChannels; ++c) mean[c] = double(box.sum[c]) / double(box.weight);
+    std::array<double, kChannels> channelError{};
+    for (std::size_t i = begin; i < end; ++i) {
+        for (int c = 0; c < kChannels; ++c) {
+            const double d = channelOf(colours[i].colour, c) - mean[c];
+            channelError[c] += d * d * double(colours[i].count);
+        }
+    }
+    for (int c = 0; c < kChannels; ++c) {
+        box.error += channelError[c];
+        if (channelError[c] > channelError[box.splitAxis]) box.splitAxis = c;
+    }
+    return box;
+}
+
+QRgb meanOf(const Box& box) {
+    QRgb mean = 0;
+    for (int c = 0; c < kChannels; ++c) {
+        mean |= QRgb((box.sum[c] + box.weight / 2) / box.weight) << (8 * c);
+    }
+    return mean;
+}
+
+// Greedy median cut: always split the box with the largest squared error, along its
+// worst channel, at the weighted median, so that frequent colours end up nearly exact.
+std::vector<QRgb> medianCut(std::vector<ColourCount> colours, std::size_t budget) {
+    std::vector<Box> boxes{makeBox(colours, 0, colours.size())};
+    while (boxes.size() < budget) {
+        const auto worst =
+            std::max_element(boxes.begin(), boxes.end(),
+                             [](const Box& a, const Box& b) { return a.error < b.error; });
+        if (worst->error <= 0) break;  // every box is one colour already
+        const Box box = *worst;
+        const int axis = box.splitAxis;
+        std::sort(colours.begin() + std::ptrdiff_t(box.begin),
+                  colours.begin() + std::ptrdiff_t(box.end),
+                  [axis](const ColourCount& a, const ColourCount& b) {
+                      return channelOf(a.colour, axis) < channelOf(b.colour, axis);
+                  });
+        std::size_t split = box.begin + 1;
+        std::uint64_t below = colours[box.begin].count;
+        while (split + 1 < box.end && below * 2 < box.weight) below += colours[split++].count;
+        *worst = makeBox(colours, box.begin, split);
+        boxes.push_back(makeBox(colours, split, box.end));
+    }
+    std::vector<QRgb> palette;
+    palette.reserve(boxes.size());
+    for (const Box& box : boxes) palette.push_back(meanOf(box));
+    return palette;
+}
+
+// Nearest-colour search over a fixed palette. The channels are kept side by side as
+// floats (exact for these small integers) so that the distance loop vectorises: the
+// search runs once per distinct colour, which for a noisy image is every pixel.
+class NearestSearch {
+  public:
+    // Entry skip (an index, or palette.size() for none) is never returned.
+    NearestSearch(std::span<const QRgb> palette, std::size_t skip)
+        : skip_(skip), distances_(palette.size()) {
+        for (int c = 0; c < kChannels; ++c) {
+            for (const QRgb entry : palette) channels_[c].push_back(float(channelOf(entry, c)));
+        }
+    }
+
+    std::size_t find(QRgb colour) {
+        std::array<float, kChannels> value{};
+        for (int c = 0; c < kChannels; ++c) value[c] = float(channelOf(colour, c));
+        const float* c0 = channels_[0].data();
+        const float* c1 = channels_[1].data();
+        const float* c2 = channels_[2].data();
+        const float* c3 = channels_[3].data();
+        for (std::size_t i = 0; i < distances_.size(); ++i) {
+            const float d0 = value[0] - c0[i];
+            const float d1 = value[1] - c1[i];
+            const float d2 = value[2] - c2[i];
+            const float d3 = value[3] - c3[i];
+            distances_[i] = d0 * d0 + d1 * d1 + d2 * d2 + d3 * d3;
+        }
+        if (skip_ < distances_.size()) distances_[skip_] = std::numeric_limits<float>::max();
+        return std::size_t(std::min_element(distances_.begin(), distances_.end()) -
+                           distances_.begin());
+    }
+
+  private:
+    std::array<std::vector<float>, kChannels> channels_;
+    std::size_t skip_;
+    std::vector<float> distances_;
+};
+
+// Descending order, and a lone black entry padded: Qt's PNG writer stores an Indexed8
+// image whose table is exactly the grey ramp 0,1,2,... as a greyscale PNG, which would
+// no longer read back as indexed.
+void orderForIndexedPng(std::vector<QRgb>& palette) {
+    std::sort(palette.begin(), palette.end(), std::greater<>());
+    palette.erase(std::unique(palette.begin(), palette.end()), palette.end());
+    if (palette.size() == 1 && palette.front() == qRgb(0, 0, 0)) {
+        palette.insert(palette.begin(), qRgb(255, 255, 255));  // keeps the order descending
+    }
+}
+
+std::size_t indexIn(std::span<const QRgb> descendingPalette, QRgb colour) {
+    const auto it = std::lower_bound(descendingPalette.begin(), descendingPalette.end(), colour,
+                                     std::greater<>());
+    return std::size_t(it - descendingPalette.begin());
+}
+
+QString toQt(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+ConvertError fail(const std::string& verb, const std::string& path, const std::string& why) {
+    return ConvertError{"cannot " + verb + " \"" + path + "\": " + why};
+}
+
+// Qt's BMP reader returns whatever rows a cut-off file holds without reporting an error,
+// so a half-written snapshot would turn into a plausible-looking PNG. True when an
+// uncompressed BMP holds fewer bytes than the pixel rows its header announces.
+bool isTruncatedBmp(QFile& file) {
+    const QByteArray h = file.peek(34);
+    if (h.size() < 34 || !h.startsWith("BM")) return false;
+    const auto u16 = [&h](int at) {
+        return std::uint32_t(std::uint8_t(h[at])) | std::uint32_t(std::uint8_t(h[at + 1])) << 8;
+    };
+    const auto u32 = [&u16](int at) { return u16(at) | u16(at + 2) << 16; };
+    if (u32(14) < 40) return false;  // old OS/2 header: left to the reader
+    const std::int64_t width = std::int32_t(u32(18));
+    const std::int64_t height = std::int32_t(u32(22));
+    const std::uint32_t bits = u16(28);
+    const std::uint32_t compression = u32(30);
+    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    if (!uncompressed || width <= 0 || bits == 0 || bits > 32) return false;
+    const std::int64_t stride = (width * bits + 31) / 32 * 4;
+    return file.size() < std::int64_t(u32(10)) + stride * std::abs(height);
+}
+
+std::string readProblem(QImageReader::ImageReaderError error) {
+    switch (error) {
+        case QImageReader::FileNotFoundError:
+            return "no such file";
+        case QImageReader::DeviceError:
+            return "the file cannot be read";
+        case QImageReader::UnsupportedFormatError:
+            return "not an image in a supported format";
+        case QImageReader::InvalidDataError:
+            return "invalid image data";
+        case QImageReader::UnknownError:
+            break;
+    }
+    return "the image cannot be decoded";
+}
+
+std::optional<ConvertError> readImage(const std::string& path, QImage& image) {
+    const QString name = toQt(path);
+    const QFileInfo info(name);
+    if (!info.exists()) return fail("read", path, "no such file");
+    if (!info.isFile()) return fail("read", path, "not a file");
+    {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail("read", path, file.errorString().toStdString());
+        if (isTruncatedBmp(file)) return fail("read", path, "the BMP file is truncated");
+    }
+    QImageReader reader(name);
+    image = reader.read();
+    if (image.isNull()) return fail("read", path, readProblem(reader.error()));
+    return std::nullopt;
+}
+
+// QSaveFile writes beside the target and renames only on commit; its destructor removes
+// the temporary file on every early return, so no partial PNG is ever left.
+std::optional<ConvertError> writePng(const std::string& path, const QImage& image) {
+    QSaveFile file(toQt(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return fail("write", path, file.errorString().toStdString());
+    QImageWriter writer(&file, "png");
+    if (!writer.write(image)) return fail("write", path, writer.errorString().toStdString());
+    if (!file.commit()) return fail("write", path, file.errorString().toStdString());
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string outputPathFor(std::string_view inputPath) {
+#ifdef Q_OS_WIN
+    constexpr std::string_view kSeparators = "/\\";
+#else
+    constexpr std::string_view kSeparators = "/";
+#endif
+    const std::size_t separator = inputPath.find_last_of(kSeparators);
+    const std::size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
+    const std::size_t dot = inputPath.rfind('.');
+    const bool hasExtension = dot != std::string_view::npos && dot >= nameStart;
+    return std::string(inputPath.substr(0, hasExtension ? dot : inputPath.size())) + ".png";
+}
+
+QImage reduceColours(const QImage& image, int maxColours, std::optional<Rgb> transparent) {
+    if (image.isNull() || maxColours < kMinColours || maxColours > kMaxColours) return {};
+    std::optional<QRgb> key;
+    if (transparent) key = qRgba(transparent->red, transparent->green, transparent->blue, 0);
+
+    const Histogram histo = histogram(normalisedPixels(image, key));
+    const std::vector<ColourCount>& colours = histo.colours;
+    const bool exact = colours.size() <= std::size_t(maxColours);
+
+    std::vector<QRgb> palette;
+    std::optional<QRgb> keyEntry;  // set when the key occurs and so needs its own entry
+    if (exact) {
+        for (const ColourCount& c : colours) palette.push_back(c.colour);
+    } else {
+        // The key takes part in the cut as its opaque colour, so that the rare colours next
+        // to it (edges against the background) still find an opaque entry close by: the
+        // exact key entry itself is reserved for the key's own pixels.
+        std::vector<ColourCount> cut = colours;
+        for (ColourCount& c : cut) {
+            if (c.colour == key) {
+                keyEntry = key;
+                c.colour |= ~kRgbMask;
+            }
+        }
+        palette = medianCut(std::move(cut), std::size_t(maxColours) - (keyEntry ? 1 : 0));
+        if (keyEntry) palette.push_back(*keyEntry);
+    }
+    orderForIndexedPng(palette);
+
+    // No other colour may map to the transparent entry; palette.size() skips nothing.
+    const std::size_t keyIndex = keyEntry ? indexIn(palette, *keyEntry) : palette.size();
+    NearestSearch nearest(palette, keyIndex);
+    std::vector<std::uint8_t> paletteIndexOf(colours.size());  // per distinct colour
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const QRgb colour = colours[i].colour;
+        paletteIndexOf[i] = std::uint8_t(exact || colour == keyEntry ? indexIn(palette, colour)
+                                                                     : nearest.find(colour));
+    }
+
+    QImage result(image.size(), QImage::Format_Indexed8);
+    if (result.isNull()) return {};
+    result.setColorTable(QList<QRgb>(palette.begin(), palette.end()));
+    std::size_t pixel = 0;
+    for (int y = 0; y < result.height(); ++y) {
+        std::uint8_t* line = result.scanLine(y);
+        for (int x = 0; x < result.width(); ++x) {
+            line[x] = paletteIndexOf[histo.colourOfPixel[pixel++]];
+        }
+    }
+    return result;
+}
+
+QImage convertImage(const QImage& image, const ConvertSettings& settings) {
+    if (settings.maxColours)
+        return reduceColours(image, *settings.maxColours, settings.transparent);
+    if (!settings.transparent) return image;
+    QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb rgb =
+        qRgb(settings.transparent->red, settings.transparent->green, settings.transparent->blue);
+    for (int y = 0; y < argb.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(argb.scanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if ((line[x] & kRgbMask) == (rgb & kRgbMask)) line[x] &= kRgbMask;
+        }
+    }
+    return argb;
+}
+
+ConvertResult convertFile(const std::string& inputPath, const ConvertSettings& settings) {
+    QImage image;
+    if (auto error = readImage(inputPath, image)) return *error;
+
+    const std::string outputPath = outputPathFor(inputPath);
+    const QFileInfo input(toQt(inputPath));
+    const QFileInfo output(toQt(outputPath));
+    // An input that already is the .png is replaced by its conversion; deleting it
+    // afterwards would delete the result.
+    const bool outputIsInput =
+        output.exists() && output.canonicalFilePath() == input.canonicalFilePath();
+
+    const QImage converted = convertImage(image, settings);
+    if (converted.isNull()) return fail("convert", inputPath, "out of memory");
+    if (auto error = writePng(outputPath, converted)) return *error;
+
+    Converted done{outputPath};
+    if (settings.deleteSource && !outputIsInput) {
+        QFile source(input.filePath());
+        if (!source.remove()) {
+            return fail(
+                "delete", inputPath,
+                source.errorString().toStdString() + " (\"" + outputPath + "\" was written)");
+        }
+        done.sourceDeleted = true;
+    }
+    return done;
+}
+
+}  // namespace velmira::nconvert
