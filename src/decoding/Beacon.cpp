@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace velmira {
 
@@ -38,22 +39,39 @@ char AddressChar(std::uint8_t entry) {
 // The beacon's fields all lie within entries 21..74, so the general readers (which check
 // every position and assemble through a work buffer) would only cost time here; this reads
 // the same big-endian values directly. A test holds both paths to the same results.
-double ReadField(const FrameBytes& fb, const FieldSpec& f) {
-    const std::uint8_t* p = fb.data() + f.position;
-    switch (f.reader) {
-        case FieldReader::U8:
-            return p[0];
-        case FieldReader::U16BE:
-            return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-        case FieldReader::S16BE:
-            return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] << 8 | p[1]));
-        case FieldReader::U32BE:
-            return static_cast<std::uint32_t>(std::uint32_t{p[0]} << 24 |
-                                              std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
-                                              std::uint32_t{p[3]});
+template <std::size_t I>
+double ReadField(const std::uint8_t* frame) {
+    constexpr FieldSpec f = kFields[I];
+    const std::uint8_t* p = frame + f.position;
+    double reading = 0;
+    if constexpr (f.reader == FieldReader::U8) {
+        reading = p[0];
+    } else if constexpr (f.reader == FieldReader::U16BE) {
+        reading = static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+    } else if constexpr (f.reader == FieldReader::S16BE) {
+        reading = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] << 8 | p[1]));
+    } else {
+        reading = static_cast<std::uint32_t>(std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
+                                             std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]});
     }
-    return 0;
+    if constexpr (f.divisor != 1) reading /= f.divisor;
+    return reading;
 }
+
+// Expands to one ReadField per field at compile time, so the table costs nothing per beacon.
+template <std::size_t... I>
+void ReadAllFields(const std::uint8_t* frame, std::array<double, kFieldCount>& values,
+                   std::index_sequence<I...>) {
+    ((values[I] = ReadField<I>(frame)), ...);
+}
+
+template <std::size_t... I>
+constexpr std::array<double (*)(const std::uint8_t*), kFieldCount> FieldReaders(
+    std::index_sequence<I...>) {
+    return {&ReadField<I>...};
+}
+
+constexpr auto kFieldReaders = FieldReaders(std::make_index_sequence<kFieldCount>{});
 
 }  // namespace
 
@@ -70,19 +88,27 @@ std::string_view UnitText(int i) {
 }
 
 void DecodeBeacon(TelemetryState& state) {
-    const FrameBytes& fb = state.frameBytes;
-    TelemetryRecord& r = state.records.Append();
-    for (std::size_t k = 0; k < 6; ++k) r.pathChars[k] = AddressChar(fb[1 + k]);
+    state.records.Append(state.storedFrame, state.TimeText);
+}
+
+TelemetryRecord RecordStore::Record(std::size_t k) const {
+    const StoredBeacon& b = beacons_[k - 1];
+    TelemetryRecord r;
+    for (std::size_t i = 0; i < 6; ++i) r.pathChars[i] = AddressChar(b.frame[1 + i]);
     r.pathChars[6] = ' ';
     r.pathChars[7] = '-';
     r.pathChars[8] = '>';
     r.pathChars[9] = ' ';
-    for (std::size_t k = 0; k < 6; ++k) r.pathChars[10 + k] = AddressChar(fb[8 + k]);
-    r.SetRxTime(state.TimeText);
-    for (std::size_t i = 0; i < kFields.size(); ++i) {
-        const double reading = ReadField(fb, kFields[i]);
-        r.Values[i] = kFields[i].divisor == 1 ? reading : reading / kFields[i].divisor;
-    }
+    for (std::size_t i = 0; i < 6; ++i) r.pathChars[10 + i] = AddressChar(b.frame[8 + i]);
+    r.rxTimeChars = b.rxTime;
+    r.rxTimeLength = b.rxTimeLength;
+    ReadAllFields(b.frame, r.Values, std::make_index_sequence<kFieldCount>{});
+    return r;
+}
+
+double RecordStore::Value(std::size_t k, int field) const {
+    if (field < 0 || field >= kFieldCount) return 0;
+    return kFieldReaders[static_cast<std::size_t>(field)](beacons_[k - 1].frame);
 }
 
 void AppendNumberText(std::string& out, double value, std::string_view decimalSeparator) {

@@ -32,9 +32,10 @@ std::string_view FieldName(int i);
 // Unit text of field i: " C", " dBm" or ""; "" outside 0..17.
 std::string_view UnitText(int i);
 
-// Decodes the 75-byte beacon in state.frameBytes (entries 1..74) and appends one record
-// with its address path, its reception time (the first 19 characters of state.TimeText)
-// and its 18 values. Cannot fail.
+// Appends one record for the 75-byte beacon now in state.frameBytes, whose stored copy in
+// the raw frame log is state.storedFrame: its address path and 18 values come from those
+// bytes, its reception time is the first 19 characters of state.TimeText. Cannot fail;
+// state.storedFrame must point at the stored beacon (ProcessFrame sees to that).
 void DecodeBeacon(TelemetryState& state);
 
 // The number text of a value: at most 15 significant digits, no trailing zeros, no

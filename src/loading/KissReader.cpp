@@ -73,7 +73,7 @@ void ProcessFrame(TelemetryState& state, std::span<const std::uint8_t> frame, Re
         std::memcpy(state.frameBytes.data() + 1, frame.data() + 1,
                     std::min<std::size_t>(n - 1, 512));
     if (n >= 1 && n <= 512) state.frameBytes[n] = 0;
-    state.rawLog.Append(frame, isTimestamp);
+    state.storedFrame = state.rawLog.Append(frame, isTimestamp);
     ++stats.frames;
     if (n == kBeaconLength) {
         DecodeBeacon(state);

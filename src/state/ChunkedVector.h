@@ -2,24 +2,32 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
+
+#include "LargeBlock.h"
 
 namespace velmira {
 
 // An append-only sequence stored in fixed-size chunks. Unlike std::vector it never
 // copies what it already holds when it grows, so a store of millions of records
 // needs no transient second copy, and references stay valid while appending.
+// T must be trivially copyable: chunks are raw storage, and emplace_back hands out a
+// value-initialised element.
 template <typename T, std::size_t ChunkShift = 16>
 class ChunkedVector {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
   public:
     static constexpr std::size_t kChunkSize = std::size_t{1} << ChunkShift;
 
     // Appends a default-constructed element and returns it.
     T& emplace_back() {
         if (size_ == chunks_.size() * kChunkSize)
-            chunks_.push_back(std::make_unique<T[]>(kChunkSize));
+            chunks_.push_back(AllocateLargeBlock<T>(kChunkSize));
         const std::size_t i = size_++;
-        return chunks_[i >> ChunkShift][i & (kChunkSize - 1)];
+        return *::new (&chunks_[i >> ChunkShift][i & (kChunkSize - 1)]) T();
     }
 
     // Element i, 0-based; i must be below size().
@@ -41,7 +49,7 @@ class ChunkedVector {
     }
 
   private:
-    std::vector<std::unique_ptr<T[]>> chunks_;
+    std::vector<std::unique_ptr<T[], FreeDeleter>> chunks_;
     std::size_t size_ = 0;
 };
 

@@ -8,8 +8,7 @@ std::uint8_t* RawFrameLog::Reserve(std::size_t n) {
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < n) {
         // A frame larger than a block gets a block of its own size, so no entry is split.
         const std::size_t capacity = n > kBlockSize ? n : kBlockSize;
-        blocks_.push_back(
-            Block{std::make_unique_for_overwrite<std::uint8_t[]>(capacity), capacity, 0});
+        blocks_.push_back(Block{AllocateLargeBlock<std::uint8_t>(capacity), capacity, 0});
     }
     Block& block = blocks_.back();
     std::uint8_t* at = block.bytes.get() + block.used;
@@ -17,7 +16,7 @@ std::uint8_t* RawFrameLog::Reserve(std::size_t n) {
     return at;
 }
 
-void RawFrameLog::Append(std::span<const std::uint8_t> frame, bool isTimestamp) {
+const std::uint8_t* RawFrameLog::Append(std::span<const std::uint8_t> frame, bool isTimestamp) {
     std::uint8_t header[10];
     std::size_t headerLength = 0;
     std::uint64_t value = (std::uint64_t{frame.size()} << 1) | (isTimestamp ? 1u : 0u);
@@ -32,6 +31,7 @@ void RawFrameLog::Append(std::span<const std::uint8_t> frame, bool isTimestamp) 
     std::memcpy(at, header, headerLength);
     if (!frame.empty()) std::memcpy(at + headerLength, frame.data(), frame.size());
     ++lines_;
+    return at + headerLength;
 }
 
 }  // namespace velmira

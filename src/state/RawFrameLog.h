@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "LargeBlock.h"
+
 namespace velmira {
 
 // The log of every raw frame read, one line per frame in reading order, never cleared.
@@ -19,8 +21,9 @@ namespace velmira {
 class RawFrameLog {
   public:
     // Appends one frame (KISS command byte first; may be empty). isTimestamp marks a frame
-    // that set the time text; its own line then starts with its own text.
-    void Append(std::span<const std::uint8_t> frame, bool isTimestamp);
+    // that set the time text; its own line then starts with its own text. Returns where the
+    // frame's bytes are kept; they stay there for the life of the log.
+    const std::uint8_t* Append(std::span<const std::uint8_t> frame, bool isTimestamp);
 
     // Number of lines (frames) logged.
     std::size_t LineCount() const { return lines_; }
@@ -33,7 +36,7 @@ class RawFrameLog {
   private:
     static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
     struct Block {
-        std::unique_ptr<std::uint8_t[]> bytes;
+        std::unique_ptr<std::uint8_t[], FreeDeleter> bytes;
         std::size_t capacity = 0;
         std::size_t used = 0;
     };

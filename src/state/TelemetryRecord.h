@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "ChunkedVector.h"
@@ -10,9 +11,8 @@ namespace velmira {
 
 inline constexpr int kFieldCount = 18;
 
-// One decoded beacon. The texts are kept in fixed arrays rather than std::string:
-// the path is always 16 characters, more than the small-string buffer holds, and a
-// heap allocation per record would dominate the time to load millions of beacons.
+// One decoded beacon, as handed out by the store. The texts are kept in fixed arrays:
+// the path is always 16 characters, more than the small-string buffer holds.
 // Characters are bytes 0..255, one per frame byte.
 struct TelemetryRecord {
     static constexpr std::size_t kPathLength = 16;
@@ -23,16 +23,23 @@ struct TelemetryRecord {
     std::array<char, kRxTimeMax> rxTimeChars{};
     std::uint8_t rxTimeLength = 0;
 
-    // The AX.25 address path, destination " -> " source, 16 characters.
-    std::string_view Path() const { return {pathChars.data(), pathChars.size()}; }
+    // The AX.25 address path, destination " -> " source, 16 characters. On a temporary
+    // record the text is returned as a copy, so that it cannot dangle.
+    std::string_view Path() const& { return {pathChars.data(), pathChars.size()}; }
+    std::string Path() const&& { return std::string(pathChars.data(), pathChars.size()); }
     // The reception time: at most the first 19 characters of the time text.
-    std::string_view RxTime() const { return {rxTimeChars.data(), rxTimeLength}; }
-    // Stores at most the first 19 characters of text.
-    void SetRxTime(std::string_view text) {
-        rxTimeLength =
-            static_cast<std::uint8_t>(text.size() < kRxTimeMax ? text.size() : kRxTimeMax);
-        for (std::size_t i = 0; i < rxTimeLength; ++i) rxTimeChars[i] = text[i];
-    }
+    std::string_view RxTime() const& { return {rxTimeChars.data(), rxTimeLength}; }
+    std::string RxTime() const&& { return std::string(rxTimeChars.data(), rxTimeLength); }
+};
+
+// What the store keeps of a beacon: where its 75 bytes lie in the raw frame log (which is
+// never cleared, so they stay put) and its reception time. The values are read from the
+// bytes when asked for; keeping them decoded would take more than twice the memory of the
+// frames themselves, and touching fresh memory costs more than decoding.
+struct StoredBeacon {
+    const std::uint8_t* frame = nullptr;  // KISS command byte first
+    std::array<char, TelemetryRecord::kRxTimeMax> rxTime{};
+    std::uint8_t rxTimeLength = 0;
 };
 
 // The record store. Record numbers seen by users run from 1 to RecordCount();
@@ -40,16 +47,32 @@ struct TelemetryRecord {
 class RecordStore {
   public:
     // Number of valid records.
-    std::size_t RecordCount() const { return records_.size(); }
-    // Record k, 1-based; k must lie in 1..RecordCount().
-    const TelemetryRecord& Record(std::size_t k) const { return records_[k - 1]; }
-    // Appends a record to fill; every field of it is overwritten by the caller.
-    TelemetryRecord& Append() { return records_.emplace_back(); }
+    std::size_t RecordCount() const { return beacons_.size(); }
+
+    // Record k, 1-based; k must lie in 1..RecordCount(). Decoded on each call.
+    TelemetryRecord Record(std::size_t k) const;
+    // Value of field 0..17 of record k, without decoding the other fields.
+    double Value(std::size_t k, int field) const;
+    // Reception time of record k.
+    std::string_view RxTime(std::size_t k) const {
+        const StoredBeacon& b = beacons_[k - 1];
+        return {b.rxTime.data(), b.rxTimeLength};
+    }
+
+    // Appends a record for the stored 75-byte frame at frame, received at the first 19
+    // characters of timeText. The frame must outlive the store's use of it.
+    void Append(const std::uint8_t* frame, std::string_view timeText) {
+        StoredBeacon& b = beacons_.emplace_back();
+        b.frame = frame;
+        b.rxTimeLength = static_cast<std::uint8_t>(
+            timeText.size() < b.rxTime.size() ? timeText.size() : b.rxTime.size());
+        for (std::size_t i = 0; i < b.rxTimeLength; ++i) b.rxTime[i] = timeText[i];
+    }
     // Sets the count to 0; the memory is kept for the next load.
-    void Reset() { records_.clear(); }
+    void Reset() { beacons_.clear(); }
 
   private:
-    ChunkedVector<TelemetryRecord, 14> records_;
+    ChunkedVector<StoredBeacon, 16> beacons_;
 };
 
 }  // namespace velmira

@@ -22,6 +22,8 @@ struct TelemetryState {
     std::string TimeText;
     FrameBytes frameBytes{};
     RawFrameLog rawLog;
+    // Where the raw frame log keeps the frame now in frameBytes (its command byte first).
+    const std::uint8_t* storedFrame = nullptr;
     RecordStore records;
     // Index 0..17 of the charted field.
     std::int32_t SelectedField = 0;

@@ -11,7 +11,7 @@ using namespace velmira::test;
 
 namespace {
 
-const TelemetryRecord& DecodeOne(TelemetryState& state, const Bytes& frame) {
+TelemetryRecord DecodeOne(TelemetryState& state, const Bytes& frame) {
     ReadStats stats;
     ProcessFrame(state, frame, stats);
     return state.records.Record(state.records.RecordCount());
@@ -60,7 +60,7 @@ TEST(DecodeBeacon, AddressPathHalvesToTheEvenNeighbour) {
 
     const int odd[6] = {131, 133, 65, 255, 64, 64};
     for (int k = 0; k < 6; ++k) frame[1 + k] = static_cast<std::uint8_t>(odd[k]);
-    const std::string_view path = DecodeOne(state, frame).Path();
+    const std::string path = DecodeOne(state, frame).Path();
     EXPECT_EQ(path.substr(0, 3), "BB ");
     EXPECT_EQ(static_cast<unsigned char>(path[3]), 128);
     EXPECT_EQ(path.size(), 16u);
@@ -85,7 +85,7 @@ TEST(RecordStore, GrowsPastAThousandAndResetsCleanly) {
     state.records.Reset();
     EXPECT_EQ(state.records.RecordCount(), 0u);
     state.TimeText = "2024-01-01 00:00:00";
-    const TelemetryRecord& r = DecodeOne(state, Beacon("X", "Y", {}));
+    const TelemetryRecord r = DecodeOne(state, Beacon("X", "Y", {}));
     EXPECT_EQ(r.Values[4], 0);  // the reused slot is overwritten completely
     EXPECT_EQ(r.Path(), "X      -> Y     ");
     EXPECT_EQ(r.RxTime(), "2024-01-01 00:00:00");

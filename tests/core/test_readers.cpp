@@ -8,6 +8,7 @@
 
 #include "Beacon.h"
 #include "ByteReaders.h"
+#include "KissReader.h"
 
 using namespace velmira;
 
@@ -130,10 +131,11 @@ TEST(Readers, BeaconFieldsAgreeWithTheGeneralReaders) {
     std::uniform_int_distribution<int> byte(0, 255);
     for (int round = 0; round < 200; ++round) {
         TelemetryState state;
-        for (std::size_t k = 1; k <= 74; ++k)
-            state.frameBytes[k] = static_cast<std::uint8_t>(byte(gen));
-        DecodeBeacon(state);
-        const TelemetryRecord& r = state.records.Record(1);
+        std::vector<std::uint8_t> frame(75);
+        for (std::uint8_t& b : frame) b = static_cast<std::uint8_t>(byte(gen));
+        ReadStats stats;
+        ProcessFrame(state, frame, stats);
+        const TelemetryRecord r = state.records.Record(1);
         for (std::size_t i = 0; i < FieldTable().size(); ++i) {
             const FieldSpec& f = FieldTable()[i];
             std::optional<double> reading;
@@ -153,6 +155,7 @@ TEST(Readers, BeaconFieldsAgreeWithTheGeneralReaders) {
             }
             ASSERT_TRUE(reading.has_value());
             EXPECT_EQ(r.Values[i], *reading / f.divisor) << f.name;
+            EXPECT_EQ(state.records.Value(1, static_cast<int>(i)), r.Values[i]) << f.name;
         }
     }
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#ifdef _WIN32
+#include <malloc.h>
+#endif
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace velmira {
+
+struct FreeDeleter {
+    void operator()(void* p) const noexcept {
+#ifdef _WIN32
+        _aligned_free(p);
+#else
+        std::free(p);
+#endif
+    }
+};
+
+// Uninitialised storage for the large stores (raw frames, records), aligned to 2 MiB and,
+// on Linux, marked for transparent huge pages. Loading a log touches hundreds of megabytes
+// once; with 4 KiB pages the page faults alone cost more time than decoding.
+// Throws std::bad_alloc when memory is exhausted.
+template <typename T>
+std::unique_ptr<T[], FreeDeleter> AllocateLargeBlock(std::size_t count) {
+    constexpr std::size_t kAlign = std::size_t{2} << 20;
+    std::size_t bytes = count * sizeof(T);
+    bytes = (bytes + kAlign - 1) / kAlign * kAlign;
+#ifdef _WIN32
+    void* p = _aligned_malloc(bytes, kAlign);
+#else
+    void* p = std::aligned_alloc(kAlign, bytes);
+#endif
+    if (p == nullptr) throw std::bad_alloc();
+#ifdef __linux__
+    ::madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    return std::unique_ptr<T[], FreeDeleter>(static_cast<T*>(p));
+}
+
+}  // namespace velmira
