@@ -87,6 +87,7 @@ void KissDecoder::EndFrame() {
 }
 
 void KissDecoder::Feed(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return;  // an empty span may have no data pointer, which memchr must not get
     const std::uint8_t* p = bytes.data();
     const std::uint8_t* const end = p + bytes.size();
     stats_.bytes += bytes.size();
