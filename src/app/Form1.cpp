@@ -1,0 +1,129 @@
+#include "Form1.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QUrl>
+
+#include "Artwork.h"
+#include "Exports.h"
+#include "Info.h"
+#include "LocaleText.h"
+#include "UserDialogs.h"
+
+namespace velmira {
+
+Form1::Form1(std::unique_ptr<ui::UserDialogs> dialogs, QWidget* parent)
+    : QMainWindow(parent), dialogs_(std::move(dialogs)) {
+    if (!dialogs_) dialogs_ = std::make_unique<ui::QtUserDialogs>();
+    setWindowTitle(QStringLiteral("VELMIRA Telemetry Beacon Decoder (QX0ZZ)   "));
+    // A fixed window with minimize and close box only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowIcon(ui::ProgramIcon());
+    setAcceptDrops(true);
+
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    ui_ = BuildForm1Controls(client, menuBar());
+    // The window takes the size of the fixed client area plus the menu bar, and keeps it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    SetTextLocale(QLocale::system());
+    ConnectControls();
+    StartUp();
+    CenterOnScreen();
+}
+
+Form1::~Form1() = default;
+
+void Form1::ConnectControls() {
+    for (int i = 0; i < kFieldCount; ++i) {
+        // clicked, not toggled: clearing a button in code must not run the selection.
+        connect(ui_.Option1[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
+                [this, i] { Option1_Click(i); });
+    }
+    connect(ui_.HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
+    connect(ui_.Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
+    connect(ui_.Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(ui_.MenuFileOpen, &QAction::triggered, this, [this] { MenuFileOpen(); });
+    connect(ui_.MenuFileExit, &QAction::triggered, this, [this] { MenuFileExit(); });
+    connect(ui_.WriteCSVFile, &QAction::triggered, this, [this] { WriteCSVFile(); });
+    connect(ui_.WriteTLMFile, &QAction::triggered, this, [this] { WriteTLMFile(); });
+    connect(ui_.MnuInfo, &QAction::triggered, this, [this] { MnuInfo(); });
+}
+
+void Form1::StartUp() {
+    InitFieldCaptions();
+    const std::string folder = QCoreApplication::applicationDirPath().toStdString();
+    state_.ImagePath = LoadImagePath(folder + "/conf.ini", folder + "/");
+    state_.SelectedField = 0;
+    // No records yet: nothing to step through until a load brings some.
+    ui_.HScroll1->setEnabled(false);
+}
+
+void Form1::CenterOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    adjustSize();
+    setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+}
+
+void Form1::SetTextLocale(const QLocale& locale) {
+    locale_ = locale;
+    decimalSeparator_ = ui::DecimalSeparator(locale);
+}
+
+Info* Form1::InfoWindow() const {
+    return info_ != nullptr && info_->isVisible() ? info_.get() : nullptr;
+}
+
+void Form1::MnuInfo() {
+    // A closed window is made anew, so that it loads afresh; an open one comes to the front.
+    if (info_ == nullptr || !info_->isVisible()) info_ = std::make_unique<Info>(this);
+    info_->show();
+    info_->raise();
+    info_->activateWindow();
+}
+
+void Form1::MenuFileExit() {
+    exiting_ = true;
+    if (info_ != nullptr) info_->close();
+    close();
+    QCoreApplication::quit();
+}
+
+void Form1::Command1_Click() {
+    // Hook for the window snapshot, which comes with its own change.
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!loading_ && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    }
+    if (paths.isEmpty() || loading_) return;
+    event->acceptProposedAction();
+    // Read after the drop has ended, so that the program the files came from is not held
+    // up while they load.
+    QMetaObject::invokeMethod(
+        this, [this, paths] { OpenSelection(paths); }, Qt::QueuedConnection);
+}
+
+}  // namespace velmira

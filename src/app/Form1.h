@@ -1,0 +1,128 @@
+#pragma once
+
+// The main window: the record view with field selection and navigation, the trend chart
+// of the selected field, and the commands of its menus. Its routines are split by concern
+// over Form1.cpp (start-up, menus, windows), RecordView.cpp, ChartView.cpp,
+// OpenCommand.cpp and ExportCommands.cpp.
+
+#include <QLocale>
+#include <QMainWindow>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Form1Controls.h"
+#include "TelemetryState.h"
+#include "UserDialogs.h"
+
+namespace velmira {
+
+class Info;
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    static constexpr const char* kProgramTitle = "VELMIRA Telemetry Decoder";
+
+    // Builds the window and runs the start-up: field captions, empty store, snapshot folder
+    // from conf.ini beside the program. dialogs answers the file and message dialogs;
+    // nullptr means the real ones.
+    explicit Form1(std::unique_ptr<ui::UserDialogs> dialogs = nullptr, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // --- Record view (RecordView.cpp) ---
+
+    // Puts the 18 field names into the option captions and empties the record store.
+    void InitFieldCaptions();
+    // Shows the record under the scroll bar: values with units, path, on-board and
+    // reception time. A value outside 1..RecordCount shows an empty record.
+    void ShowRecord();
+    // Selects field Index (0..17; others are ignored) for the chart: frame caption,
+    // highlight, record view and chart. Does not check Option1(Index) itself, and clears
+    // the other option buttons without running this routine for them.
+    void Option1_Click(int Index);
+    // Follows the record count with the scroll bar, then shows the counter and the record.
+    // With no records the view and the counter keep what they show.
+    void HScroll1_Change();
+
+    // --- Trend chart (ChartView.cpp) ---
+
+    // Charts field Index (0..17; others are ignored) over all records: bars when Check1
+    // is checked, a line otherwise, labels thinned above 40 rows.
+    void DrawChart(int Index);
+    // The check box: redraws SelectedField without touching selection or highlight.
+    void Check1_Click();
+
+    // --- Commands ---
+
+    // The Open command (OpenCommand.cpp): clears the data set, asks for log files and
+    // reads them in sorted order, refreshing the view after each. A cancel reads the
+    // previous selection again. Does nothing while a load is running.
+    void MenuFileOpen();
+    // Reads paths as one selection, as if the dialog had returned them (command line and
+    // dropped files). Does nothing while a load is running.
+    void OpenSelection(const QStringList& paths);
+    // Writes the CSV export beside CurrentFile (ExportCommands.cpp); reports in Text4.
+    void WriteCSVFile();
+    // Writes the telemetry report of the displayed record beside CurrentFile; reports in
+    // Text4.
+    void WriteTLMFile();
+    // Shows the Info window, creating it when it is not open, and brings it to the front.
+    void MnuInfo();
+    // Ends the program at once: every window closes, a running load stops.
+    void MenuFileExit();
+    // The snapshot button "S". The snapshot itself is added by its own change: it can
+    // reach the client area (ClientArea()), the state (State(): CurrentFile, ImagePath),
+    // Controls().Check1, Controls().Command1 and Controls().Text4.
+    void Command1_Click();
+
+    // --- Access for the snapshot, the tests and main() ---
+
+    const Form1Controls& Controls() const { return ui_; }
+    // The client area below the menu bar, 687 x 494 px.
+    QWidget* ClientArea() const { return ui_.client; }
+    TelemetryState& State() { return state_; }
+    const TelemetryState& State() const { return state_; }
+    // The paths of the last selection, in reading order.
+    const std::vector<std::string>& List3() const { return list3_; }
+    // The Info window while it is open, else nullptr.
+    Info* InfoWindow() const;
+    // True while the Open command reads files.
+    bool IsLoading() const { return loading_; }
+    // The locale of number and date texts; QLocale::system() unless a test sets another.
+    void SetTextLocale(const QLocale& locale);
+    const QLocale& TextLocale() const { return locale_; }
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    void ConnectControls();
+    void StartUp();
+    void CenterOnScreen();
+    // Clears the data set: captions and store anew, value boxes emptied.
+    void ResetDataSet();
+    // Reads every path of List3 in order, refreshing after each; stops at a failure.
+    void ReadList3();
+    void RefreshAfterFile();
+    void SetValueBoxColour(int i, std::uint32_t bbggrr);
+    // The option captions as single-byte texts, for the exports.
+    std::array<std::string, kFieldCount> FieldCaptions() const;
+    void ReportExportFailure(const std::string& message);
+
+    std::unique_ptr<ui::UserDialogs> dialogs_;
+    Form1Controls ui_;
+    TelemetryState state_;
+    std::vector<std::string> list3_;
+    std::unique_ptr<Info> info_;  // kept after closing, replaced at the next opening
+    QLocale locale_;
+    std::string decimalSeparator_;
+    bool loading_ = false;
+    bool exiting_ = false;
+};
+
+}  // namespace velmira

@@ -1,0 +1,64 @@
+#pragma once
+
+// The controls of the main window, named as the rest of the program refers to them.
+
+#include <array>
+
+#include "TelemetryRecord.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QWidget;
+
+namespace velmira {
+
+class TrendChart;
+
+// Pointers to widgets owned by their Qt parents (the client area and the menu bar).
+struct Form1Controls {
+    QWidget* client = nullptr;  // the client area below the menu bar, 687 x 494 px
+
+    QGroupBox* Frame2 = nullptr;  // "AX100 Receiver"
+    QGroupBox* Frame3 = nullptr;  // "AX100 Transmitter"
+    QGroupBox* Frame4 = nullptr;  // no caption
+    // Field i's option button and value box, in the frame the field belongs to.
+    std::array<QRadioButton*, kFieldCount> Option1{};
+    std::array<QLineEdit*, kFieldCount> Text1{};
+
+    QLabel* Label1 = nullptr;  // address path
+    QLabel* Label4 = nullptr;  // "OBC Time: " and the on-board time
+    QLabel* Label5 = nullptr;  // "RX Time:"
+    QLabel* Label6 = nullptr;  // reception time
+
+    QGroupBox* Frame1 = nullptr;  // chart frame; caption = selected field's name
+    TrendChart* MSChart1 = nullptr;
+    QCheckBox* Check1 = nullptr;  // "B": checked = bars, cleared = line
+
+    QPushButton* Command1 = nullptr;  // "S": window snapshot
+    QLineEdit* Text4 = nullptr;       // status line
+    QLineEdit* Text2 = nullptr;       // record counter "#v / n"
+    QScrollBar* HScroll1 = nullptr;   // chooses the displayed record, 1-based
+
+    QMenu* MnuFile = nullptr;
+    QAction* MenuFileOpen = nullptr;
+    QAction* MenuFileExit = nullptr;
+    QMenu* MnuSettings = nullptr;  // "TLM File"
+    QAction* WriteCSVFile = nullptr;
+    QAction* WriteTLMFile = nullptr;
+    QAction* MnuInfo = nullptr;  // acts on a click of the menu title itself
+};
+
+// Builds every control at its place into client (which it sizes to the client area) and
+// the menus into menuBar. Captions of the option buttons are left empty: the start-up
+// sets them. Returns the pointers; nothing is connected yet.
+Form1Controls BuildForm1Controls(QWidget* client, QMenuBar* menuBar);
+
+}  // namespace velmira

@@ -1,0 +1,82 @@
+#include "Info.h"
+
+#include <QGroupBox>
+#include <QLabel>
+
+#include "Artwork.h"
+#include "UiStyle.h"
+
+namespace velmira {
+
+namespace {
+
+void SetColour(QWidget* w, QPalette::ColorRole role, std::uint32_t bbggrr) {
+    QPalette p = w->palette();
+    p.setColor(role, ui::BgrColor(bbggrr));
+    w->setPalette(p);
+}
+
+QLabel* MakeLabel(QWidget* parent, const QRect& rect, const QFont& font) {
+    auto* label = new QLabel(parent);
+    label->setGeometry(rect);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+}  // namespace
+
+QString Info::DisclaimerText() {
+    return QStringLiteral(
+        "THIS PROGRAM IS PROVIDED AS IS, WITHOUT WARRANTY OF ANY KIND, EXPRESSED OR IMPLIED, "
+        "INCLUDING ANY WARRANTY THAT IT IS FIT FOR A PARTICULAR USE, THAT IT RUNS WITHOUT "
+        "INTERRUPTION OR ERROR, OR THAT THE VALUES IT DECODES AND SHOWS ARE CORRECT. THE WHOLE "
+        "RISK AS TO ITS QUALITY AND ITS RESULTS LIES WITH YOU. IN NO EVENT SHALL ITS AUTHOR BE "
+        "LIABLE FOR ANY DAMAGE, "
+        "LOSS OF DATA OR OTHER HARM, DIRECT OR INDIRECT, THAT ARISES FROM THE USE OF THIS "
+        "PROGRAM OR FROM BEING UNABLE TO USE IT.");
+}
+
+Info::Info(QWidget* centreOver) : centreOver_(centreOver) {
+    // A fixed window with a close box only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(QStringLiteral("Info"));
+    setWindowIcon(ui::ProgramIcon());
+    setFixedSize(590, 321);
+    setAutoFillBackground(true);
+    SetColour(this, QPalette::Window, ui::kWhite);
+    SetColour(this, QPalette::WindowText, 0x00000000);
+
+    label1_ = MakeLabel(this, QRect(8, 8, 257, 25), ui::SansFont(13.5));
+    label1_->setText(QStringLiteral("VELMIRA Telemetry Decoder"));
+
+    frame1_ = new QGroupBox(this);
+    frame1_->setGeometry(8, 96, 225, 41);
+    label2_ = MakeLabel(frame1_, QRect(8, 16, 209, 17), ui::SansFont(8.25));
+    label2_->setAlignment(Qt::AlignCenter);
+    label2_->setText(QString::fromLatin1(kVersionText));
+
+    image1_ = new QLabel(this);
+    image1_->setGeometry(296, 8, 289, 212);
+    image1_->setScaledContents(true);
+    image1_->setPixmap(ui::SatellitePicture());
+
+    label11_ = MakeLabel(this, QRect(8, 232, 569, 81), ui::ArialFont(8.25));
+    label11_->setWordWrap(true);
+    label11_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetColour(label11_, QPalette::WindowText, ui::kCaptionGrey);
+    label11_->setText(DisclaimerText());
+}
+
+void Info::showEvent(QShowEvent* event) {
+    if (!centred_ && centreOver_ != nullptr) {
+        centred_ = true;
+        const QRect over = centreOver_->window()->frameGeometry();
+        move(over.center() - rect().center());
+    }
+    QWidget::showEvent(event);
+}
+
+}  // namespace velmira

@@ -1,0 +1,61 @@
+#include "LocaleText.h"
+
+#include <QTimeZone>
+
+#include <cmath>
+
+#include "Beacon.h"
+
+namespace velmira::ui {
+
+namespace {
+
+// 0001-01-01 00:00:00 and 9999-12-31 23:59:59 in seconds after 1970: the range that every
+// locale's date format can write.
+constexpr double kFirstSecond = -62135596800.0;
+constexpr double kLastSecond = 253402300799.0;
+
+}  // namespace
+
+std::optional<QDateTime> UnixTimeToDate(double seconds) {
+    if (!std::isfinite(seconds)) return std::nullopt;
+    const double whole = std::floor(seconds);
+    if (whole < kFirstSecond || whole > kLastSecond) return std::nullopt;
+    return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(whole), QTimeZone::utc());
+}
+
+QString TimeFormatWithoutZone(const QString& format) {
+    QString out;
+    out.reserve(format.size());
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'') quoted = !quoted;
+        if (!quoted && c == u't') continue;
+        out += c;
+    }
+    out.replace(QStringLiteral("()"), QString());
+    while (out.contains(QStringLiteral("  ")))
+        out.replace(QStringLiteral("  "), QStringLiteral(" "));
+    return out.trimmed();
+}
+
+QString DateText(const QDateTime& dt, const QLocale& locale) {
+    QString text = locale.toString(dt.date(), QLocale::ShortFormat);
+    const QTime time = dt.time();
+    if (time == QTime(0, 0, 0)) return text;
+    text += u' ';
+    text += locale.toString(time, TimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
+    return text;
+}
+
+std::string DecimalSeparator(const QLocale& locale) {
+    return locale.decimalPoint().toStdString();
+}
+
+QString NumberQText(double value, const std::string& decimalSeparator) {
+    std::string text;
+    AppendNumberText(text, value, decimalSeparator);
+    return QString::fromStdString(text);
+}
+
+}  // namespace velmira::ui

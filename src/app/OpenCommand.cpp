@@ -1,0 +1,124 @@
+// The Open command: choosing log files and reading them into one data set.
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "Form1.h"
+#include "KissReader.h"
+#include "Selection.h"
+#include "UserDialogs.h"
+
+namespace velmira {
+
+namespace {
+
+// The longest dialog result, folder and NUL-separated names, that the command accepts.
+constexpr qsizetype kMaxDialogResult = 2048;
+// Qt gives paths with "/" on every platform.
+constexpr char kSeparator = '/';
+
+// Marks a load as running for its lifetime: the Open command is refused meanwhile, since
+// a second run between two files would reset the data set under the first one's pass.
+class LoadingScope {
+  public:
+    LoadingScope(bool& loading, QAction* openAction) : loading_(loading), open_(openAction) {
+        loading_ = true;
+        open_->setEnabled(false);
+    }
+    ~LoadingScope() {
+        loading_ = false;
+        open_->setEnabled(true);
+    }
+    LoadingScope(const LoadingScope&) = delete;
+    LoadingScope& operator=(const LoadingScope&) = delete;
+
+  private:
+    bool& loading_;
+    QAction* open_;
+};
+
+// Shows the wait pointer for its lifetime.
+class WaitCursor {
+  public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+void Form1::ResetDataSet() {
+    InitFieldCaptions();
+    for (QLineEdit* box : ui_.Text1) box->clear();
+}
+
+void Form1::MenuFileOpen() {
+    if (loading_) return;
+    ResetDataSet();
+    static const QStringList kFilters{QStringLiteral("Log Files (*.kss)"),
+                                      QStringLiteral("Text Files (*.txt)"),
+                                      QStringLiteral("All Files (*.*)")};
+    // A cancel keeps List3, so that the previous selection is read again below.
+    if (const std::optional<QStringList> chosen = dialogs_->GetOpenFileNames(this, kFilters)) {
+        std::vector<std::string> paths;
+        paths.reserve(static_cast<std::size_t>(chosen->size()));
+        for (const QString& path : *chosen) paths.push_back(path.toStdString());
+        const std::string result = BuildDialogResult(paths, kSeparator);
+        if (QString::fromStdString(result).size() > kMaxDialogResult) {
+            dialogs_->ShowMessage(this, QString::fromLatin1(kProgramTitle),
+                                  QStringLiteral("Es wurden zu viele Dateien ausgewählt!"),
+                                  ui::UserDialogs::Icon::None);
+            return;
+        }
+        list3_ = ParseDialogResult(result, kSeparator);
+        SortForReading(list3_);
+    }
+    ReadList3();
+}
+
+void Form1::OpenSelection(const QStringList& paths) {
+    if (loading_) return;
+    ResetDataSet();
+    list3_.clear();
+    for (const QString& path : paths)
+        list3_.push_back(QFileInfo(path).absoluteFilePath().toStdString());
+    SortForReading(list3_);
+    ReadList3();
+}
+
+void Form1::ReadList3() {
+    const LoadingScope scope(loading_, ui_.MenuFileOpen);
+    const std::size_t count = list3_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        state_.CurrentFile = list3_[i];
+        ui_.Text4->setText(QString::fromStdString(state_.CurrentFile));
+        // Shows the path, and lets the user look at the records read so far.
+        QCoreApplication::processEvents();
+        if (exiting_) return;
+        Status failed;
+        {
+            const WaitCursor wait;
+            failed = ReadKissFile(state_, state_.CurrentFile);
+        }
+        if (failed) {
+            // The load stops here; the files before this one stay loaded and shown.
+            ui_.Text4->setText(QString::fromStdString(failed->Message()));
+            return;
+        }
+        RefreshAfterFile();
+    }
+}
+
+void Form1::RefreshAfterFile() {
+    Option1_Click(3);
+    // setChecked raises no click, so the selection above is not run twice.
+    ui_.Option1[3]->setChecked(true);
+    HScroll1_Change();
+}
+
+}  // namespace velmira

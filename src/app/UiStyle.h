@@ -1,0 +1,48 @@
+#pragma once
+
+// Colours and fonts of the two windows. Colours are given in the &H00BBGGRR form of the
+// window layouts (lowest byte red) so that each value can be checked against the layout.
+
+#include <QColor>
+#include <QFont>
+#include <QProxyStyle>
+
+#include <cstdint>
+
+namespace velmira::ui {
+
+// Takes a colour written 0x00BBGGRR; returns it as a QColor.
+constexpr QColor BgrColor(std::uint32_t bbggrr) {
+    return QColor(static_cast<int>(bbggrr & 0xFFu), static_cast<int>((bbggrr >> 8) & 0xFFu),
+                  static_cast<int>((bbggrr >> 16) & 0xFFu));
+}
+
+inline constexpr std::uint32_t kFaceGrey = 0x00F0F0F0;     // window, frames, labels
+inline constexpr std::uint32_t kCaptionGrey = 0x00808080;  // frame captions, status line
+inline constexpr std::uint32_t kPathBlue = 0x00C00000;     // address path label
+inline constexpr std::uint32_t kHighlight = 0x00C0FFFF;    // value box of the selected field
+inline constexpr std::uint32_t kWhite = 0x00FFFFFF;        // the other value boxes
+inline constexpr std::uint32_t kMenuText = 0x00000000;     // record counter text
+
+// The window's sans-serif font at pointSize: MS Sans Serif where installed, otherwise the
+// closest sans-serif of similar width that the system has.
+QFont SansFont(double pointSize, bool bold = false);
+
+// Arial at pointSize, or a sans-serif substitute of similar width.
+QFont ArialFont(double pointSize);
+
+// The application's style with a narrow gap between a check box's or option button's
+// indicator and its caption, as the layout's small boxes were drawn for: the check box
+// "B" is 25 px wide, and the longest field names fill their option buttons.
+class CompactIndicatorStyle final : public QProxyStyle {
+  public:
+    // Takes the size in px of the gap.
+    explicit CompactIndicatorStyle(int gap) : gap_(gap) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+
+  private:
+    int gap_;
+};
+
+}  // namespace velmira::ui

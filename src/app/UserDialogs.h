@@ -1,0 +1,42 @@
+#pragma once
+
+// The modal dialogs that commands of the main window show, behind an interface so that
+// tests can answer them without a person.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+namespace velmira::ui {
+
+class UserDialogs {
+  public:
+    enum class Icon { None, Information, Critical };
+
+    virtual ~UserDialogs() = default;
+
+    // Shows the file-open dialog over parent with the given name filters (the first one
+    // active), no title and no start folder of ours, several files selectable.
+    // Returns the chosen full paths, or nullopt when the user cancels.
+    virtual std::optional<QStringList> GetOpenFileNames(QWidget* parent,
+                                                        const QStringList& filters) = 0;
+
+    // Shows a modal message box over parent with an OK button alone and waits until it
+    // is closed.
+    virtual void ShowMessage(QWidget* parent, const QString& title, const QString& text,
+                             Icon icon) = 0;
+};
+
+// The real dialogs: QFileDialog and QMessageBox.
+class QtUserDialogs final : public UserDialogs {
+  public:
+    std::optional<QStringList> GetOpenFileNames(QWidget* parent,
+                                                const QStringList& filters) override;
+    void ShowMessage(QWidget* parent, const QString& title, const QString& text,
+                     Icon icon) override;
+};
+
+}  // namespace velmira::ui

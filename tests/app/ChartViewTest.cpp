@@ -1,0 +1,137 @@
+// The trend chart as the window fills it: rows, values, labels, scaling and chart type.
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include "AppFixtures.h"
+#include "Beacon.h"
+#include "ChartRules.h"
+#include "KissReader.h"
+#include "LocaleText.h"
+#include "TrendChart.h"
+
+namespace velmira::test {
+namespace {
+
+using ChartViewTest = WindowTest;
+
+TEST(ChartRulesTest, CategoryDivisionsRoundHalfToEvenAbove40Rows) {
+    const std::pair<int, int> cases[] = {{0, 0},   {1, 0},   {40, 0},    {41, 1},   {59, 1},
+                                         {60, 2},  {99, 2},  {100, 2},   {101, 3},  {140, 4},
+                                         {180, 4}, {220, 6}, {1000, 25}, {1020, 26}};
+    for (const auto& [rows, divisions] : cases)
+        EXPECT_EQ(ui::CategoryDivisions(rows), divisions) << rows;
+}
+
+TEST(ChartRulesTest, RowLabelIsCharacters12To19OfTheReceptionTime) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2019-12-18 12:34:56", "12:34:56"},
+        {"2019-12-18 12:34", "12:34"},
+        {"2019-12-18 ", ""},
+        {"2019-12-18", ""},
+        {"", ""},
+        {"2019-12-18 12:34:56.789", "12:34:56"},
+    };
+    for (const auto& [rx, label] : cases)
+        EXPECT_EQ(ui::RowLabelOf(rx), QString::fromLatin1(label)) << rx;
+}
+
+TEST_F(ChartViewTest, RowsLabelsAndScalingFollowTheRecordCount) {
+    struct Case {
+        int rows;
+        bool automatic;
+        int divisions;
+    };
+    const Case cases[] = {{40, true, 0}, {41, false, 1}, {100, false, 2}, {1000, false, 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        const std::vector<FixtureBeacon> beacons = CountingBeacons(c.rows);
+        OpenThroughDialog({WriteLog(QStringLiteral("log%1.kss").arg(c.rows), beacons)});
+        const TrendChart& chart = *ui().MSChart1;
+        ASSERT_EQ(chart.rowCount(), c.rows);
+        EXPECT_EQ(chart.categoryAutoScale(), c.automatic);
+        if (!c.automatic) {
+            EXPECT_EQ(chart.divisionsPerLabel(), c.divisions);
+            EXPECT_EQ(chart.divisionsPerTick(), c.divisions);
+        }
+        // After a load field 3 is charted.
+        for (const int r : {1, c.rows / 2, c.rows}) {
+            EXPECT_EQ(chart.value(r), r * 7 - 500) << r;
+            EXPECT_EQ(chart.rowLabel(r).toStdString(),
+                      beacons[static_cast<std::size_t>(r - 1)].rxTime.substr(11))
+                << r;
+        }
+        EXPECT_EQ(chart.chartType(), TrendChart::kBarChart);
+    }
+}
+
+// Above kCellByCellRows the chart is filled in one call; it must hold what the cell-by-cell
+// path of number texts would have put there.
+TEST_F(ChartViewTest, TheBulkFillEqualsTheCellByCellFill) {
+    const int rows = ui::kCellByCellRows + 37;
+    std::vector<FixtureBeacon> beacons = CountingBeacons(rows);
+    beacons[5].rxTime = "2019-12-18";  // too short for a label
+    beacons[6].readings[0] = -32768;   // -3276.8
+    beacons[7].readings[11] = 4294967295;
+    OpenThroughDialog({WriteLog("big.kss", beacons)});
+    for (const int field : {0, 3, 11}) {
+        SCOPED_TRACE(field);
+        ClickOption(field);
+        TrendChart reference;
+        reference.setRowCount(rows);
+        const RecordStore& store = form->State().records;
+        for (int r = 1; r <= rows; ++r) {
+            const TelemetryRecord record = store.Record(static_cast<std::size_t>(r));
+            reference.setRow(r);
+            reference.setColumn(1);
+            reference.setData(ui::NumberQText(record.Values[static_cast<std::size_t>(field)], "."));
+            reference.setRowLabel(ui::RowLabelOf(record.RxTime()));
+        }
+        const TrendChart& chart = *ui().MSChart1;
+        ASSERT_EQ(chart.rowCount(), rows);
+        for (int r = 1; r <= rows; ++r) {
+            ASSERT_EQ(chart.value(r), reference.value(r)) << r;
+            ASSERT_EQ(chart.rowLabel(r), reference.rowLabel(r)) << r;
+        }
+    }
+    EXPECT_EQ(ui().MSChart1->value(8), 4294967295.0);
+    EXPECT_EQ(ui().MSChart1->rowLabel(6), QString());
+}
+
+TEST_F(ChartViewTest, CheckBoxSwitchesBarsAndLineWithoutTouchingTheSelection) {
+    OpenThroughDialog({WriteLog("a.kss", CountingBeacons(5))});
+    ClickOption(9);
+    const TrendChart& chart = *ui().MSChart1;
+    const QString caption = ui().Frame1->title();
+    QTest::mouseClick(ui().Check1, Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_FALSE(ui().Check1->isChecked());
+    EXPECT_EQ(chart.chartType(), TrendChart::kLineChart);
+    EXPECT_FLOAT_EQ(chart.seriesWidth(), 30.0f);
+    EXPECT_EQ(chart.rowCount(), 5);
+    EXPECT_EQ(form->State().SelectedField, 9);
+    EXPECT_EQ(ui().Frame1->title(), caption);
+    EXPECT_EQ(BoxColour(9), QColor(255, 255, 192));
+    QTest::mouseClick(ui().Check1, Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_TRUE(ui().Check1->isChecked());
+    EXPECT_EQ(chart.chartType(), TrendChart::kBarChart);
+    EXPECT_FLOAT_EQ(chart.seriesWidth(), 1.0f);
+}
+
+TEST_F(ChartViewTest, CheckBoxBeforeAnySelectionChartsFieldZero) {
+    // Records read straight into the state: no load refresh has selected a field.
+    const std::vector<FixtureBeacon> beacons = CountingBeacons(4);
+    ASSERT_FALSE(ReadKissFile(form->State(), WriteLog("a.kss", beacons).toStdString()));
+    QTest::mouseClick(ui().Check1, Qt::LeftButton, {}, QPoint(6, 8));
+    const TrendChart& chart = *ui().MSChart1;
+    EXPECT_EQ(chart.chartType(), TrendChart::kLineChart);
+    ASSERT_EQ(chart.rowCount(), 4);
+    for (int r = 1; r <= 4; ++r) EXPECT_DOUBLE_EQ(chart.value(r), (r - 30) / 10.0) << r;
+    EXPECT_TRUE(ui().Frame1->title().isEmpty());
+    for (int i = 0; i < kFieldCount; ++i) EXPECT_EQ(BoxColour(i), QColor(240, 240, 240)) << i;
+    EXPECT_EQ(form->State().SelectedField, 0);
+}
+
+}  // namespace
+}  // namespace velmira::test

@@ -1,0 +1,121 @@
+// The CSV export and the telemetry report as the window writes them.
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QScrollBar>
+
+#include "AppFixtures.h"
+#include "Exports.h"
+
+namespace velmira::test {
+namespace {
+
+using ExportCommandTest = WindowTest;
+
+const char* const kHeader =
+    "time;MCU Temperature;PA Temperature;Last RX RSSI;Last RX RF Error;TX Packets;RX Packets;"
+    "TX Bytes;RX Bytes;Active Configuration;Number of Reboots;Cause of Reboot;last Pkt Timestamp;"
+    "Background RSSI;TX Duty Time;Total TX Packets;Total RX Packets;Total TX Bytes;"
+    "Total RX Bytes;\r\n";
+
+// Two beacons with signed tenths, a dBm value and a large counter.
+std::vector<FixtureBeacon> TwoBeacons() {
+    FixtureBeacon a;
+    a.rxTime = "2019-12-18 12:00:01";
+    a.readings = {-35, 235, -110, 4, 5, 6, 7, 8, 9, 10, 11, 3000, -95, 13, 14, 15, 16, 4294967295};
+    FixtureBeacon b;
+    b.rxTime = "2019-12-18 12:00:11";
+    b.readings = {200, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return {a, b};
+}
+
+TEST_F(ExportCommandTest, WithoutAnInputFileNothingIsWritten) {
+    for (QAction* command : {ui().WriteCSVFile, ui().WriteTLMFile}) {
+        ui().Text4->setText(QStringLiteral("before"));
+        command->trigger();
+        EXPECT_EQ(ui().Text4->text(), QStringLiteral("no input file"));
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+TEST_F(ExportCommandTest, CsvHoldsEveryRecordInTheLocalesNumberText) {
+    const QString log = WriteLog("pass1.kss", TwoBeacons());
+    const std::string csv = dir.filePath("pass1.csv").toStdString();
+    struct Case {
+        QLocale locale;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {QLocale::c(),
+         "2019-12-18 12:00:01;-3.5;23.5;-110;4;5;6;7;8;9;10;11;3000;-95;13;14;15;16;4294967295;\r\n"
+         "2019-12-18 12:00:11;20;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n"},
+        {QLocale(QLocale::German, QLocale::Germany),
+         "2019-12-18 12:00:01;-3,5;23,5;-110;4;5;6;7;8;9;10;11;3000;-95;13;14;15;16;4294967295;\r\n"
+         "2019-12-18 12:00:11;20;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        form->SetTextLocale(c.locale);
+        OpenThroughDialog({log});
+        ui().WriteCSVFile->trigger();
+        EXPECT_EQ(ReadBytes(QString::fromStdString(csv)), kHeader + c.lines);
+        EXPECT_EQ(ui().Text4->text().toStdString(), csv + " has been written");
+    }
+}
+
+TEST_F(ExportCommandTest, ReportCopiesTheDisplayedRecordAndTheRawFrames) {
+    const std::vector<FixtureBeacon> beacons = TwoBeacons();
+    OpenThroughDialog({WriteLog("pass1.kss", beacons)});
+    ui().HScroll1->setValue(2);
+    ui().WriteTLMFile->trigger();
+
+    std::string expected = std::string(kReportBanner) + "\r\n" + std::string(53, '=') + "\r\n\r\n";
+    expected += "2019-12-18 12:00:11\r\n\r\n";
+    const char* const names[] = {"MCU Temperature",   "PA Temperature",  "Last RX RSSI",
+                                 "Last RX RF Error",  "TX Packets",      "RX Packets",
+                                 "TX Bytes",          "RX Bytes",        "Active Configuration",
+                                 "Number of Reboots", "Cause of Reboot", "last Pkt Timestamp",
+                                 "Background RSSI",   "TX Duty Time",    "Total TX Packets",
+                                 "Total RX Packets",  "Total TX Bytes",  "Total RX Bytes"};
+    const char* const values[] = {"20 C", "0 C", "0 dBm", "0",     "0", "0", "0", "0", "0",
+                                  "0",    "0",   "0",     "0 dBm", "0", "0", "0", "0", "0"};
+    for (int i = 0; i < kFieldCount; ++i) {
+        std::string name = names[i];
+        name.resize(20, ' ');
+        expected += name + ": " + values[i] + "\r\n";
+    }
+    expected += "\r\nRaw frames:\r\n";
+    for (const FixtureBeacon& b : beacons) {
+        expected += b.rxTime + " | " + Hex(TimestampFrame(b.rxTime)) + "\r\n";
+        expected += b.rxTime + " | " + Hex(BeaconFrame(b.readings)) + "\r\n";
+    }
+    expected += "\r\n";
+    const QString report = dir.filePath("pass1.tlm");
+    EXPECT_EQ(ReadBytes(report), expected);
+    EXPECT_EQ(ui().Text4->text(), report + QStringLiteral(" has been written"));
+}
+
+TEST_F(ExportCommandTest, AnOutputThatCannotBeWrittenIsReported) {
+    OpenThroughDialog({WriteLog("pass1.kss", TwoBeacons())});
+    // A folder where the file should go makes the output impossible, even for root.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pass1.csv")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pass1.tlm")));
+    for (QAction* command : {ui().WriteCSVFile, ui().WriteTLMFile}) {
+        SCOPED_TRACE(command->text().toStdString());
+        dialogs->messages.clear();
+        command->trigger();
+        const QString status = ui().Text4->text();
+        EXPECT_FALSE(status.endsWith(QStringLiteral(" has been written")));
+        EXPECT_TRUE(status.startsWith(dir.path())) << status.toStdString();
+        ASSERT_EQ(dialogs->messages.size(), 1u);
+        EXPECT_EQ(dialogs->messages[0].text, status);
+        EXPECT_EQ(dialogs->messages[0].icon, ui::UserDialogs::Icon::Critical);
+        EXPECT_EQ(dialogs->messages[0].title, QStringLiteral("VELMIRA Telemetry Decoder"));
+    }
+}
+
+}  // namespace
+}  // namespace velmira::test

@@ -1,0 +1,197 @@
+// The main window's layout, captions and state at start.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include "AppFixtures.h"
+#include "Beacon.h"
+#include "TrendChart.h"
+
+namespace velmira::test {
+namespace {
+
+using LayoutTest = WindowTest;
+
+TEST_F(LayoutTest, ClientAreaIsFixedAt687x494BelowTheMenuBar) {
+    EXPECT_EQ(form->ClientArea()->size(), QSize(687, 494));
+    EXPECT_EQ(form->ClientArea()->mapTo(form.get(), QPoint(0, 0)),
+              QPoint(0, form->menuBar()->height()));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_EQ(form->size(), QSize(687, 494 + form->menuBar()->height()));
+    const Qt::WindowFlags flags = form->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("VELMIRA Telemetry Beacon Decoder (QX0ZZ)   "));
+    EXPECT_FALSE(form->windowIcon().isNull());
+}
+
+TEST_F(LayoutTest, ControlsSitAtTheirPlaces) {
+    const auto& c = ui();
+    struct Place {
+        const char* name;
+        QWidget* widget;
+        QWidget* container;
+        QRect rect;
+    };
+    const Place places[] = {
+        {"Frame2", c.Frame2, c.client, {8, 8, 225, 145}},
+        {"Frame3", c.Frame3, c.client, {240, 8, 225, 145}},
+        {"Frame4", c.Frame4, c.client, {472, 8, 209, 145}},
+        {"Label1", c.Label1, c.client, {8, 160, 121, 17}},
+        {"Label4", c.Label4, c.client, {248, 160, 225, 17}},
+        {"Label5", c.Label5, c.client, {488, 160, 57, 17}},
+        {"Label6", c.Label6, c.client, {552, 160, 129, 17}},
+        {"Frame1", c.Frame1, c.client, {8, 184, 673, 273}},
+        {"MSChart1", c.MSChart1, c.Frame1, {8, 16, 657, 249}},
+        {"Check1", c.Check1, c.Frame1, {640, 248, 25, 17}},
+        {"Command1", c.Command1, c.client, {8, 464, 33, 21}},
+        {"Text4", c.Text4, c.client, {48, 464, 457, 19}},
+        {"Text2", c.Text2, c.client, {520, 464, 65, 19}},
+        {"HScroll1", c.HScroll1, c.client, {592, 464, 89, 25}},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(p.widget->parentWidget(), p.container);
+        EXPECT_EQ(p.widget->geometry(), p.rect);
+        EXPECT_TRUE(p.widget->isVisible());
+    }
+    // The check box lies over the chart, not under it.
+    const QPoint corner = c.Check1->geometry().center();
+    EXPECT_EQ(c.Frame1->childAt(corner), c.Check1);
+}
+
+TEST_F(LayoutTest, EachFieldHasItsRowInItsFrame) {
+    const auto& c = ui();
+    struct Row {
+        int field;
+        QGroupBox* frame;
+        int top;
+        int boxWidth;
+    };
+    const Row rows[] = {
+        {2, c.Frame2, 24, 73},   {12, c.Frame2, 40, 73},  {5, c.Frame2, 56, 73},
+        {7, c.Frame2, 72, 73},   {11, c.Frame2, 88, 73},  {15, c.Frame2, 104, 73},
+        {17, c.Frame2, 120, 73}, {1, c.Frame3, 24, 81},   {3, c.Frame3, 40, 81},
+        {4, c.Frame3, 56, 81},   {6, c.Frame3, 72, 81},   {13, c.Frame3, 88, 81},
+        {14, c.Frame3, 104, 81}, {16, c.Frame3, 120, 81}, {8, c.Frame4, 24, 57},
+        {9, c.Frame4, 40, 57},   {10, c.Frame4, 56, 57},  {0, c.Frame4, 72, 57},
+    };
+    ASSERT_EQ(std::size(rows), static_cast<std::size_t>(kFieldCount));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.field);
+        const auto i = static_cast<std::size_t>(r.field);
+        EXPECT_EQ(c.Option1[i]->parentWidget(), r.frame);
+        EXPECT_EQ(c.Option1[i]->geometry(), QRect(8, r.top, 121, 17));
+        EXPECT_EQ(c.Option1[i]->text(),
+                  QString::fromLatin1(FieldName(r.field).data(),
+                                      static_cast<qsizetype>(FieldName(r.field).size())));
+        EXPECT_EQ(c.Text1[i]->parentWidget(), r.frame);
+        EXPECT_EQ(c.Text1[i]->geometry(), QRect(136, r.top, r.boxWidth, 19));
+        EXPECT_TRUE(c.Text1[i]->isReadOnly());
+    }
+}
+
+TEST_F(LayoutTest, CaptionsTooltipsColoursAndFonts) {
+    const auto& c = ui();
+    EXPECT_EQ(c.Frame2->title(), QStringLiteral("AX100 Receiver"));
+    EXPECT_EQ(c.Frame3->title(), QStringLiteral("AX100 Transmitter"));
+    EXPECT_EQ(c.Frame4->title(), QString());
+    EXPECT_EQ(c.Label5->text(), QStringLiteral("RX Time:"));
+    EXPECT_EQ(c.Check1->text(), QStringLiteral("B"));
+    EXPECT_EQ(c.Command1->text(), QStringLiteral("S"));
+    EXPECT_EQ(c.Option1[3]->toolTip(),
+              QStringLiteral("square root of the summary of squared spin rate for each axis"));
+    EXPECT_EQ(c.MSChart1->toolTip(), QStringLiteral("graphical value"));
+
+    const QColor grey(128, 128, 128);
+    EXPECT_EQ(c.Frame2->palette().color(QPalette::WindowText), grey);
+    EXPECT_TRUE(c.Frame2->font().bold());
+    EXPECT_DOUBLE_EQ(c.Frame2->font().pointSizeF(), 8.25);
+    EXPECT_TRUE(c.Frame1->font().bold());
+    EXPECT_DOUBLE_EQ(c.Frame1->font().pointSizeF(), 9.75);
+    // The frame's grey caption colour and bold font do not pass to the buttons inside.
+    EXPECT_EQ(c.Option1[2]->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    EXPECT_FALSE(c.Option1[2]->font().bold());
+    EXPECT_EQ(c.Label1->palette().color(QPalette::WindowText), QColor(0, 0, 192));
+    for (const QLabel* bold : {c.Label1, c.Label4, c.Label6}) EXPECT_TRUE(bold->font().bold());
+    EXPECT_FALSE(c.Label5->font().bold());
+    EXPECT_EQ(c.Text4->palette().color(QPalette::Text), grey);
+    EXPECT_FALSE(c.Text4->hasFrame());
+    EXPECT_FALSE(c.Text2->hasFrame());
+    EXPECT_TRUE(c.Text2->alignment().testFlag(Qt::AlignRight));
+    EXPECT_EQ(c.client->palette().color(QPalette::Window), QColor(240, 240, 240));
+}
+
+TEST_F(LayoutTest, MenusHoldTheirEntries) {
+    const auto& c = ui();
+    const QList<QAction*> top = form->menuBar()->actions();
+    ASSERT_EQ(top.size(), 3);
+    EXPECT_EQ(top[0]->text(), QStringLiteral("File"));
+    EXPECT_EQ(top[0]->menu(), c.MnuFile);
+    EXPECT_EQ(top[1]->text(), QStringLiteral("TLM File"));
+    EXPECT_EQ(top[1]->menu(), c.MnuSettings);
+    // "Info" acts on a click of the entry in the bar itself: it has no menu of its own.
+    EXPECT_EQ(top[2], c.MnuInfo);
+    EXPECT_EQ(top[2]->text(), QStringLiteral("Info"));
+    EXPECT_EQ(top[2]->menu(), nullptr);
+
+    const QList<QAction*> file = c.MnuFile->actions();
+    ASSERT_EQ(file.size(), 2);
+    EXPECT_EQ(file[0]->text(), QStringLiteral("Open Kissfile"));
+    EXPECT_EQ(file[1]->text(), QStringLiteral("Exit"));
+    const QList<QAction*> tlm = c.MnuSettings->actions();
+    ASSERT_EQ(tlm.size(), 2);
+    EXPECT_EQ(tlm[0]->text(), QStringLiteral("Write CSV File"));
+    EXPECT_EQ(tlm[1]->text(), QStringLiteral("Write TLM File"));
+}
+
+TEST_F(LayoutTest, StartsEmptyWithNothingSelected) {
+    const auto& c = ui();
+    for (int i = 0; i < kFieldCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(c.Option1[static_cast<std::size_t>(i)]->isChecked());
+        EXPECT_TRUE(c.Text1[static_cast<std::size_t>(i)]->text().isEmpty());
+        EXPECT_EQ(BoxColour(i), QColor(240, 240, 240));
+    }
+    for (const QLabel* empty : {c.Label1, c.Label4, c.Label6}) EXPECT_TRUE(empty->text().isEmpty());
+    EXPECT_TRUE(c.Text2->text().isEmpty());
+    EXPECT_TRUE(c.Text4->text().isEmpty());
+    EXPECT_TRUE(c.Frame1->title().isEmpty());
+    EXPECT_TRUE(c.Check1->isChecked());
+    EXPECT_EQ(c.HScroll1->minimum(), 1);
+    EXPECT_EQ(c.HScroll1->value(), 1);
+    EXPECT_EQ(c.HScroll1->singleStep(), 1);
+    EXPECT_EQ(c.HScroll1->pageStep(), 1);
+    EXPECT_EQ(form->State().SelectedField, 0);
+    EXPECT_EQ(form->State().records.RecordCount(), 0u);
+    EXPECT_TRUE(form->State().CurrentFile.empty());
+    EXPECT_TRUE(form->List3().empty());
+    // No conf.ini lies beside the test program, so the default stands.
+    EXPECT_EQ(form->State().ImagePath, QCoreApplication::applicationDirPath().toStdString() + "/");
+}
+
+TEST_F(LayoutTest, OptionFramesAreSeparateGroupsButOneSelectionStands) {
+    const auto& c = ui();
+    // 2 and 12 share Frame2; 1 is in Frame3, 8 in Frame4.
+    for (const int i : {2, 12, 1, 8, 2}) {
+        SCOPED_TRACE(i);
+        ClickOption(i);
+        for (int k = 0; k < kFieldCount; ++k)
+            EXPECT_EQ(c.Option1[static_cast<std::size_t>(k)]->isChecked(), k == i) << k;
+        EXPECT_EQ(form->State().SelectedField, i);
+    }
+    for (const QRadioButton* option : c.Option1) EXPECT_TRUE(option->autoExclusive());
+}
+
+}  // namespace
+}  // namespace velmira::test

@@ -1,0 +1,191 @@
+// The Open command: the dialog, the reading order, failures, cancel, the length limit,
+// the guard against a second run, and loads from the command line or a drop.
+
+#include <QAction>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "AppFixtures.h"
+#include "KissReader.h"
+
+namespace velmira::test {
+namespace {
+
+using OpenCommandTest = WindowTest;
+
+// A log of one beacon whose field 4 tells which file it came from.
+std::vector<FixtureBeacon> Tagged(int tag) {
+    std::vector<FixtureBeacon> beacons = CountingBeacons(1);
+    beacons[0].readings[4] = tag;
+    return beacons;
+}
+
+std::vector<double> Field4OfRecords(const Form1& form) {
+    std::vector<double> tags;
+    const RecordStore& store = form.State().records;
+    for (std::size_t k = 1; k <= store.RecordCount(); ++k)
+        tags.push_back(store.Record(k).Values[4]);
+    return tags;
+}
+
+TEST_F(OpenCommandTest, TheDialogOffersTheThreeFiltersInOrder) {
+    ui().MenuFileOpen->trigger();
+    EXPECT_EQ(dialogs->openCalls, 1);
+    EXPECT_EQ(dialogs->lastFilters,
+              QStringList({"Log Files (*.kss)", "Text Files (*.txt)", "All Files (*.*)"}));
+}
+
+TEST_F(OpenCommandTest, FilesAreReadInPathOrderWithoutRegardToCase) {
+    const QString p3 = WriteLog("pass3.kss", Tagged(3));
+    const QString p1 = WriteLog("Pass1.kss", Tagged(1));
+    const QString p2 = WriteLog("pass2.kss", Tagged(2));
+    OpenThroughDialog({p3, p1, p2});
+    EXPECT_EQ(form->List3(),
+              (std::vector<std::string>{p1.toStdString(), p2.toStdString(), p3.toStdString()}));
+    EXPECT_EQ(Field4OfRecords(*form), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(form->State().CurrentFile, p3.toStdString());
+    EXPECT_EQ(ui().Text4->text(), p3);
+    // The refresh after the files: field 3 selected, checked, highlighted and charted.
+    EXPECT_TRUE(ui().Option1[3]->isChecked());
+    EXPECT_EQ(form->State().SelectedField, 3);
+    EXPECT_EQ(ui().Frame1->title(), QStringLiteral("Last RX RF Error"));
+    EXPECT_EQ(BoxColour(3), QColor(255, 255, 192));
+    EXPECT_EQ(ui().Text2->text(), QStringLiteral("#1 / 3"));
+}
+
+TEST_F(OpenCommandTest, AFileThatCannotBeReadStopsTheLoad) {
+    const QString a = WriteLog("a.kss", Tagged(1));
+    const QString b = dir.filePath("b.kss");  // never written
+    const QString c = WriteLog("c.kss", Tagged(3));
+    OpenThroughDialog({c, b, a});
+    EXPECT_EQ(Field4OfRecords(*form), (std::vector<double>{1}));
+    EXPECT_EQ(form->State().CurrentFile, b.toStdString());
+    TelemetryState scratch;
+    const Status expected = ReadKissFile(scratch, b.toStdString());
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(ui().Text4->text().toStdString(), expected->Message());
+    EXPECT_TRUE(ui().Text4->text().startsWith(b));
+    EXPECT_TRUE(dialogs->messages.empty());
+    // The view shows what the refresh after a.kss left.
+    EXPECT_EQ(ui().Text2->text(), QStringLiteral("#1 / 1"));
+}
+
+TEST_F(OpenCommandTest, ACancelReadsThePreviousSelectionAgain) {
+    const QString a = WriteLog("a.kss", CountingBeacons(2));
+    const QString b = WriteLog("b.kss", CountingBeacons(3));
+    OpenThroughDialog({b, a});
+    const std::vector<std::string> selection = form->List3();
+    const std::size_t frames = form->State().rawLog.LineCount();
+    ASSERT_EQ(form->State().records.RecordCount(), 5u);
+
+    ui().MenuFileOpen->trigger();  // the fake answers with a cancel
+    EXPECT_EQ(form->List3(), selection);
+    EXPECT_EQ(form->State().records.RecordCount(), 5u);
+    EXPECT_EQ(form->State().rawLog.LineCount(), 2 * frames);
+    EXPECT_EQ(form->State().CurrentFile, b.toStdString());
+}
+
+TEST_F(OpenCommandTest, ACancelBeforeAnySelectionReadsNothing) {
+    ui().MenuFileOpen->trigger();
+    EXPECT_TRUE(form->List3().empty());
+    EXPECT_EQ(form->State().records.RecordCount(), 0u);
+    EXPECT_TRUE(form->State().CurrentFile.empty());
+    for (const QLineEdit* box : ui().Text1) EXPECT_TRUE(box->text().isEmpty());
+}
+
+TEST_F(OpenCommandTest, ASelectionOver2048CharactersIsRefused) {
+    const QString a = WriteLog("a.kss", CountingBeacons(3));
+    OpenThroughDialog({a});
+    const QString counter = ui().Text2->text();
+    // A single path is the dialog's whole result, so its length is the result's.
+    const QString folder = dir.path() + QLatin1Char('/');
+    auto pathOfLength = [&](int length) {
+        return folder + QString(length - folder.size() - 4, QLatin1Char('x')) +
+               QStringLiteral(".kss");
+    };
+    struct Case {
+        QStringList chosen;
+        bool refused;
+    };
+    QStringList many;
+    for (int k = 0; k < 100; ++k)
+        many << folder + QStringLiteral("log_with_a_long_name_%1.kss").arg(k);
+    const Case cases[] = {
+        {{pathOfLength(2048)}, false},
+        {{pathOfLength(2049)}, true},
+        {many, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.size());
+        OpenThroughDialog({a});  // a known selection to compare with
+        dialogs->messages.clear();
+        OpenThroughDialog(c.chosen);
+        if (!c.refused) {
+            EXPECT_TRUE(dialogs->messages.empty());
+            EXPECT_EQ(form->List3(), std::vector<std::string>{c.chosen[0].toStdString()});
+            continue;
+        }
+        ASSERT_EQ(dialogs->messages.size(), 1u);
+        EXPECT_EQ(dialogs->messages[0].title, QStringLiteral("VELMIRA Telemetry Decoder"));
+        EXPECT_EQ(dialogs->messages[0].text,
+                  QStringLiteral("Es wurden zu viele Dateien ausgewählt!"));
+        EXPECT_EQ(dialogs->messages[0].icon, ui::UserDialogs::Icon::None);
+        EXPECT_EQ(form->List3(), std::vector<std::string>{a.toStdString()});
+        EXPECT_EQ(form->State().CurrentFile, a.toStdString());
+        // The data set is cleared, the rest of the view waits for the next refresh.
+        EXPECT_EQ(form->State().records.RecordCount(), 0u);
+        for (const QLineEdit* box : ui().Text1) EXPECT_TRUE(box->text().isEmpty());
+        EXPECT_EQ(ui().Text2->text(), counter);
+    }
+}
+
+TEST_F(OpenCommandTest, OpenIsRefusedWhileFilesAreRead) {
+    const QString a = WriteLog("a.kss", CountingBeacons(2));
+    const QString b = WriteLog("b.kss", CountingBeacons(2));
+    bool sawLoading = false;
+    bool openEnabled = true;
+    // Runs in the event processing before the first file.
+    QTimer::singleShot(0, form.get(), [&] {
+        sawLoading = form->IsLoading();
+        openEnabled = ui().MenuFileOpen->isEnabled();
+        dialogs->answers.push_back(QStringList{b});
+        form->MenuFileOpen();
+    });
+    OpenThroughDialog({a, b});
+    EXPECT_TRUE(sawLoading);
+    EXPECT_FALSE(openEnabled);
+    EXPECT_EQ(dialogs->openCalls, 1);
+    EXPECT_EQ(form->State().records.RecordCount(), 4u);
+    EXPECT_TRUE(ui().MenuFileOpen->isEnabled());
+    EXPECT_FALSE(form->IsLoading());
+}
+
+TEST_F(OpenCommandTest, CommandLineAndDroppedFilesLoadAsOneSelection) {
+    const QString p2 = WriteLog("pass2.kss", Tagged(2));
+    const QString p1 = WriteLog("Pass1.kss", Tagged(1));
+    form->OpenSelection({p2, p1});
+    EXPECT_EQ(Field4OfRecords(*form), (std::vector<double>{1, 2}));
+    EXPECT_EQ(form->List3(), (std::vector<std::string>{p1.toStdString(), p2.toStdString()}));
+
+    const QString p3 = WriteLog("Pass3.kss", Tagged(3));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(p3), QUrl::fromLocalFile(p1)});
+    const QPoint at = form->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &drop);
+    QCoreApplication::processEvents();  // the drop reads its files once it has ended
+    EXPECT_EQ(Field4OfRecords(*form), (std::vector<double>{1, 3}));
+    EXPECT_EQ(form->State().CurrentFile, p3.toStdString());
+}
+
+}  // namespace
+}  // namespace velmira::test
