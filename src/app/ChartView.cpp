@@ -58,27 +58,24 @@ void Form1::DrawChart(int Index) {
         chart.setCategoryAutoScale(true);
     }
 
-    const auto field = static_cast<std::size_t>(Index);
     if (n <= ui::kCellByCellRows) {
         for (int r = 1; r <= n; ++r) {
-            const TelemetryRecord& record = records.Record(static_cast<std::size_t>(r));
+            const auto k = static_cast<std::size_t>(r);
             chart.setRow(r);
             chart.setColumn(1);
-            chart.setData(ui::NumberQText(record.Values[field], decimalSeparator_));
-            chart.setRowLabel(ui::RowLabelOf(record.RxTime()));
+            chart.setData(ui::NumberQText(records.Value(k, Index), decimalSeparator_));
+            chart.setRowLabel(ui::RowLabelOf(records.RxTime(k)));
         }
         return;
     }
     std::vector<double> values(static_cast<std::size_t>(n));
-    for (int r = 1; r <= n; ++r)
-        values[static_cast<std::size_t>(r - 1)] =
-            records.Record(static_cast<std::size_t>(r)).Values[field];
+    for (std::size_t k = 1; k <= values.size(); ++k) values[k - 1] = records.Value(k, Index);
     // The labels are read from the store when drawn. Records only ever grow until the next
     // reset, so rows drawn now keep their labels; after a reset, rows the store no longer
     // holds get empty labels until the next redraw, which the load runs after its first file.
     chart.setSeries(std::move(values), [&records](int r) -> QString {
         if (r < 1 || static_cast<std::size_t>(r) > records.RecordCount()) return {};
-        return ui::RowLabelOf(records.Record(static_cast<std::size_t>(r)).RxTime());
+        return ui::RowLabelOf(records.RxTime(static_cast<std::size_t>(r)));
     });
 }
 
