@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Form1.h"
+#include "QtPrinters.h"
 #include "UserDialogs.h"
 
 namespace velmira::test {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "LocaleText.h"
+#include "QtPrinters.h"
 
 namespace velmira::ui {
 namespace {
@@ -65,17 +66,15 @@ TEST(DateTextTest, ShortDateAndTimeWithoutZoneOrTheDateAloneAtMidnight) {
         {german, 0, QStringLiteral("01.01.70")},
         {german, 86399, QStringLiteral("01.01.70 23:59:59")},
         {english, 0, QStringLiteral("1/1/70")},
-        // The time keeps the locale's own form; only the zone is gone.
-        {english, 1500,
-         QStringLiteral("1/1/70 ") +
-             english.toString(QTime(0, 25, 0),
-                              TimeFormatWithoutZone(english.timeFormat(QLocale::LongFormat)))},
+        // The time keeps the locale's own 12-hour form; only the zone is gone.
+        {english, 1500, QStringLiteral("1/1/70 12:25:00 AM")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
         const std::optional<QDateTime> date = UnixTimeToDate(static_cast<double>(c.seconds));
         ASSERT_TRUE(date.has_value());
-        EXPECT_EQ(DateText(*date, c.locale), c.expected);
+        // Newer locale data puts a narrow no-break space before AM; either blank will do.
+        EXPECT_EQ(DateText(*date, c.locale).replace(QChar(0x202F), QLatin1Char(' ')), c.expected);
         EXPECT_FALSE(DateText(*date, c.locale).contains(QStringLiteral("UTC")));
     }
 }
