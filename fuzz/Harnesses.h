@@ -1,0 +1,22 @@
+// The fuzz harness bodies, shared by the libFuzzer entry points (fuzz_main.cpp) and the
+// regression test that replays the committed inputs under the normal build.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velmira::fuzz {
+
+// Each takes one input and returns 0. A violated invariant or a sanitizer report aborts,
+// so an input that returns has passed every check.
+
+// Decodes the bytes as a KISS log and runs every export over the result.
+int FuzzLog(const std::uint8_t* data, std::size_t size);
+// Parses the bytes as hex text and round-trips hex digit texts made from them.
+int FuzzHex(const std::uint8_t* data, std::size_t size);
+// Reads the bytes as a settings file.
+int FuzzSettings(const std::uint8_t* data, std::size_t size);
+// Splits the bytes at NUL into an nconvert argument vector and parses it.
+int FuzzNconvertOptions(const std::uint8_t* data, std::size_t size);
+
+}  // namespace velmira::fuzz

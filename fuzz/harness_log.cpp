@@ -1,0 +1,152 @@
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "Beacon.h"
+#include "Check.h"
+#include "Exports.h"
+#include "Harnesses.h"
+#include "KissReader.h"
+#include "LineSink.h"
+
+namespace velmira::fuzz {
+
+namespace {
+
+// Lines of a report before the raw frame log: banner, rule, blank, time, blank, 18 fields,
+// blank, "Raw frames:"; one more blank line follows the log.
+constexpr std::size_t kReportFixedLines = 2 + 1 + 1 + 1 + kFieldCount + 1 + 1;
+
+// Cut points come from the input itself, so the fuzzer moves them as it mutates. Half of
+// them fall just after an FESC, where a piece boundary splits an escape pair; the others
+// anywhere. An empty piece with no data behind it is fed too, as callers may do.
+void FeedInPieces(KissDecoder& decoder, std::span<const std::uint8_t> bytes) {
+    std::uint32_t seed = 0x9E3779B9u ^ static_cast<std::uint32_t>(bytes.size());
+    if (!bytes.empty()) seed ^= static_cast<std::uint32_t>(bytes.back()) * 0x01000193u;
+    std::array<std::size_t, 3> cuts{};
+    for (std::size_t& cut : cuts) {
+        seed = seed * 1664525u + 1013904223u;
+        cut = (seed >> 8) % (bytes.size() + 1);
+        if ((seed & 0x80u) != 0 && cut < bytes.size()) {
+            const auto* esc = static_cast<const std::uint8_t*>(
+                std::memchr(bytes.data() + cut, kFesc, bytes.size() - cut));
+            if (esc != nullptr) cut = static_cast<std::size_t>(esc - bytes.data()) + 1;
+        }
+    }
+    std::sort(cuts.begin(), cuts.end());
+    std::size_t at = 0;
+    for (const std::size_t cut : cuts) {
+        decoder.Feed(bytes.subspan(at, cut - at));
+        at = cut;
+    }
+    decoder.Feed(std::span<const std::uint8_t>{});
+    decoder.Feed(bytes.subspan(at));
+    decoder.Finish();
+}
+
+// The record view shows each value as its number text and unit; reading the number back
+// must give the stored value exactly, whichever decimal separator was used.
+void CheckView(const ReportView& view, const TelemetryRecord& record, char separator) {
+    FUZZ_CHECK(view.rxTime == record.RxTime());
+    for (int i = 0; i < kFieldCount; ++i) {
+        std::string text = view.values[static_cast<std::size_t>(i)];
+        std::replace(text.begin(), text.end(), separator, '.');
+        double parsed = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+        FUZZ_CHECK(ec == std::errc{});
+        FUZZ_CHECK(parsed == record.Values[static_cast<std::size_t>(i)]);
+        FUZZ_CHECK(std::string_view(end, text.data() + text.size()) == UnitText(i));
+    }
+}
+
+// Every record reads the same through Record, Value and RxTime, and the same as the
+// record decoded from the stream fed whole.
+void CheckRecords(const TelemetryState& state, const TelemetryState& oneShot) {
+    const RecordStore& records = state.records;
+    FUZZ_CHECK(records.RecordCount() == oneShot.records.RecordCount());
+    for (std::size_t k = 1; k <= records.RecordCount(); ++k) {
+        const TelemetryRecord r = records.Record(k);
+        FUZZ_CHECK(records.RxTime(k).size() <= TelemetryRecord::kRxTimeMax);
+        FUZZ_CHECK(r.RxTime() == records.RxTime(k));
+        FUZZ_CHECK(r.Path().substr(6, 4) == " -> ");
+        for (int i = 0; i < kFieldCount; ++i)
+            FUZZ_CHECK(records.Value(k, i) == r.Values[static_cast<std::size_t>(i)]);
+        FUZZ_CHECK(records.Value(k, -1) == 0 && records.Value(k, kFieldCount) == 0);
+
+        const TelemetryRecord o = oneShot.records.Record(k);
+        FUZZ_CHECK(o.RxTime() == r.RxTime() && o.Path() == r.Path() && o.Values == r.Values);
+    }
+}
+
+// The CSV has a header and one line per record, every field closed by ";".
+void CheckCsv(const RecordStore& records, std::string_view separator) {
+    LineSink csv;
+    WriteCsv(records, DefaultFieldNames(), separator, csv);
+    FUZZ_CHECK(csv.lines == records.RecordCount() + 1);
+    FUZZ_CHECK(csv.semicolonLines == csv.lines);
+    FUZZ_CHECK(csv.strayBreaks == 0 && csv.EndsWithLineBreak());
+}
+
+// The report of record k (an empty view outside the store) shows the record's values and
+// holds the whole raw frame log.
+void CheckReport(const TelemetryState& state, std::size_t k, std::string_view separator) {
+    const ReportView view = ViewOfRecord(state, k, separator);
+    if (k >= 1 && k <= state.records.RecordCount()) {
+        CheckView(view, state.records.Record(k), separator.front());
+    } else {
+        FUZZ_CHECK(view.rxTime.empty());
+        for (const std::string& value : view.values) FUZZ_CHECK(value.empty());
+    }
+    LineSink report;
+    WriteReport(view, state.rawLog, report);
+    FUZZ_CHECK(report.lines == kReportFixedLines + state.rawLog.LineCount() + 1);
+    FUZZ_CHECK(report.strayBreaks == 0 && report.EndsWithLineBreak());
+}
+
+}  // namespace
+
+int FuzzLog(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+
+    TelemetryState state;
+    KissDecoder decoder(state);
+    FeedInPieces(decoder, bytes);
+    const ReadStats& stats = decoder.Stats();
+
+    // However the stream is cut, it must decode exactly as when fed whole.
+    TelemetryState oneShot;
+    KissDecoder whole(oneShot);
+    whole.Feed(bytes);
+    whole.Finish();
+    FUZZ_CHECK(whole.Stats().frames == stats.frames && whole.Stats().beacons == stats.beacons &&
+               whole.Stats().timestamps == stats.timestamps);
+
+    FUZZ_CHECK(stats.bytes == size);
+    FUZZ_CHECK(stats.frames == state.rawLog.LineCount());
+    FUZZ_CHECK(stats.beacons == state.records.RecordCount());
+    FUZZ_CHECK(stats.timestamps <= stats.frames && stats.beacons <= stats.frames);
+
+    StringSink rawLog;
+    WriteRawFrameLog(state.rawLog, rawLog);
+    StringSink oneShotLog;
+    WriteRawFrameLog(oneShot.rawLog, oneShotLog);
+    FUZZ_CHECK(rawLog.text == oneShotLog.text);
+    LineSink rawLines;
+    rawLines.Write(rawLog.text);
+    FUZZ_CHECK(rawLines.lines == stats.frames);
+    FUZZ_CHECK(rawLines.strayBreaks == 0 && rawLines.EndsWithLineBreak());
+
+    CheckRecords(state, oneShot);
+    CheckCsv(state.records, ".");
+    CheckCsv(state.records, ",");
+    const std::size_t last = state.records.RecordCount();
+    CheckReport(state, 1, ".");
+    CheckReport(state, last, ",");  // record 0 when there is none: the empty view
+    return 0;
+}
+
+}  // namespace velmira::fuzz
