@@ -223,6 +223,23 @@ TEST_F(Cli, UnreadableLogsFailAndWriteNothing) {
     }
 }
 
+TEST_F(Cli, PermissionsAreReported) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads and writes regardless of permissions";
+    const fs::path log = Log("locked.kss", 1);
+    fs::permissions(log, fs::perms::none);
+    Result r = Run({log.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+    fs::permissions(log, fs::perms::owner_read);
+
+    fs::create_directory(dir / "ro");
+    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    r = Run({"--csv", (dir / "ro" / "x.csv").string(), log.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+    fs::permissions(dir / "ro", fs::perms::owner_all);
+}
+
 TEST_F(Cli, UnwritableOutputsFailAndKeepWhatWasThere) {
     const fs::path log = Log("a.kss", 1);
     const fs::path keep = dir / "keep.csv";

@@ -177,3 +177,28 @@ TEST(Hex, ByteToHexAndHexToLong) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Framing, HugeFrameIsKeptWhole) {
+    // A 10 MB frame: larger than a storage block of the raw frame log, and escaped throughout.
+    Bytes frame(10u << 20);
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i * 7);
+    const Bytes stream = Cat({Kiss(frame), Kiss(Beacon("CQ", "QX0ZZ", {}))});
+    TelemetryState state;
+    KissDecoder d(state);
+    for (std::size_t at = 0; at < stream.size(); at += 1 << 20)
+        d.Feed(std::span(stream).subspan(at, std::min<std::size_t>(1 << 20, stream.size() - at)));
+    d.Finish();
+    EXPECT_EQ(d.Stats().frames, 2u);
+    EXPECT_EQ(state.records.RecordCount(), 1u);
+    std::size_t line = 0;
+    state.rawLog.ForEachLine([&](std::string_view, std::span<const std::uint8_t> f) {
+        if (line++ == 0) {
+            EXPECT_TRUE(std::equal(f.begin(), f.end(), frame.begin(), frame.end()));
+        }
+    });
+    EXPECT_EQ(line, 2u);
+}
+
+}  // namespace
