@@ -24,7 +24,10 @@
 namespace velmira {
 
 Form1::Form1(std::unique_ptr<ui::UserDialogs> dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(std::move(dialogs)) {
+    : Form1(std::move(dialogs), ProgramPlace::OfThisProgram(), parent) {}
+
+Form1::Form1(std::unique_ptr<ui::UserDialogs> dialogs, ProgramPlace place, QWidget* parent)
+    : QMainWindow(parent), dialogs_(std::move(dialogs)), place_(std::move(place)) {
     if (!dialogs_) dialogs_ = std::make_unique<ui::QtUserDialogs>();
     setWindowTitle(QStringLiteral("VELMIRA Telemetry Beacon Decoder (QX0ZZ)   "));
     // A fixed window with minimize and close box only.
@@ -46,7 +49,9 @@ Form1::Form1(std::unique_ptr<ui::UserDialogs> dialogs, QWidget* parent)
     CenterOnScreen();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    LetConvertersFinish();
+}
 
 void Form1::ConnectControls() {
     for (int i = 0; i < kFieldCount; ++i) {
@@ -66,7 +71,7 @@ void Form1::ConnectControls() {
 
 void Form1::StartUp() {
     InitFieldCaptions();
-    const std::string folder = QCoreApplication::applicationDirPath().toStdString();
+    const std::string folder = place_.folder.toStdString();
     state_.ImagePath = LoadImagePath(folder + "/conf.ini", folder + "/");
     state_.SelectedField = 0;
     // No records yet: nothing to step through until a load brings some.
@@ -103,10 +108,6 @@ void Form1::MenuFileExit() {
     if (info_ != nullptr) info_->close();
     close();
     QCoreApplication::quit();
-}
-
-void Form1::Command1_Click() {
-    // Hook for the window snapshot, which comes with its own change.
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) {

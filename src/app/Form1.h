@@ -3,8 +3,9 @@
 // The main window: the record view with field selection and navigation, the trend chart
 // of the selected field, and the commands of its menus. Its routines are split by concern
 // over Form1.cpp (start-up, menus, windows), RecordView.cpp, ChartView.cpp,
-// OpenCommand.cpp and ExportCommands.cpp.
+// OpenCommand.cpp, ExportCommands.cpp and Snapshot.cpp.
 
+#include <QImage>
 #include <QLocale>
 #include <QMainWindow>
 #include <QStringList>
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "Error.h"
 #include "Form1Controls.h"
+#include "Snapshot.h"
 #include "TelemetryState.h"
 #include "UserDialogs.h"
 
@@ -31,6 +34,9 @@ class Form1 : public QMainWindow {
     // from conf.ini beside the program. dialogs answers the file and message dialogs;
     // nullptr means the real ones.
     explicit Form1(std::unique_ptr<ui::UserDialogs> dialogs = nullptr, QWidget* parent = nullptr);
+    // As above, with conf.ini read from place.folder and the converter looked for through
+    // place instead of the running program's own folder and PATH.
+    Form1(std::unique_ptr<ui::UserDialogs> dialogs, ProgramPlace place, QWidget* parent = nullptr);
     ~Form1() override;
 
     // --- Record view (RecordView.cpp) ---
@@ -74,9 +80,11 @@ class Form1 : public QMainWindow {
     void MnuInfo();
     // Ends the program at once: every window closes, a running load stops.
     void MenuFileExit();
-    // The snapshot button "S". The snapshot itself is added by its own change: it can
-    // reach the client area (ClientArea()), the state (State(): CurrentFile, ImagePath),
-    // Controls().Check1, Controls().Command1 and Controls().Text4.
+    // The snapshot button "S" (Snapshot.cpp): copies the client area without Check1 and
+    // Command1 into Picture2, saves it as ImagePath + the log's name with extension ".bmp",
+    // and starts the converter on it without waiting. Text4 reports each outcome: saved,
+    // converted, conversion failed; a save that fails and a converter that cannot be
+    // started are also reported in a message box.
     void Command1_Click();
 
     // --- Access for the snapshot, the tests and main() ---
@@ -84,6 +92,8 @@ class Form1 : public QMainWindow {
     const Form1Controls& Controls() const { return ui_; }
     // The client area below the menu bar, 687 x 494 px.
     QWidget* ClientArea() const { return ui_.client; }
+    // The snapshot buffer: the client area's size in device pixels, holding the last copy.
+    const QImage& Picture2() const { return picture2_; }
     TelemetryState& State() { return state_; }
     const TelemetryState& State() const { return state_; }
     // The paths of the last selection, in reading order.
@@ -99,6 +109,7 @@ class Form1 : public QMainWindow {
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void ConnectControls();
@@ -113,8 +124,17 @@ class Form1 : public QMainWindow {
     // The option captions as single-byte texts, for the exports.
     std::array<std::string, kFieldCount> FieldCaptions() const;
     void ReportExportFailure(const std::string& message);
+    // Snapshot steps (Snapshot.cpp).
+    void SizePicture2();
+    void CapturePicture2();
+    Status SavePicture2(const std::string& path) const;
+    void StartConverter(const QString& bmpPath);
+    void ReportConverterMissing();
+    void LetConvertersFinish();
 
     std::unique_ptr<ui::UserDialogs> dialogs_;
+    ProgramPlace place_;
+    QImage picture2_;
     Form1Controls ui_;
     TelemetryState state_;
     std::vector<std::string> list3_;
