@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Beacon.h"
 #include "Check.h"
@@ -12,6 +13,7 @@
 #include "Harnesses.h"
 #include "KissReader.h"
 #include "LineSink.h"
+#include "ReferenceLog.h"
 
 namespace velmira::fuzz {
 
@@ -63,23 +65,27 @@ void CheckView(const ReportView& view, const TelemetryRecord& record, char separ
     }
 }
 
-// Every record reads the same through Record, Value and RxTime, and the same as the
-// record decoded from the stream fed whole.
-void CheckRecords(const TelemetryState& state, const TelemetryState& oneShot) {
-    const RecordStore& records = state.records;
-    FUZZ_CHECK(records.RecordCount() == oneShot.records.RecordCount());
-    for (std::size_t k = 1; k <= records.RecordCount(); ++k) {
+// Every record reads the same through Record, Value and RxTime, and as the reference
+// reads the beacon frames of the log.
+void CheckRecords(const RecordStore& records, const std::vector<ReferenceFrame>& frames) {
+    std::size_t k = 0;
+    for (const ReferenceFrame& f : frames) {
+        if (f.bytes.size() != kBeaconLength) continue;
+        ++k;
+        FUZZ_CHECK(k <= records.RecordCount());
         const TelemetryRecord r = records.Record(k);
-        FUZZ_CHECK(records.RxTime(k).size() <= TelemetryRecord::kRxTimeMax);
+        FUZZ_CHECK(records.RxTime(k) == std::string_view(f.timeText).substr(0, 19));
         FUZZ_CHECK(r.RxTime() == records.RxTime(k));
-        FUZZ_CHECK(r.Path().substr(6, 4) == " -> ");
-        for (int i = 0; i < kFieldCount; ++i)
-            FUZZ_CHECK(records.Value(k, i) == r.Values[static_cast<std::size_t>(i)]);
+        FUZZ_CHECK(r.Path() == ReferencePath(f.bytes));
+        for (int i = 0; i < kFieldCount; ++i) {
+            const double value = r.Values[static_cast<std::size_t>(i)];
+            FUZZ_CHECK(value ==
+                       ReferenceFieldValue(f.bytes, FieldTable()[static_cast<std::size_t>(i)]));
+            FUZZ_CHECK(records.Value(k, i) == value);
+        }
         FUZZ_CHECK(records.Value(k, -1) == 0 && records.Value(k, kFieldCount) == 0);
-
-        const TelemetryRecord o = oneShot.records.Record(k);
-        FUZZ_CHECK(o.RxTime() == r.RxTime() && o.Path() == r.Path() && o.Values == r.Values);
     }
+    FUZZ_CHECK(k == records.RecordCount());
 }
 
 // The CSV has a header and one line per record, every field closed by ";".
@@ -111,36 +117,28 @@ void CheckReport(const TelemetryState& state, std::size_t k, std::string_view se
 
 int FuzzLog(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-
     TelemetryState state;
     KissDecoder decoder(state);
     FeedInPieces(decoder, bytes);
     const ReadStats& stats = decoder.Stats();
 
-    // However the stream is cut, it must decode exactly as when fed whole.
-    TelemetryState oneShot;
-    KissDecoder whole(oneShot);
-    whole.Feed(bytes);
-    whole.Finish();
-    FUZZ_CHECK(whole.Stats().frames == stats.frames && whole.Stats().beacons == stats.beacons &&
-               whole.Stats().timestamps == stats.timestamps);
-
+    // However the stream is cut, it must read as the plain reading of it whole does.
+    const std::vector<ReferenceFrame> frames = ReferenceFrames(bytes);
+    const auto count = [&](auto pred) {
+        return static_cast<std::uint64_t>(std::count_if(frames.begin(), frames.end(), pred));
+    };
     FUZZ_CHECK(stats.bytes == size);
-    FUZZ_CHECK(stats.frames == state.rawLog.LineCount());
+    FUZZ_CHECK(stats.frames == frames.size() && state.rawLog.LineCount() == frames.size());
+    FUZZ_CHECK(stats.timestamps == count([](const ReferenceFrame& f) { return f.isTimestamp; }));
+    FUZZ_CHECK(stats.beacons ==
+               count([](const ReferenceFrame& f) { return f.bytes.size() == kBeaconLength; }));
     FUZZ_CHECK(stats.beacons == state.records.RecordCount());
-    FUZZ_CHECK(stats.timestamps <= stats.frames && stats.beacons <= stats.frames);
 
     StringSink rawLog;
     WriteRawFrameLog(state.rawLog, rawLog);
-    StringSink oneShotLog;
-    WriteRawFrameLog(oneShot.rawLog, oneShotLog);
-    FUZZ_CHECK(rawLog.text == oneShotLog.text);
-    LineSink rawLines;
-    rawLines.Write(rawLog.text);
-    FUZZ_CHECK(rawLines.lines == stats.frames);
-    FUZZ_CHECK(rawLines.strayBreaks == 0 && rawLines.EndsWithLineBreak());
+    FUZZ_CHECK(rawLog.text == ReferenceRawLog(frames));
 
-    CheckRecords(state, oneShot);
+    CheckRecords(state.records, frames);
     CheckCsv(state.records, ".");
     CheckCsv(state.records, ",");
     const std::size_t last = state.records.RecordCount();

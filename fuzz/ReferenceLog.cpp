@@ -1,0 +1,99 @@
+#include "ReferenceLog.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace velmira::fuzz {
+
+namespace {
+
+constexpr std::uint8_t kFend = 0xC0, kFesc = 0xDB, kTfend = 0xDC, kTfesc = 0xDD;
+
+// A dated text frame: command byte, "YYYY-MM-DD", then printable ASCII only.
+bool IsTimestamp(const std::vector<std::uint8_t>& f) {
+    if (f.size() < 11) return false;
+    static constexpr char kPattern[] = "9999-99-99";
+    for (std::size_t i = 0; i < 10; ++i) {
+        const bool digit = f[1 + i] >= '0' && f[1 + i] <= '9';
+        if (kPattern[i] == '9' ? !digit : f[1 + i] != '-') return false;
+    }
+    for (std::size_t i = 1; i < f.size(); ++i)
+        if (f[i] < 0x20 || f[i] > 0x7E) return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<ReferenceFrame> ReferenceFrames(std::span<const std::uint8_t> log) {
+    std::vector<ReferenceFrame> frames;
+    std::string timeText;
+    std::vector<std::uint8_t> current;
+    auto close = [&] {
+        if (current.empty()) return;
+        ReferenceFrame frame{current, {}, IsTimestamp(current)};
+        if (frame.isTimestamp) timeText.assign(current.begin() + 1, current.end());
+        frame.timeText = timeText;
+        frames.push_back(std::move(frame));
+        current.clear();
+    };
+    bool inFrame = false;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        const std::uint8_t b = log[i];
+        if (b == kFend) {
+            if (inFrame) close();
+            inFrame = true;
+        } else if (!inFrame) {
+            continue;
+        } else if (b == kFesc && i + 1 < log.size() && log[i + 1] == kTfend) {
+            current.push_back(kFend);
+            ++i;
+        } else if (b == kFesc && i + 1 < log.size() && log[i + 1] == kTfesc) {
+            current.push_back(kFesc);
+            ++i;
+        } else {
+            current.push_back(b);
+        }
+    }
+    if (inFrame) close();
+    return frames;
+}
+
+std::string ReferenceRawLog(const std::vector<ReferenceFrame>& frames) {
+    std::string text;
+    for (const ReferenceFrame& f : frames) {
+        text += f.timeText;
+        text += " | ";
+        for (const std::uint8_t b : f.bytes) {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02X", b);
+            text += hex;
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+double ReferenceFieldValue(const std::vector<std::uint8_t>& beacon, const FieldSpec& field) {
+    const auto at = static_cast<std::size_t>(field.position);
+    const std::size_t width = field.reader == FieldReader::U8      ? 1
+                              : field.reader == FieldReader::U32BE ? 4
+                                                                   : 2;
+    std::uint64_t raw = 0;
+    for (std::size_t i = 0; i < width; ++i) raw = raw * 256 + beacon.at(at + i);
+    double reading = static_cast<double>(raw);
+    if (field.reader == FieldReader::S16BE && raw >= 0x8000) reading -= 65536;
+    return reading / field.divisor;
+}
+
+std::string ReferencePath(const std::vector<std::uint8_t>& beacon) {
+    std::string path;
+    for (std::size_t start : {std::size_t{1}, std::size_t{8}}) {
+        if (!path.empty()) path += " -> ";
+        for (std::size_t i = 0; i < 6; ++i)
+            path += static_cast<char>(
+                static_cast<unsigned char>(std::nearbyint(beacon.at(start + i) / 2.0)));
+    }
+    return path;
+}
+
+}  // namespace velmira::fuzz
