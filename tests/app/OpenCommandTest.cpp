@@ -14,6 +14,10 @@
 #include "AppFixtures.h"
 #include "KissReader.h"
 
+#include <QDir>
+
+#include <sys/stat.h>
+
 namespace velmira::test {
 namespace {
 
@@ -74,6 +78,33 @@ TEST_F(OpenCommandTest, AFileThatCannotBeReadStopsTheLoad) {
     EXPECT_TRUE(dialogs->messages.empty());
     // The view shows what the refresh after a.kss left.
     EXPECT_EQ(ui().Text2->text(), QStringLiteral("#1 / 1"));
+}
+
+// Whatever lies in place of a log, the status line names it and the reason, and the files
+// read before it stay loaded.
+TEST_F(OpenCommandTest, HostileLogsAreNamedInTheStatusLine) {
+    const QString a = WriteLog("a.kss", Tagged(1));
+    const QString folder = dir.filePath("b-folder.kss");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString fifo = dir.filePath("b-fifo.kss");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {{folder, "is a directory"}, {fifo, "not a regular file"}};
+    for (const auto& c : cases) {
+        OpenThroughDialog({a, c.path});
+        EXPECT_TRUE(ui().Text4->text().startsWith(c.path)) << ui().Text4->text().toStdString();
+        EXPECT_TRUE(ui().Text4->text().endsWith(QLatin1String(c.reason)))
+            << ui().Text4->text().toStdString();
+        EXPECT_EQ(ui().Text2->text(), QStringLiteral("#1 / 1"));
+    }
+    // Empty logs and logs of FENDs alone are no failure: they just hold no beacon.
+    WriteBytes(dir.filePath("empty.kss"), {});
+    WriteBytes(dir.filePath("fends.kss"), Bytes(100, 0xC0));
+    OpenThroughDialog({dir.filePath("empty.kss"), dir.filePath("fends.kss")});
+    EXPECT_EQ(ui().Text4->text(), dir.filePath("fends.kss"));
+    EXPECT_EQ(form->State().records.RecordCount(), 0u);
 }
 
 TEST_F(OpenCommandTest, ACancelReadsThePreviousSelectionAgain) {
