@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -33,6 +34,16 @@ template <typename T>
 std::unique_ptr<T[], FreeDeleter> AllocateLargeBlock(std::size_t count) {
     constexpr std::size_t kAlign = std::size_t{2} << 20;
     std::size_t bytes = count * sizeof(T);
+    if (bytes < kAlign) {
+        // Too small for a huge page: a plain allocation wastes nothing.
+#ifdef _WIN32
+        void* small = _aligned_malloc(bytes == 0 ? 1 : bytes, alignof(std::max_align_t));
+#else
+        void* small = std::malloc(bytes == 0 ? 1 : bytes);
+#endif
+        if (small == nullptr) throw std::bad_alloc();
+        return std::unique_ptr<T[], FreeDeleter>(static_cast<T*>(small));
+    }
     bytes = (bytes + kAlign - 1) / kAlign * kAlign;
 #ifdef _WIN32
     void* p = _aligned_malloc(bytes, kAlign);

@@ -6,8 +6,11 @@ namespace velmira {
 
 std::uint8_t* RawFrameLog::Reserve(std::size_t n) {
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < n) {
-        // A frame larger than a block gets a block of its own size, so no entry is split.
-        const std::size_t capacity = n > kBlockSize ? n : kBlockSize;
+        // Blocks grow from small to kBlockSize, so that a short log takes little memory; a
+        // frame larger than a block gets a block of its own size, so no entry is split.
+        const std::size_t grown =
+            blocks_.size() >= 6 ? kBlockSize : kBlockSize >> (6 - blocks_.size());
+        const std::size_t capacity = n > grown ? n : grown;
         blocks_.push_back(Block{AllocateLargeBlock<std::uint8_t>(capacity), capacity, 0});
     }
     Block& block = blocks_.back();

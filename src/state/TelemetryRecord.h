@@ -72,7 +72,7 @@ class RecordStore {
     void Reset() { beacons_.clear(); }
 
   private:
-    ChunkedVector<StoredBeacon, 16> beacons_;
+    ChunkedVector<StoredBeacon, 14> beacons_;
 };
 
 }  // namespace velmira
