@@ -8,13 +8,6 @@
 
 namespace velmira::ui {
 
-// Up to this many rows the chart is filled cell by cell, as number texts; above it in
-// one call with the values as numbers and the labels fetched when drawn, which keeps a
-// redraw of a million records quick. Both give the same rows: every decoded value is an
-// integer below 2^32 or a tenth of a 16-bit integer, and its number text of at most 15
-// significant digits reads back as the same double.
-inline constexpr int kCellByCellRows = 1000;
-
 // Takes the number of rows; returns the divisions per label and per tick for the category
 // axis: rows / 40 rounded to the nearest integer, a tie to the even one, above 40 rows;
 // 0 (automatic scaling) for 40 rows or fewer.

@@ -8,7 +8,6 @@
 
 #include "ChartRules.h"
 #include "Form1.h"
-#include "LocaleText.h"
 #include "TrendChart.h"
 
 namespace velmira {
@@ -58,19 +57,10 @@ void Form1::DrawChart(int Index) {
         chart.setCategoryAutoScale(true);
     }
 
-    if (n <= ui::kCellByCellRows) {
-        for (int r = 1; r <= n; ++r) {
-            const auto k = static_cast<std::size_t>(r);
-            chart.setRow(r);
-            chart.setColumn(1);
-            chart.setData(ui::NumberQText(records.Value(k, Index), decimalSeparator_));
-            chart.setRowLabel(ui::RowLabelOf(records.RxTime(k)));
-        }
-        return;
-    }
     std::vector<double> values(static_cast<std::size_t>(n));
     for (std::size_t k = 1; k <= values.size(); ++k) values[k - 1] = records.Value(k, Index);
-    // The labels are read from the store when drawn. Records only ever grow until the next
+    // One call fills every row with what setting each cell's number text would give, at any
+    // size. The labels are read from the store when drawn. Records only ever grow until the next
     // reset, so rows drawn now keep their labels; after a reset, rows the store no longer
     // holds get empty labels until the next redraw, which the load runs after its first file.
     chart.setSeries(std::move(values), [&records](int r) -> QString {

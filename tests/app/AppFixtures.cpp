@@ -1,4 +1,5 @@
 #include "AppFixtures.h"
+#include "KissBytes.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -42,15 +43,7 @@ constexpr std::array<Slot, kFieldCount> kSlots{{
 
 Bytes BeaconFrame(const std::array<std::int64_t, kFieldCount>& readings, const std::string& dest,
                   const std::string& src) {
-    Bytes f(75, 0);
-    for (std::size_t k = 0; k < 6; ++k) {
-        f[1 + k] = static_cast<std::uint8_t>((k < dest.size() ? dest[k] : ' ') << 1);
-        f[8 + k] = static_cast<std::uint8_t>((k < src.size() ? src[k] : ' ') << 1);
-    }
-    f[7] = 0x60;
-    f[14] = 0x61;
-    f[15] = 0x03;
-    f[16] = 0xF0;
+    Bytes f = Beacon(dest, src, {});
     for (std::size_t i = 0; i < kSlots.size(); ++i) {
         // Two's complement of a negative reading falls out of the unsigned shifts.
         const auto raw = static_cast<std::uint64_t>(readings[i]);
@@ -64,25 +57,14 @@ Bytes BeaconFrame(const std::array<std::int64_t, kFieldCount>& readings, const s
 }
 
 Bytes TimestampFrame(const std::string& text) {
-    Bytes f(text.size() + 1, 0x00);
-    std::copy(text.begin(), text.end(), f.begin() + 1);
-    return f;
+    return TimeFrame(text);
 }
 
 Bytes KissStream(const std::vector<Bytes>& frames) {
     Bytes out;
     for (const Bytes& frame : frames) {
-        out.push_back(0xC0);
-        for (const std::uint8_t b : frame) {
-            if (b == 0xC0) {
-                out.insert(out.end(), {0xDB, 0xDC});
-            } else if (b == 0xDB) {
-                out.insert(out.end(), {0xDB, 0xDD});
-            } else {
-                out.push_back(b);
-            }
-        }
-        out.push_back(0xC0);
+        const Bytes framed = Kiss(frame);
+        out.insert(out.end(), framed.begin(), framed.end());
     }
     return out;
 }

@@ -67,10 +67,10 @@ TEST_F(ChartViewTest, RowsLabelsAndScalingFollowTheRecordCount) {
     }
 }
 
-// Above kCellByCellRows the chart is filled in one call; it must hold what the cell-by-cell
-// path of number texts would have put there.
+// The chart is filled in one call; it must hold what setting every cell's number text and
+// label one by one would have put there.
 TEST_F(ChartViewTest, TheBulkFillEqualsTheCellByCellFill) {
-    const int rows = ui::kCellByCellRows + 37;
+    const int rows = 1037;
     std::vector<FixtureBeacon> beacons = CountingBeacons(rows);
     beacons[5].rxTime = "2019-12-18";  // too short for a label
     beacons[6].readings[0] = -32768;   // -3276.8

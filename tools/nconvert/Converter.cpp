@@ -1,5 +1,7 @@
 #include "Converter.h"
 
+#include "OutputFile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -283,16 +285,8 @@ std::optional<ConvertError> writePng(const std::string& path, const QImage& imag
 }  // namespace
 
 std::string outputPathFor(std::string_view inputPath) {
-#ifdef Q_OS_WIN
-    constexpr std::string_view kSeparators = "/\\";
-#else
-    constexpr std::string_view kSeparators = "/";
-#endif
-    const std::size_t separator = inputPath.find_last_of(kSeparators);
-    const std::size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
-    const std::size_t dot = inputPath.rfind('.');
-    const bool hasExtension = dot != std::string_view::npos && dot >= nameStart;
-    return std::string(inputPath.substr(0, hasExtension ? dot : inputPath.size())) + ".png";
+    // The window names the PNG it waits for with the same rule, so both must share it.
+    return OutputPathFor(inputPath, ".png");
 }
 
 QImage reduceColours(const QImage& image, int maxColours, std::optional<Rgb> transparent) {
