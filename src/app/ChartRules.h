@@ -16,5 +16,7 @@ int CategoryDivisions(int rows);
 // Takes a reception time; returns its characters 12 to 19 (counted from 1), the time of day
 // of "YYYY-MM-DD HH:MM:SS". Characters the text lacks are missing from the label.
 QString RowLabelOf(std::string_view rxTime);
+// The same characters as a view into rxTime.
+std::string_view RowLabelPart(std::string_view rxTime);
 
 }  // namespace velmira::ui

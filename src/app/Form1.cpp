@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -19,6 +20,7 @@
 #include "Exports.h"
 #include "Info.h"
 #include "LocaleText.h"
+#include "TrendChart.h"
 #include "UserDialogs.h"
 
 namespace velmira {
@@ -89,6 +91,8 @@ void Form1::CenterOnScreen() {
 void Form1::SetTextLocale(const QLocale& locale) {
     locale_ = locale;
     decimalSeparator_ = ui::DecimalSeparator(locale);
+    // The chart's value axis writes its numbers as the record view does.
+    ui_.MSChart1->setLocale(locale);
 }
 
 Info* Form1::InfoWindow() const {
@@ -108,6 +112,11 @@ void Form1::MenuFileExit() {
     if (info_ != nullptr) info_->close();
     close();
     QCoreApplication::quit();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    exiting_ = true;
+    QMainWindow::closeEvent(event);
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) {

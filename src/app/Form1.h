@@ -110,6 +110,9 @@ class Form1 : public QMainWindow {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The close box ends a running load between two files, as Exit does: nothing could
+    // show what it reads once the window is gone.
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void ConnectControls();
@@ -142,7 +145,7 @@ class Form1 : public QMainWindow {
     QLocale locale_;
     std::string decimalSeparator_;
     bool loading_ = false;
-    bool exiting_ = false;
+    bool exiting_ = false;  // Exit or the close box: a running load stops before its next file
 };
 
 }  // namespace velmira

@@ -39,8 +39,33 @@ QString TimeFormatWithoutZone(const QString& format) {
     return out.trimmed();
 }
 
+QString WithFourDigitYear(const QString& format) {
+    QString out;
+    out.reserve(format.size() + 2);
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == u'\'') {
+            quoted = !quoted;
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == c) ++run;
+        // A two-letter run is the two-digit year; quoted text is shown as it stands.
+        const qsizetype width = !quoted && c == u'y' && run == 2 ? 4 : run;
+        out += QString(width, c);
+        i += run;
+    }
+    return out;
+}
+
 QString DateText(const QDateTime& dt, const QLocale& locale) {
-    QString text = locale.toString(dt.date(), QLocale::ShortFormat);
+    // The short date as a Windows desktop shows it: the locale's order and separators, the
+    // year in four digits, which Qt's short formats often cut to two.
+    QString text =
+        locale.toString(dt.date(), WithFourDigitYear(locale.dateFormat(QLocale::ShortFormat)));
     const QTime time = dt.time();
     if (time == QTime(0, 0, 0)) return text;
     text += u' ';

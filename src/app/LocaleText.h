@@ -21,8 +21,12 @@ std::optional<QDateTime> UnixTimeToDate(double seconds);
 // blanks or brackets they leave behind), so that it shows hours, minutes and seconds only.
 QString TimeFormatWithoutZone(const QString& format);
 
-// The date text of dt in locale: its short date, a blank and its long time without
-// time-zone name; at exactly 00:00:00 the short date alone.
+// Takes a Qt date format; returns it with a two-digit year ("yy", unquoted) widened to four
+// digits ("yyyy"). Everything else stays as it is.
+QString WithFourDigitYear(const QString& format);
+
+// The date text of dt in locale: its short date with a four-digit year, a blank and its long time
+// without time-zone name; at exactly 00:00:00 the short date alone.
 QString DateText(const QDateTime& dt, const QLocale& locale);
 
 // The decimal separator of locale as UTF-8, for the core's number texts.

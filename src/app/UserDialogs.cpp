@@ -5,12 +5,36 @@
 
 namespace velmira::ui {
 
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent, const QStringList& filters) {
+    auto dialog = std::make_unique<QFileDialog>(parent);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+#ifdef Q_OS_WIN
+    // Windows' own dialog lets "*.*" match every name, with or without a dot.
+    dialog->setNameFilters(filters);
+#else
+    // Elsewhere "*.*" asks for a dot. Qt's own dialog takes a filter's patterns from its
+    // last parentheses and, with the details hidden, shows what stands before them: so each
+    // entry carries its caption whole, then the patterns it really applies.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    QStringList shown;
+    for (const QString& filter : filters) {
+        const qsizetype open = filter.lastIndexOf(u'(');
+        QString patterns = open >= 0 ? filter.mid(open + 1).chopped(1) : QStringLiteral("*");
+        if (patterns == QStringLiteral("*.*")) patterns = QStringLiteral("*");
+        shown << filter + QStringLiteral(" (") + patterns + u')';
+    }
+    dialog->setNameFilters(shown);
+#endif
+    return dialog;
+}
+
 std::optional<QStringList> QtUserDialogs::GetOpenFileNames(QWidget* parent,
                                                            const QStringList& filters) {
-    // An empty list is what the static dialog returns on cancel: a confirmed dialog always
-    // holds at least one name.
-    QStringList chosen =
-        QFileDialog::getOpenFileNames(parent, QString(), QString(), filters.join(u";;"));
+    const std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(parent, filters);
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     return chosen;
 }

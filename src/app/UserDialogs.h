@@ -8,6 +8,9 @@
 
 #include <optional>
 
+#include <memory>
+
+class QFileDialog;
 class QWidget;
 
 namespace velmira::ui {
@@ -29,6 +32,12 @@ class UserDialogs {
     virtual void ShowMessage(QWidget* parent, const QString& title, const QString& text,
                              Icon icon) = 0;
 };
+
+// Takes the name filters, "Caption (patterns)" each, the first one active; returns the
+// file-open dialog for several existing files that QtUserDialogs shows. Every entry keeps
+// its caption, and an "All Files (*.*)" entry lists every file, also where "*.*" would
+// hide names without a dot.
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent, const QStringList& filters);
 
 // The real dialogs: QFileDialog and QMessageBox.
 class QtUserDialogs final : public UserDialogs {

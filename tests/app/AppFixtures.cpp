@@ -136,6 +136,11 @@ void FakeDialogs::ShowMessage(QWidget*, const QString& title, const QString& tex
 
 void WindowTest::SetUp() {
     ASSERT_TRUE(dir.isValid());
+    NewForm();
+}
+
+void WindowTest::NewForm() {
+    form.reset();
     auto fake = std::make_unique<FakeDialogs>();
     dialogs = fake.get();
     form = std::make_unique<Form1>(std::move(fake));

@@ -80,6 +80,8 @@ class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+    // Replaces the window with a new one, shown, with new fake dialogs.
+    void NewForm();
 
     // Writes a log of the beacons into the scratch folder; returns its full path.
     QString WriteLog(const QString& name, const std::vector<FixtureBeacon>& beacons);

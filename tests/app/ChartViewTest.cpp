@@ -100,6 +100,49 @@ TEST_F(ChartViewTest, TheBulkFillEqualsTheCellByCellFill) {
     EXPECT_EQ(ui().MSChart1->rowLabel(6), QString());
 }
 
+// An Open that reads nothing empties the store but not the chart: the chart shows what it
+// last drew, row labels included, until the next draw.
+TEST_F(ChartViewTest, AnOpenThatReadsNothingKeepsTheDrawnLabels) {
+    const std::vector<FixtureBeacon> beacons = CountingBeacons(3);
+    const QString a = WriteLog("a.kss", beacons);
+    QStringList tooMany;
+    for (int k = 0; k < 100; ++k)
+        tooMany << dir.filePath(QStringLiteral("log_with_a_long_name_%1.kss").arg(k));
+    const std::pair<const char*, QStringList> cases[] = {
+        {"the first file fails", {dir.filePath("missing.kss")}},
+        {"too many files", tooMany},
+    };
+    for (const auto& [what, chosen] : cases) {
+        SCOPED_TRACE(what);
+        OpenThroughDialog({a});
+        OpenThroughDialog(chosen);
+        ASSERT_EQ(form->State().records.RecordCount(), 0u);
+        const TrendChart& chart = *ui().MSChart1;
+        ASSERT_EQ(chart.rowCount(), 3);
+        for (int r = 1; r <= 3; ++r) {
+            EXPECT_EQ(chart.rowLabel(r).toStdString(),
+                      beacons[static_cast<std::size_t>(r - 1)].rxTime.substr(11));
+        }
+        EXPECT_EQ(chart.labelledRows(), (std::vector<int>{1, 2, 3}));
+    }
+}
+
+TEST_F(ChartViewTest, TheValueAxisWritesNumbersInTheWindowsLocale) {
+    form->SetTextLocale(QLocale(QLocale::German, QLocale::Germany));
+    std::vector<FixtureBeacon> beacons = CountingBeacons(5);
+    for (std::size_t k = 0; k < beacons.size(); ++k) beacons[k].readings[0] = std::int64_t(k) + 1;
+    OpenThroughDialog({WriteLog("a.kss", beacons)});
+    ClickOption(0);  // 0.1 to 0.5: ticks with a decimal part
+    const std::vector<QString> ticks = ui().MSChart1->valueAxisTexts();
+    ASSERT_FALSE(ticks.empty());
+    bool sawComma = false;
+    for (const QString& t : ticks) {
+        EXPECT_FALSE(t.contains(u'.')) << t.toStdString();
+        sawComma = sawComma || t.contains(u',');
+    }
+    EXPECT_TRUE(sawComma);
+}
+
 TEST_F(ChartViewTest, CheckBoxSwitchesBarsAndLineWithoutTouchingTheSelection) {
     OpenThroughDialog({WriteLog("a.kss", CountingBeacons(5))});
     ClickOption(9);

@@ -53,6 +53,20 @@ TEST(TimeFormatWithoutZoneTest, DropsTimeZonePartsOnly) {
             << format;
 }
 
+TEST(WithFourDigitYearTest, WidensTheTwoDigitYearOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"M/d/yy", "M/d/yyyy"},
+        {"dd.MM.yy", "dd.MM.yyyy"},
+        {"yyyy-MM-dd", "yyyy-MM-dd"},
+        {"d/M/yyyy", "d/M/yyyy"},
+        {"yy-MM-dd", "yyyy-MM-dd"},
+        {"d 'yy' MMM yy", "d 'yy' MMM yyyy"},
+        {"d 'it''s' yy", "d 'it''s' yyyy"},
+    };
+    for (const auto& [format, expected] : cases)
+        EXPECT_EQ(WithFourDigitYear(QString::fromLatin1(format)).toStdString(), expected) << format;
+}
+
 TEST(DateTextTest, ShortDateAndTimeWithoutZoneOrTheDateAloneAtMidnight) {
     const QLocale german(QLocale::German, QLocale::Germany);
     const QLocale english(QLocale::English, QLocale::UnitedStates);
@@ -62,12 +76,13 @@ TEST(DateTextTest, ShortDateAndTimeWithoutZoneOrTheDateAloneAtMidnight) {
         QString expected;
     };
     const Case cases[] = {
-        {german, 1500, QStringLiteral("01.01.70 00:25:00")},
-        {german, 0, QStringLiteral("01.01.70")},
-        {german, 86399, QStringLiteral("01.01.70 23:59:59")},
-        {english, 0, QStringLiteral("1/1/70")},
+        {german, 1500, QStringLiteral("01.01.1970 00:25:00")},
+        {german, 0, QStringLiteral("01.01.1970")},
+        {german, 86399, QStringLiteral("01.01.1970 23:59:59")},
+        {german, 2147483647, QStringLiteral("19.01.2038 03:14:07")},
+        {english, 0, QStringLiteral("1/1/1970")},
         // The time keeps the locale's own 12-hour form; only the zone is gone.
-        {english, 1500, QStringLiteral("1/1/70 12:25:00 AM")},
+        {english, 1500, QStringLiteral("1/1/1970 12:25:00 AM")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);

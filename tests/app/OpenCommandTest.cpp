@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
+
 #include "AppFixtures.h"
 #include "KissReader.h"
 
@@ -195,6 +197,37 @@ TEST_F(OpenCommandTest, OpenIsRefusedWhileFilesAreRead) {
     EXPECT_EQ(form->State().records.RecordCount(), 4u);
     EXPECT_TRUE(ui().MenuFileOpen->isEnabled());
     EXPECT_FALSE(form->IsLoading());
+}
+
+// Exit and the close box both end a load between two files: the file shown as next is not
+// read, and the load neither goes on out of sight nor keeps the program running.
+TEST_F(OpenCommandTest, ExitAndTheCloseBoxStopALoadBetweenFiles) {
+    const QString a = WriteLog("a.kss", Tagged(1));
+    const QString b = WriteLog("b.kss", Tagged(2));
+    const QString c = WriteLog("c.kss", Tagged(3));
+    struct Case {
+        const char* how;
+        std::function<void(Form1&)> stop;
+    };
+    const Case cases[] = {
+        {"Exit", [](Form1& f) { f.Controls().MenuFileExit->trigger(); }},
+        {"close box", [](Form1& f) { f.close(); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.how);
+        // The status line names each file just before the events run that precede it.
+        const QMetaObject::Connection watch =
+            QObject::connect(ui().Text4, &QLineEdit::textChanged, [&](const QString& text) {
+                if (text == b) k.stop(*form);
+            });
+        form->OpenSelection({a, b, c});
+        QObject::disconnect(watch);
+        EXPECT_EQ(Field4OfRecords(*form), std::vector<double>{1});
+        EXPECT_EQ(form->State().CurrentFile, b.toStdString());
+        EXPECT_FALSE(form->IsLoading());
+        EXPECT_FALSE(form->isVisible());
+        NewForm();
+    }
 }
 
 TEST_F(OpenCommandTest, CommandLineAndDroppedFilesLoadAsOneSelection) {

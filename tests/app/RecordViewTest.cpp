@@ -94,11 +94,16 @@ TEST_F(RecordViewTest, ValuesCarryTheirUnitsAndFieldElevenGivesTheOnBoardTime) {
     struct Case {
         QLocale locale;
         std::vector<std::pair<int, QString>> boxes;
+        QString date;  // 1970-01-01 in the locale's short form, the year in four digits
     };
     const Case cases[] = {
         {QLocale::c(),
-         {{0, "-3.5 C"}, {1, "23.5 C"}, {2, "-110 dBm"}, {12, "-95 dBm"}, {11, "3000"}, {3, "7"}}},
-        {QLocale(QLocale::German, QLocale::Germany), {{0, "-3,5 C"}, {1, "23,5 C"}, {11, "3000"}}},
+         {{0, "-3.5 C"}, {1, "23.5 C"}, {2, "-110 dBm"}, {12, "-95 dBm"}, {11, "3000"}, {3, "7"}},
+         "1 Jan 1970"},
+        {QLocale(QLocale::German, QLocale::Germany),
+         {{0, "-3,5 C"}, {1, "23,5 C"}, {11, "3000"}},
+         "01.01.1970"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), {{0, "-3.5 C"}}, "1/1/1970"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
@@ -106,10 +111,13 @@ TEST_F(RecordViewTest, ValuesCarryTheirUnitsAndFieldElevenGivesTheOnBoardTime) {
         OpenThroughDialog({log});
         for (const auto& [i, text] : c.boxes)
             EXPECT_EQ(ui().Text1[static_cast<std::size_t>(i)]->text(), text) << i;
-        // 3000 / 2 = 1500 seconds: 1970-01-01 00:25:00 in the locale's short date form.
-        const QString date = c.locale.toString(QDate(1970, 1, 1), QLocale::ShortFormat);
-        EXPECT_EQ(ui().Label4->text(),
-                  QStringLiteral("OBC Time: ") + date + QStringLiteral(" 00:25:00"));
+        // 3000 / 2 = 1500 seconds: 1970-01-01 00:25:00. The 12-hour form keeps its AM, after
+        // a narrow no-break space in newer locale data.
+        QString obc = ui().Label4->text();
+        obc.replace(QChar(0x202F), QLatin1Char(' '));
+        EXPECT_TRUE(obc.startsWith(QStringLiteral("OBC Time: ") + c.date + " 12:25:00") ||
+                    obc == QStringLiteral("OBC Time: ") + c.date + " 00:25:00")
+            << obc.toStdString();
         EXPECT_EQ(ui().Label1->text(), QStringLiteral("QX0ZZ  -> CQ    "));
         EXPECT_EQ(ui().Label6->text(), QStringLiteral("2019-12-18 12:34:56"));
     }
@@ -125,9 +133,7 @@ TEST_F(RecordViewTest, ASelectionBeforeAnyLoadShowsAFreshStore) {
     EXPECT_TRUE(ui().Label1->text().isEmpty());
     EXPECT_TRUE(ui().Label6->text().isEmpty());
     // Midnight exactly: the date alone.
-    EXPECT_EQ(ui().Label4->text(),
-              QStringLiteral("OBC Time: ") +
-                  QLocale::c().toString(QDate(1970, 1, 1), QLocale::ShortFormat));
+    EXPECT_EQ(ui().Label4->text(), QStringLiteral("OBC Time: 1 Jan 1970"));
     EXPECT_TRUE(ui().Text2->text().isEmpty());
 }
 

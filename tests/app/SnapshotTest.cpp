@@ -15,6 +15,7 @@
 #include "AppFixtures.h"
 #include "Snapshot.h"
 #include "TrendChart.h"
+#include "Unprivileged.h"
 
 namespace velmira::test {
 namespace {
@@ -311,12 +312,13 @@ TEST_F(SnapshotTest, UnsavableSnapshotIsReportedAndNotConverted) {
 }
 
 TEST_F(SnapshotTest, ReadOnlyFolderIsReportedAndNotConverted) {
+    if (RerunAsNobody()) return;
     LoadLog("pass1.kss");
     const QString prefix = UseSnapshotFolder("locked");
     ASSERT_TRUE(QFile::setPermissions(prefix, QFile::ReadOwner | QFile::ExeOwner));
     {
         QFile probe(prefix + "probe");
-        if (probe.open(QIODevice::WriteOnly)) GTEST_SKIP() << "permissions are not enforced here";
+        ASSERT_FALSE(probe.open(QIODevice::WriteOnly)) << "permissions are not enforced here";
     }
     ClickS();
     EXPECT_TRUE(StatusLine().startsWith(prefix + "pass1.bmp: cannot save snapshot"))

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "KissBytes.h"
+#include "Unprivileged.h"
 
 extern char** environ;
 
@@ -44,7 +45,8 @@ class Cli : public ::testing::Test {
     void SetUp() override {
         dir = fs::temp_directory_path() /
               (std::string("velmira-cli-") +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+               std::to_string(::geteuid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -224,7 +226,7 @@ TEST_F(Cli, UnreadableLogsFailAndWriteNothing) {
 }
 
 TEST_F(Cli, PermissionsAreReported) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads and writes regardless of permissions";
+    if (RerunAsNobody()) return;
     const fs::path log = Log("locked.kss", 1);
     fs::permissions(log, fs::perms::none);
     Result r = Run({log.string()});

@@ -9,6 +9,7 @@
 #include "KissBytes.h"
 #include "KissReader.h"
 #include "OutputFile.h"
+#include "Unprivileged.h"
 
 using namespace velmira;
 using namespace velmira::test;
@@ -48,7 +49,8 @@ class TempDir : public ::testing::Test {
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("velmira-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+               std::to_string(::geteuid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -158,12 +160,17 @@ TEST_F(TempDir, OutputFailuresNameThePath) {
 
     EXPECT_FALSE(OutputFile::Open(dir.string(), error));
     EXPECT_EQ(error->reason, "is a directory");
+}
 
-    if (::geteuid() != 0) {  // root writes into read-only folders anyway
-        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_FALSE(OutputFile::Open((dir / "x.csv").string(), error));
-        fs::permissions(dir, fs::perms::owner_all);
-    }
+TEST_F(TempDir, ReadOnlyFolderFailsToOpen) {
+    if (RerunAsNobody()) return;
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    Status error;
+    EXPECT_FALSE(OutputFile::Open((dir / "x.csv").string(), error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->reason, "Permission denied");
+    EXPECT_NE(error->Message().find("x.csv"), std::string::npos);
+    fs::permissions(dir, fs::perms::owner_all);
 }
 
 TEST(OutputFile, SpecialFilesAreWrittenDirectly) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct Input {
     HarnessFunction run;
     fs::path path;
 };
+
+// Names the input in test listings; without it GoogleTest prints the object's bytes.
+void PrintTo(const Input& input, std::ostream* os) {
+    *os << input.path.parent_path().filename().string() << '/' << input.path.filename().string();
+}
 
 fs::path FuzzDir() {
     return fs::path(VELMIRA_SOURCE_DIR) / "fuzz";

@@ -17,9 +17,8 @@ constexpr int kMaxPenPixels = 20;  // keeps absurd widths from flooding the plot
 // before any real label has been measured.
 const char* const kLabelTemplate = "00:00:00";
 
-QString axisText(double v, int decimals) {
+QString axisText(double v, int decimals, QLocale locale) {
     // Number text shows no digit grouping but the locale's decimal separator.
-    QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(v, 'f', decimals);
 }
@@ -202,6 +201,10 @@ std::vector<int> TrendChart::strideRows(int stride, double slot, double minPixel
     return rows;
 }
 
+std::vector<QString> TrendChart::valueAxisTexts() const {
+    return computeLayout().axisTexts;
+}
+
 std::vector<int> TrendChart::labelledRows() const {
     return computeLayout().labelRows;
 }
@@ -229,7 +232,7 @@ TrendChart::Layout TrendChart::computeLayout() const {
     l.axis = chart::niceValueAxis(lo, hi, std::clamp((h - 60) / 35, 2, 10));
     int axisTextWidth = 0;
     for (int i = 0; i < l.axis.tickCount(); ++i) {
-        l.axisTexts.push_back(axisText(l.axis.tick(i), l.axis.decimals));
+        l.axisTexts.push_back(axisText(l.axis.tick(i), l.axis.decimals, locale()));
         axisTextWidth = std::max(axisTextWidth, fm.horizontalAdvance(l.axisTexts.back()));
     }
 

@@ -81,6 +81,8 @@ class TrendChart : public QWidget {
     // scaling, size and font. Marks closer than one pixel are thinned out to
     // multiples of the stride, so the list never exceeds the plot width.
     std::vector<int> labelledRows() const;
+    // The texts of the value axis' ticks, lowest first, in the widget's locale().
+    std::vector<QString> valueAxisTexts() const;
     // Rows (1-based, ascending) at whose left edge a category tick is drawn.
     std::vector<int> tickedRows() const;
 

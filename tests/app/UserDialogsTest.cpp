@@ -1,0 +1,66 @@
+// The real file-open dialog as the Open command configures it: captions and what each
+// filter lists.
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "AppFixtures.h"
+#include "UserDialogs.h"
+
+namespace velmira::test {
+namespace {
+
+const QStringList kFilters{"Log Files (*.kss)", "Text Files (*.txt)", "All Files (*.*)"};
+
+// Whether the dialog lists name, enabled, in its folder under the active filter: a file
+// that the filter hides is no row of its folder, or a disabled one.
+bool Lists(QFileDialog& dialog, const QString& name) {
+    const auto* model = dialog.findChild<QFileSystemModel*>();
+    if (model == nullptr) return false;
+    const QModelIndex folder = model->index(dialog.directory().absolutePath());
+    for (int r = 0; r < model->rowCount(folder); ++r) {
+        const QModelIndex index = model->index(r, 0, folder);
+        if (model->fileName(index) == name) return (model->flags(index) & Qt::ItemIsEnabled) != 0;
+    }
+    return false;
+}
+
+TEST(OpenDialog, KeepsTheCaptionsAndAllFilesListsNamesWithoutADot) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"pass1.kss", "notes.txt", "README"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const std::unique_ptr<QFileDialog> dialog = ui::MakeOpenDialog(nullptr, kFilters);
+    dialog->setDirectory(dir.path());
+    dialog->show();
+
+    if (auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+        QStringList captions;
+        for (int i = 0; i < combo->count(); ++i) captions << combo->itemText(i);
+        EXPECT_EQ(captions, kFilters);
+    }
+    struct Case {
+        int filter;
+        bool kss, txt, readme;
+    };
+    const Case cases[] = {{0, true, false, false}, {1, false, true, false}, {2, true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kFilters[c.filter].toStdString());
+        dialog->selectNameFilter(dialog->nameFilters()[c.filter]);
+        // The dialog's model reads the folder in the background.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return Lists(*dialog, "pass1.kss") == c.kss && Lists(*dialog, "notes.txt") == c.txt &&
+                   Lists(*dialog, "README") == c.readme;
+        }));
+    }
+}
+
+}  // namespace
+}  // namespace velmira::test
