@@ -46,13 +46,15 @@ W* Place(W* w, const QRect& rect, const QFont& font) {
 }
 
 QGroupBox* MakeFrame(QWidget* parent, const QString& caption, const QRect& rect,
-                     const QFont& captionFont, std::uint32_t captionColour) {
+                     const QFont& captionFont, std::uint32_t captionColour,
+                     std::uint32_t background, QStyle* frameStyle) {
     auto* frame = new QGroupBox(caption, parent);
     frame->setGeometry(rect);
     frame->setFont(captionFont);
     frame->setFlat(false);
     SetColour(frame, QPalette::WindowText, captionColour);
     SetColour(frame, QPalette::Text, captionColour);
+    ui::StyleFrame(frame, frameStyle, background);
     return frame;
 }
 
@@ -104,15 +106,17 @@ constexpr std::array<FieldRow, kFieldCount> kFieldRows{{
 // Value box widths in twips, by frame.
 constexpr std::array<int, 3> kValueBoxWidth{1095, 1215, 855};
 
-void BuildFieldFrames(QWidget* client, Form1Controls& c, QStyle* compact) {
+void BuildFieldFrames(QWidget* client, Form1Controls& c, QStyle* compact, QStyle* frameStyle) {
     const QFont captionFont = ui::SansFont(8.25, true);
     const QFont font = ui::SansFont(8.25);
     c.Frame2 = MakeFrame(client, QStringLiteral("AX100 Receiver"), Twips(120, 120, 3375, 2175),
-                         captionFont, ui::kCaptionGrey);
+                         captionFont, ui::kCaptionGrey, ui::kFaceGrey, frameStyle);
     c.Frame3 = MakeFrame(client, QStringLiteral("AX100 Transmitter"), Twips(3600, 120, 3375, 2175),
-                         captionFont, ui::kCaptionGrey);
-    c.Frame4 =
-        MakeFrame(client, QString(), Twips(7080, 120, 3135, 2175), captionFont, ui::kCaptionGrey);
+                         captionFont, ui::kCaptionGrey, ui::kButtonFace, frameStyle);
+    // Without a caption, but with the caption font all the same: the border lies where a
+    // caption in it would put it, in line with its neighbours.
+    c.Frame4 = MakeFrame(client, QString(), Twips(7080, 120, 3135, 2175), captionFont,
+                         ui::kCaptionGrey, ui::kButtonFace, frameStyle);
     c.Frame2->setObjectName(QStringLiteral("Frame2"));
     c.Frame3->setObjectName(QStringLiteral("Frame3"));
     c.Frame4->setObjectName(QStringLiteral("Frame4"));
@@ -148,9 +152,9 @@ void BuildLabelRow(QWidget* client, Form1Controls& c) {
     c.Label6 = MakeLabel(client, Twips(8280, 2400, 1935, 255), bold, QString());
 }
 
-void BuildChartFrame(QWidget* client, Form1Controls& c, QStyle* compact) {
+void BuildChartFrame(QWidget* client, Form1Controls& c, QStyle* compact, QStyle* frameStyle) {
     c.Frame1 = MakeFrame(client, QString(), Twips(120, 2760, 10095, 4095), ui::SansFont(9.75, true),
-                         0x00000000);
+                         0x00000000, ui::kFaceGrey, frameStyle);
     c.Frame1->setObjectName(QStringLiteral("Frame1"));
     c.MSChart1 = Place(new TrendChart(c.Frame1), Twips(120, 240, 9855, 3735), ui::SansFont(8.25));
     c.MSChart1->setToolTip(QStringLiteral("graphical value"));
@@ -206,9 +210,11 @@ Form1Controls BuildForm1Controls(QWidget* client, QMenuBar* menuBar) {
     // Owned by the client area; widgets do not own the style they are given.
     auto* compact = new ui::CompactIndicatorStyle(3);
     compact->setParent(client);
-    BuildFieldFrames(client, c, compact);
+    auto* frameStyle = new ui::FrameStyle;
+    frameStyle->setParent(client);
+    BuildFieldFrames(client, c, compact, frameStyle);
     BuildLabelRow(client, c);
-    BuildChartFrame(client, c, compact);
+    BuildChartFrame(client, c, compact, frameStyle);
     BuildBottomRow(client, c);
     BuildMenus(menuBar, c);
     return c;

@@ -54,6 +54,11 @@ Info::Info(QWidget* centreOver) : centreOver_(centreOver) {
 
     frame1_ = new QGroupBox(this);
     frame1_->setGeometry(8, 96, 225, 41);
+    frame1_->setFont(ui::SansFont(8.25));
+    // Owned by the window; widgets do not own the style they are given.
+    auto* frameStyle = new ui::FrameStyle;
+    frameStyle->setParent(this);
+    ui::StyleFrame(frame1_, frameStyle, ui::kWhite);
     label2_ = MakeLabel(frame1_, QRect(8, 16, 209, 17), ui::SansFont(8.25));
     label2_->setAlignment(Qt::AlignCenter);
     label2_->setText(QString::fromLatin1(kVersionText));

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QRadioButton>
 
@@ -69,6 +70,22 @@ TEST_F(InfoWindowTest, ShowsTitleVersionPictureAndDisclaimer) {
     EXPECT_EQ(info->Label11()->palette().color(QPalette::WindowText), QColor(128, 128, 128));
     // The same icon as the main window.
     EXPECT_EQ(info->windowIcon().pixmap(32).toImage(), form->windowIcon().pixmap(32).toImage());
+}
+
+// The window is white throughout: the version frame, inside and around its border, too.
+TEST_F(InfoWindowTest, VersionFrameIsWhiteInside) {
+    ui().MnuInfo->trigger();
+    Info* info = form->InfoWindow();
+    ASSERT_NE(info, nullptr);
+    QImage image(info->size(), QImage::Format_RGB32);
+    info->render(&image);
+    const QRect frame = info->Frame1()->geometry();
+    // Left of the version label, and below it above the bottom border.
+    for (const QPoint inside :
+         {frame.topLeft() + QPoint(4, 20), frame.topLeft() + QPoint(100, 35)}) {
+        SCOPED_TRACE(inside.x());
+        EXPECT_EQ(QColor(image.pixel(inside)), QColor(255, 255, 255));
+    }
 }
 
 TEST_F(InfoWindowTest, TheMainWindowStaysUsableWhileInfoIsOpen) {

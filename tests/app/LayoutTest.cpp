@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -130,6 +132,63 @@ TEST_F(LayoutTest, CaptionsTooltipsColoursAndFonts) {
     EXPECT_FALSE(c.Text2->hasFrame());
     EXPECT_TRUE(c.Text2->alignment().testFlag(Qt::AlignRight));
     EXPECT_EQ(c.client->palette().color(QPalette::Window), QColor(240, 240, 240));
+}
+
+// The frames' borders lie where their places put them: the top line half a caption's
+// height below the frame's top edge, with a caption centred on that line and breaking
+// it. The three field frames line up whether they have a caption or not, and the chart
+// frame's line stays above the chart.
+TEST_F(LayoutTest, FrameBordersRunThroughTheirCaptions) {
+    const auto& c = ui();
+    ClickOption(3);  // gives the chart frame its caption
+    const qreal ratio = form->devicePixelRatio();
+    QImage image(c.client->size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    c.client->render(&image);
+    image.setDevicePixelRatio(1);
+    const QRgb background = qRgb(240, 240, 240);
+    const auto at = [&](int x, int y) { return image.pixel(qRound(x * ratio), qRound(y * ratio)); };
+
+    struct Case {
+        const char* name;
+        QGroupBox* frame;
+        int expectedTop;  // in the client area
+    };
+    const Case cases[] = {
+        {"Frame2", c.Frame2, 8 + QFontMetrics(c.Frame2->font()).height() / 2},
+        {"Frame3", c.Frame3, 8 + QFontMetrics(c.Frame3->font()).height() / 2},
+        {"Frame4", c.Frame4, 8 + QFontMetrics(c.Frame2->font()).height() / 2},
+        {"Frame1", c.Frame1, 184 + QFontMetrics(c.Frame1->font()).height() / 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QRect frame = k.frame->geometry();
+        // The first row that is not background, in a column clear of the caption.
+        const int column = frame.right() - 60;
+        int top = frame.top();
+        while (top < frame.bottom() && at(column, top) == background) ++top;
+        EXPECT_EQ(top, k.expectedTop);
+        if (k.frame == c.Frame1) {
+            EXPECT_LT(top, c.MSChart1->mapTo(c.client, QPoint(0, 0)).y()) << "above the chart";
+        }
+        if (k.frame->title().isEmpty()) continue;
+
+        // Along the caption, the line is broken, and the caption's pixels lie both above
+        // and below it.
+        const int captionEnd =
+            frame.left() + 16 + QFontMetrics(k.frame->font()).horizontalAdvance(k.frame->title());
+        bool broken = false;
+        bool above = false;
+        bool below = false;
+        for (int x = frame.left() + 2; x < captionEnd; ++x) {
+            broken = broken || at(x, top) == background;
+            above = above || at(x, top - 2) != background;
+            below = below || at(x, top + 3) != background;
+        }
+        EXPECT_TRUE(broken);
+        EXPECT_TRUE(above);
+        EXPECT_TRUE(below);
+    }
 }
 
 TEST_F(LayoutTest, MenusHoldTheirEntries) {

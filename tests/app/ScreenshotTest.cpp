@@ -14,8 +14,12 @@
 namespace velmira {
 namespace {
 
+// VELMIRA_SCREENSHOT_LOG names another log to load, so that the picture for the README
+// can show a path that says nothing about the machine it was taken on.
 TEST(ScreenshotTest, WindowWithTheFirstSampleLoaded) {
-    const QString sample = QStringLiteral(VELMIRA_SOURCE_DIR "/samples/pass1.kss");
+    const QString sample = qEnvironmentVariableIsEmpty("VELMIRA_SCREENSHOT_LOG")
+                               ? QStringLiteral(VELMIRA_SOURCE_DIR "/samples/pass1.kss")
+                               : qEnvironmentVariable("VELMIRA_SCREENSHOT_LOG");
     if (!QFileInfo::exists(sample)) GTEST_SKIP() << "no sample log at " << sample.toStdString();
     Form1 form;
     form.show();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QProcess>
@@ -200,6 +201,67 @@ TEST_F(SnapshotTest, WindowBecomesATransparentIndexedPng) {
         const QRgb plot = image.pixel(CentreInClient(ui().MSChart1));
         EXPECT_EQ(qAlpha(plot), 255) << "inside the chart's plot";
     }
+}
+
+// The whole background, inside the frames as much as around them, is the one window grey
+// and so becomes transparent; what is drawn on it stays opaque.
+TEST_F(SnapshotTest, FramesShareTheTransparentBackground) {
+    LoadLog("pass1.kss");  // selects a field: the chart frame gets its caption
+    const QString prefix = UseSnapshotFolder("snaps");
+    const qreal ratio = form->devicePixelRatio();
+    // The capture as the snapshot takes it: without the check box and the button.
+    ui().Check1->hide();
+    ui().Command1->hide();
+    QImage capture(form->Picture2().size(), QImage::Format_RGB32);
+    capture.setDevicePixelRatio(ratio);
+    ui().client->render(&capture);
+    capture.setDevicePixelRatio(1);
+    ui().Check1->show();
+    ui().Command1->show();
+
+    ClickS();
+    ASSERT_TRUE(WaitForConverter(prefix + "pass1.bmp"));
+    const QImage png(prefix + "pass1.png");
+    ASSERT_EQ(png.size(), capture.size());
+
+    const auto inClient = [&](const QWidget* w, QPoint local) {
+        return w->mapTo(ui().client, local) * ratio;
+    };
+    struct Spot {
+        const char* what;
+        QPoint at;  // in the capture's pixels
+        bool background;
+    };
+    // Left of the controls inside each frame: between the border and the option buttons
+    // or the chart.
+    const Spot spots[] = {
+        {"inside Frame2", inClient(ui().Frame2, {4, 80}), true},
+        {"inside Frame3", inClient(ui().Frame3, {4, 80}), true},
+        {"inside Frame4", inClient(ui().Frame4, {4, 80}), true},
+        {"inside Frame4, below its rows", inClient(ui().Frame4, {100, 120}), true},
+        {"inside Frame1", inClient(ui().Frame1, {4, 140}), true},
+        {"chart", CentreInClient(ui().MSChart1), false},
+        {"selected value box", CentreInClient(ui().Text1[3]), false},
+        {"white value box", inClient(ui().Text1[2], {ui().Text1[2]->width() - 4, 9}), false},
+    };
+    for (const Spot& spot : spots) {
+        SCOPED_TRACE(spot.what);
+        const QRgb captured = capture.pixel(spot.at);
+        EXPECT_EQ(captured == qRgb(240, 240, 240), spot.background)
+            << qRed(captured) << "," << qGreen(captured) << "," << qBlue(captured);
+        EXPECT_EQ(qAlpha(png.pixel(spot.at)), spot.background ? 0 : 255);
+    }
+    // Everywhere, text included: transparent exactly where the capture has the grey.
+    int textPixels = 0;
+    for (int y = 0; y < capture.height(); ++y) {
+        for (int x = 0; x < capture.width(); ++x) {
+            const QRgb captured = capture.pixel(x, y);
+            const bool grey = captured == qRgb(240, 240, 240);
+            if (qGray(captured) < 100) ++textPixels;
+            ASSERT_EQ(qAlpha(png.pixel(x, y)), grey ? 0 : 255) << x << "," << y;
+        }
+    }
+    EXPECT_GT(textPixels, 500) << "captions, names and values are drawn";
 }
 
 // Closing the window right after a snapshot still leaves the PNG, and the ending converter

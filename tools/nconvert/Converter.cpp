@@ -117,17 +117,55 @@ Box makeBox(std::span<const ColourCount> colours, std::size_t begin, std::size_t
     return box;
 }
 
-QRgb meanOf(const Box& box) {
-    QRgb mean = 0;
+int squaredDistance(QRgb a, QRgb b) {
+    int sum = 0;
     for (int c = 0; c < kChannels; ++c) {
-        mean |= QRgb((box.sum[c] + box.weight / 2) / box.weight) << (8 * c);
+        const int d = channelOf(a, c) - channelOf(b, c);
+        sum += d * d;
     }
-    return mean;
+    return sum;
+}
+
+// The colour of colours nearest to target whose RGB differs from excluded's, if any.
+std::optional<QRgb> nearestOther(std::span<const ColourCount> colours, QRgb target, QRgb excluded) {
+    std::optional<QRgb> nearest;
+    for (const ColourCount& c : colours) {
+        if ((c.colour & kRgbMask) == (excluded & kRgbMask)) continue;
+        if (!nearest || squaredDistance(c.colour, target) < squaredDistance(*nearest, target)) {
+            nearest = c.colour;
+        }
+    }
+    return nearest;
+}
+
+// The palette entry of a box: the weighted mean of its colours other than the excluded
+// one, or nothing when the box holds no other colour. The entry never has the excluded
+// colour's RGB: if the mean lands on it, the box's own colour nearest the mean stands in.
+std::optional<QRgb> entryOf(std::span<const ColourCount> colours, const Box& box,
+                            std::optional<QRgb> excluded) {
+    std::uint64_t weight = 0;
+    std::array<std::uint64_t, kChannels> sum{};
+    for (std::size_t i = box.begin; i < box.end; ++i) {
+        if (colours[i].colour == excluded) continue;
+        weight += colours[i].count;
+        for (int c = 0; c < kChannels; ++c) {
+            sum[c] += std::uint64_t(channelOf(colours[i].colour, c)) * colours[i].count;
+        }
+    }
+    if (weight == 0) return std::nullopt;
+    QRgb mean = 0;
+    for (int c = 0; c < kChannels; ++c) mean |= QRgb((sum[c] + weight / 2) / weight) << (8 * c);
+    if (!excluded || (mean & kRgbMask) != (*excluded & kRgbMask)) return mean;
+    return nearestOther(colours.subspan(box.begin, box.end - box.begin), mean, *excluded);
 }
 
 // Greedy median cut: always split the box with the largest squared error, along its
 // worst channel, at the weighted median, so that frequent colours end up nearly exact.
-std::vector<QRgb> medianCut(std::vector<ColourCount> colours, std::size_t budget) {
+// A steering colour takes part in the cut, so that the boxes form around it, but no entry
+// has its RGB. Its weight soon gives it a box of its own; that box's entry goes to the
+// colour nearest to it, which stands for the rare colours next to it.
+std::vector<QRgb> medianCut(std::vector<ColourCount> colours, std::size_t budget,
+                            std::optional<QRgb> steering) {
     std::vector<Box> boxes{makeBox(colours, 0, colours.size())};
     while (boxes.size() < budget) {
         const auto worst =
@@ -149,7 +187,11 @@ std::vector<QRgb> medianCut(std::vector<ColourCount> colours, std::size_t budget
     }
     std::vector<QRgb> palette;
     palette.reserve(boxes.size());
-    for (const Box& box : boxes) palette.push_back(meanOf(box));
+    for (const Box& box : boxes) {
+        std::optional<QRgb> entry = entryOf(colours, box, steering);
+        if (!entry && steering) entry = nearestOther(colours, *steering, *steering);
+        if (entry) palette.push_back(*entry);
+    }
     return palette;
 }
 
@@ -303,17 +345,20 @@ QImage reduceColours(const QImage& image, int maxColours, std::optional<Rgb> tra
     if (exact) {
         for (const ColourCount& c : colours) palette.push_back(c.colour);
     } else {
-        // The key takes part in the cut as its opaque colour, so that the rare colours next
-        // to it (edges against the background) still find an opaque entry close by: the
-        // exact key entry itself is reserved for the key's own pixels.
+        // The key steers the cut as its opaque colour, so that the rare colours next to it
+        // (edges against the background) still find an opaque entry close by. The key's
+        // own pixels have the one transparent entry: an opaque twin of it would show
+        // background grey that is not see-through.
         std::vector<ColourCount> cut = colours;
+        std::optional<QRgb> steering;
         for (ColourCount& c : cut) {
             if (c.colour == key) {
                 keyEntry = key;
                 c.colour |= ~kRgbMask;
+                steering = c.colour;
             }
         }
-        palette = medianCut(std::move(cut), std::size_t(maxColours) - (keyEntry ? 1 : 0));
+        palette = medianCut(std::move(cut), std::size_t(maxColours) - (keyEntry ? 1 : 0), steering);
         if (keyEntry) palette.push_back(*keyEntry);
     }
     orderForIndexedPng(palette);

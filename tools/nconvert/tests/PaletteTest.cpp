@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 namespace velmira::nconvert {
 namespace {
@@ -83,23 +84,28 @@ TEST(ReduceColours, ManyColoursGetAtMostNWithTheTransparentColourExact) {
         ASSERT_EQ(reduced.format(), QImage::Format_Indexed8);
         EXPECT_LE(reduced.colorCount(), maxColours);
 
-        int transparentEntries = 0;
-        for (const QRgb entry : reduced.colorTable()) {
+        // The transparent colour has one entry, whatever its alpha: an opaque twin would
+        // show as background grey that is not see-through.
+        const QList<QRgb> table = reduced.colorTable();
+        std::vector<int> greyEntries;
+        for (int i = 0; i < int(table.size()); ++i) {
+            const QRgb entry = table[i];
+            if ((entry & 0xFFFFFF) == (kTransparentGrey & 0xFFFFFF)) greyEntries.push_back(i);
             if (qAlpha(entry) == 0) {
-                ++transparentEntries;
                 EXPECT_EQ(entry, kTransparentGrey);
             } else {
                 EXPECT_EQ(qAlpha(entry), 255);
             }
         }
-        EXPECT_EQ(transparentEntries, 1);
+        ASSERT_EQ(greyEntries.size(), 1u);
+        const int keyIndex = greyEntries.front();
+        EXPECT_EQ(table[keyIndex], kTransparentGrey);
 
         for (int y = 0; y < source.height(); ++y) {
             for (int x = 0; x < source.width(); ++x) {
                 const bool background = source.pixel(x, y) == kBackground;
-                const QRgb shown = reduced.pixel(x, y);
-                ASSERT_EQ(shown == kTransparentGrey, background) << x << "," << y;
-                ASSERT_EQ(qAlpha(shown), background ? 0 : 255) << x << "," << y;
+                ASSERT_EQ(reduced.pixelIndex(x, y) == keyIndex, background) << x << "," << y;
+                ASSERT_EQ(qAlpha(reduced.pixel(x, y)), background ? 0 : 255) << x << "," << y;
             }
         }
     }
