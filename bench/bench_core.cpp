@@ -16,6 +16,7 @@
 
 #include "Exports.h"
 #include "KissReader.h"
+#include "RawFrameLogText.h"
 
 using namespace velmira;
 

@@ -12,6 +12,7 @@
 #include "Exports.h"
 #include "Harnesses.h"
 #include "KissReader.h"
+#include "RawFrameLogText.h"
 #include "LineSink.h"
 #include "ReferenceLog.h"
 

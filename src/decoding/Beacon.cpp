@@ -2,113 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <utility>
 
 namespace velmira {
 
-namespace {
-
-constexpr std::array<FieldSpec, kFieldCount> kFields{{
-    {"MCU Temperature", 21, FieldReader::S16BE, 10, " C"},
-    {"PA Temperature", 23, FieldReader::S16BE, 10, " C"},
-    {"Last RX RSSI", 25, FieldReader::S16BE, 1, " dBm"},
-    {"Last RX RF Error", 27, FieldReader::S16BE, 1, ""},
-    {"TX Packets", 29, FieldReader::U32BE, 1, ""},
-    {"RX Packets", 33, FieldReader::U32BE, 1, ""},
-    {"TX Bytes", 37, FieldReader::U32BE, 1, ""},
-    {"RX Bytes", 41, FieldReader::U32BE, 1, ""},
-    {"Active Configuration", 45, FieldReader::U8, 1, ""},
-    {"Number of Reboots", 46, FieldReader::U16BE, 1, ""},
-    {"Cause of Reboot", 48, FieldReader::U32BE, 1, ""},
-    {"last Pkt Timestamp", 52, FieldReader::U32BE, 1, ""},
-    {"Background RSSI", 56, FieldReader::S16BE, 1, " dBm"},
-    {"TX Duty Time", 58, FieldReader::U8, 1, ""},
-    {"Total TX Packets", 59, FieldReader::U32BE, 1, ""},
-    {"Total RX Packets", 63, FieldReader::U32BE, 1, ""},
-    {"Total TX Bytes", 67, FieldReader::U32BE, 1, ""},
-    {"Total RX Bytes", 71, FieldReader::U32BE, 1, ""},
-}};
-
-// Halves an address byte to the nearest integer, a half going to the even neighbour.
-char AddressChar(std::uint8_t entry) {
-    unsigned v = entry / 2u;
-    if ((entry & 1u) != 0 && (v & 1u) != 0) ++v;  // x.5 rounds to the even neighbour
-    return static_cast<char>(v);
-}
-
-// The beacon's fields all lie within entries 21..74, so the general readers (which check
-// every position and assemble through a work buffer) would only cost time here; this reads
-// the same big-endian values directly. A test holds both paths to the same results.
-template <std::size_t I>
-double ReadField(const std::uint8_t* frame) {
-    constexpr FieldSpec f = kFields[I];
-    const std::uint8_t* p = frame + f.position;
-    double reading = 0;
-    if constexpr (f.reader == FieldReader::U8) {
-        reading = p[0];
-    } else if constexpr (f.reader == FieldReader::U16BE) {
-        reading = static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-    } else if constexpr (f.reader == FieldReader::S16BE) {
-        reading = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] << 8 | p[1]));
-    } else {
-        reading = static_cast<std::uint32_t>(std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
-                                             std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]});
-    }
-    if constexpr (f.divisor != 1) reading /= f.divisor;
-    return reading;
-}
-
-// Expands to one ReadField per field at compile time, so the table costs nothing per beacon.
-template <std::size_t... I>
-void ReadAllFields(const std::uint8_t* frame, std::array<double, kFieldCount>& values,
-                   std::index_sequence<I...>) {
-    ((values[I] = ReadField<I>(frame)), ...);
-}
-
-template <std::size_t... I>
-constexpr std::array<double (*)(const std::uint8_t*), kFieldCount> FieldReaders(
-    std::index_sequence<I...>) {
-    return {&ReadField<I>...};
-}
-
-constexpr auto kFieldReaders = FieldReaders(std::make_index_sequence<kFieldCount>{});
-
-}  // namespace
-
-const std::array<FieldSpec, kFieldCount>& FieldTable() {
-    return kFields;
-}
-
-std::string_view FieldName(int i) {
-    return i >= 0 && i < kFieldCount ? kFields[static_cast<std::size_t>(i)].name : "";
-}
-
-std::string_view UnitText(int i) {
-    return i >= 0 && i < kFieldCount ? kFields[static_cast<std::size_t>(i)].unit : "";
-}
-
-void DecodeBeacon(TelemetryState& state) {
-    state.records.Append(state.storedFrame, state.TimeText);
-}
-
-TelemetryRecord RecordStore::Record(std::size_t k) const {
-    const StoredBeacon& b = beacons_[k - 1];
-    TelemetryRecord r;
-    for (std::size_t i = 0; i < 6; ++i) r.pathChars[i] = AddressChar(b.frame[1 + i]);
-    r.pathChars[6] = ' ';
-    r.pathChars[7] = '-';
-    r.pathChars[8] = '>';
-    r.pathChars[9] = ' ';
-    for (std::size_t i = 0; i < 6; ++i) r.pathChars[10 + i] = AddressChar(b.frame[8 + i]);
-    r.rxTimeChars = b.rxTime;
-    r.rxTimeLength = b.rxTimeLength;
-    ReadAllFields(b.frame, r.Values, std::make_index_sequence<kFieldCount>{});
-    return r;
-}
-
-double RecordStore::Value(std::size_t k, int field) const {
-    if (field < 0 || field >= kFieldCount) return 0;
-    return kFieldReaders[static_cast<std::size_t>(field)](beacons_[k - 1].frame);
+void DecodeBeacon(RecordStore& records, FrameRef beacon, std::string_view timeText) {
+    records.Append(beacon, timeText);
 }
 
 void AppendNumberText(std::string& out, double value, std::string_view decimalSeparator) {

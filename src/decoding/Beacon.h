@@ -6,37 +6,16 @@
 #include <string>
 #include <string_view>
 
-#include "TelemetryState.h"
+#include "FieldTable.h"
+#include "RawFrameLog.h"
+#include "TelemetryRecord.h"
 
 namespace velmira {
 
-// Length of a housekeeping beacon after un-escaping, KISS command byte included.
-inline constexpr std::size_t kBeaconLength = 75;
-
-enum class FieldReader : std::uint8_t { U8, U16BE, S16BE, U32BE };
-
-// One row of the field table: where a value sits in the beacon and how it is read.
-struct FieldSpec {
-    std::string_view name;
-    std::int16_t position;  // frame position of the first byte
-    FieldReader reader;
-    double divisor;         // the stored value is the reading divided by this
-    std::string_view unit;  // written after the value in the record view, with its blank
-};
-
-// The 18 fields in index order.
-const std::array<FieldSpec, kFieldCount>& FieldTable();
-
-// Name of field i (0..17); "" outside that range.
-std::string_view FieldName(int i);
-// Unit text of field i: " C", " dBm" or ""; "" outside 0..17.
-std::string_view UnitText(int i);
-
-// Appends one record for the 75-byte beacon now in state.frameBytes, whose stored copy in
-// the raw frame log is state.storedFrame: its address path and 18 values come from those
-// bytes, its reception time is the first 19 characters of state.TimeText. Cannot fail;
-// state.storedFrame must point at the stored beacon (ProcessFrame sees to that).
-void DecodeBeacon(TelemetryState& state);
+// Appends one record to records for the 75-byte beacon kept at beacon in the raw frame log
+// that records is bound to: its address path and 18 values are read from those bytes when
+// asked for, its reception time is the first 19 characters of timeText. Cannot fail.
+void DecodeBeacon(RecordStore& records, FrameRef beacon, std::string_view timeText);
 
 // The number text of a value: at most 15 significant digits, no trailing zeros, no
 // grouping, "-" for negatives, and decimalSeparator in place of the point.

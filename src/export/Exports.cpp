@@ -5,7 +5,7 @@
 
 #include "Beacon.h"
 #include "FsPath.h"
-#include "KissReader.h"
+#include "RawFrameLogText.h"
 
 namespace velmira {
 

@@ -73,10 +73,10 @@ void ProcessFrame(TelemetryState& state, std::span<const std::uint8_t> frame, Re
         std::memcpy(state.frameBytes.data() + 1, frame.data() + 1,
                     std::min<std::size_t>(n - 1, 512));
     if (n >= 1 && n <= 512) state.frameBytes[n] = 0;
-    state.storedFrame = state.rawLog.Append(frame, isTimestamp);
+    const FrameRef stored = state.rawLog.Append(frame, isTimestamp);
     ++stats.frames;
     if (n == kBeaconLength) {
-        DecodeBeacon(state);
+        DecodeBeacon(state.records, stored, state.TimeText);
         ++stats.beacons;
     }
 }
@@ -206,29 +206,6 @@ Status ReadKissFile(TelemetryState& state, const std::string& path, ReadStats* s
     decoder.Finish();
     if (stats != nullptr) *stats += decoder.Stats();
     return result;
-}
-
-void WriteRawFrameLog(const RawFrameLog& log, ByteSink& sink) {
-    std::string buffer;
-    constexpr std::size_t kFlushAt = std::size_t{1} << 16;
-    buffer.reserve(kFlushAt * 2);
-    log.ForEachLine([&](std::string_view timeText, std::span<const std::uint8_t> frame) {
-        buffer.append(timeText);
-        buffer.append(" | ");
-        const std::size_t at = buffer.size();
-        buffer.resize(at + frame.size() * 2);
-        char* out = buffer.data() + at;
-        for (const std::uint8_t b : frame) {
-            *out++ = kHexDigits[b >> 4];
-            *out++ = kHexDigits[b & 0x0F];
-        }
-        buffer.append("\r\n");
-        if (buffer.size() >= kFlushAt) {
-            sink.Write(buffer);
-            buffer.clear();
-        }
-    });
-    if (!buffer.empty()) sink.Write(buffer);
 }
 
 }  // namespace velmira

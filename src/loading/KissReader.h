@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "ByteSink.h"
 #include "Error.h"
 #include "TelemetryState.h"
 
@@ -80,8 +79,5 @@ using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)
 // be opened, or a read fails part-way; frames read before a failure stay in state.
 Status ReadKissFile(TelemetryState& state, const std::string& path, ReadStats* stats = nullptr,
                     const ReadProgress& progress = {});
-
-// Writes the raw frame log as text: per frame its time text, " | ", its hex, CR LF.
-void WriteRawFrameLog(const RawFrameLog& log, ByteSink& sink);
 
 }  // namespace velmira

@@ -19,7 +19,7 @@ std::uint8_t* RawFrameLog::Reserve(std::size_t n) {
     return at;
 }
 
-const std::uint8_t* RawFrameLog::Append(std::span<const std::uint8_t> frame, bool isTimestamp) {
+FrameRef RawFrameLog::Append(std::span<const std::uint8_t> frame, bool isTimestamp) {
     std::uint8_t header[10];
     std::size_t headerLength = 0;
     std::uint64_t value = (std::uint64_t{frame.size()} << 1) | (isTimestamp ? 1u : 0u);
@@ -34,7 +34,10 @@ const std::uint8_t* RawFrameLog::Append(std::span<const std::uint8_t> frame, boo
     std::memcpy(at, header, headerLength);
     if (!frame.empty()) std::memcpy(at + headerLength, frame.data(), frame.size());
     ++lines_;
-    return at + headerLength;
+    const Block& block = blocks_.back();
+    const auto offset = static_cast<std::size_t>(at - block.bytes.get()) + headerLength;
+    return FrameRef(static_cast<std::uint32_t>(blocks_.size() - 1),
+                    static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(frame.size()));
 }
 
 }  // namespace velmira

@@ -18,12 +18,34 @@ namespace velmira {
 // a mark on the timestamp frames; the time text of a line is the text of the latest
 // timestamp frame before it (or of the frame itself), which is exactly how it was formed
 // while reading. The text is produced again on demand.
+class RawFrameLog;
+
+// Where the log keeps one frame. Only the log that handed it out can resolve it, and the
+// log is never cleared, so a reference stays good for the life of that log.
+class FrameRef {
+  public:
+    FrameRef() = default;
+
+  private:
+    friend class RawFrameLog;
+    FrameRef(std::uint32_t block, std::uint32_t offset, std::uint32_t length)
+        : block_(block), offset_(offset), length_(length) {}
+    std::uint32_t block_ = 0;
+    std::uint32_t offset_ = 0;
+    std::uint32_t length_ = 0;
+};
+
 class RawFrameLog {
   public:
     // Appends one frame (KISS command byte first; may be empty). isTimestamp marks a frame
     // that set the time text; its own line then starts with its own text. Returns where the
-    // frame's bytes are kept; they stay there for the life of the log.
-    const std::uint8_t* Append(std::span<const std::uint8_t> frame, bool isTimestamp);
+    // frame's bytes are kept.
+    FrameRef Append(std::span<const std::uint8_t> frame, bool isTimestamp);
+
+    // The bytes of a frame this log appended, KISS command byte first.
+    std::span<const std::uint8_t> Frame(FrameRef ref) const {
+        return {blocks_[ref.block_].bytes.get() + ref.offset_, ref.length_};
+    }
 
     // Number of lines (frames) logged.
     std::size_t LineCount() const { return lines_; }

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "ChunkedVector.h"
+#include "FieldTable.h"
+#include "RawFrameLog.h"
 
 namespace velmira {
-
-inline constexpr int kFieldCount = 18;
 
 // One decoded beacon, as handed out by the store. The texts are kept in fixed arrays:
 // the path is always 16 characters, more than the small-string buffer holds.
@@ -32,26 +32,37 @@ struct TelemetryRecord {
     std::string RxTime() const&& { return std::string(rxTimeChars.data(), rxTimeLength); }
 };
 
-// What the store keeps of a beacon: where its 75 bytes lie in the raw frame log (which is
-// never cleared, so they stay put) and its reception time. The values are read from the
-// bytes when asked for; keeping them decoded would take more than twice the memory of the
-// frames themselves, and touching fresh memory costs more than decoding.
+// What the store keeps of a beacon: where its 75 bytes lie in the raw frame log and its
+// reception time. The values are read from the bytes when asked for; keeping them decoded
+// would take more than twice the memory of the frames themselves, and touching fresh memory
+// costs more than decoding.
 struct StoredBeacon {
-    const std::uint8_t* frame = nullptr;  // KISS command byte first
+    FrameRef frame;  // KISS command byte first
     std::array<char, TelemetryRecord::kRxTimeMax> rxTime{};
     std::uint8_t rxTimeLength = 0;
 };
 
 // The record store. Record numbers seen by users run from 1 to RecordCount();
-// the store grows with the data and has no fixed limit.
+// the store grows with the data and has no fixed limit. Its records are frames of one raw
+// frame log, the one it is bound to.
 class RecordStore {
   public:
+    // An empty store bound to no log: it can count, but not hold, records.
+    RecordStore() = default;
+    // An empty store whose records are frames of log.
+    explicit RecordStore(const RawFrameLog& log) : log_(&log) {}
+
+    // Binds the store to log, which must hold the frames of its records: the same frames,
+    // after the log has been moved.
+    void Rebind(const RawFrameLog& log) { log_ = &log; }
+
     // Number of valid records.
     std::size_t RecordCount() const { return beacons_.size(); }
 
     // Record k, 1-based; k must lie in 1..RecordCount(). Decoded on each call.
     TelemetryRecord Record(std::size_t k) const;
-    // Value of field 0..17 of record k, without decoding the other fields.
+    // Value of field 0..17 of record k, without decoding the other fields; 0 for another
+    // field.
     double Value(std::size_t k, int field) const;
     // Reception time of record k.
     std::string_view RxTime(std::size_t k) const {
@@ -59,9 +70,9 @@ class RecordStore {
         return {b.rxTime.data(), b.rxTimeLength};
     }
 
-    // Appends a record for the stored 75-byte frame at frame, received at the first 19
-    // characters of timeText. The frame must outlive the store's use of it.
-    void Append(const std::uint8_t* frame, std::string_view timeText) {
+    // Appends a record for the 75-byte beacon at frame in the bound log, received at the
+    // first 19 characters of timeText.
+    void Append(FrameRef frame, std::string_view timeText) {
         StoredBeacon& b = beacons_.emplace_back();
         b.frame = frame;
         b.rxTimeLength = static_cast<std::uint8_t>(
@@ -72,6 +83,11 @@ class RecordStore {
     void Reset() { beacons_.clear(); }
 
   private:
+    const std::uint8_t* FrameOf(std::size_t k) const {
+        return log_->Frame(beacons_[k - 1].frame).data();
+    }
+
+    const RawFrameLog* log_ = nullptr;
     ChunkedVector<StoredBeacon, 14> beacons_;
 };
 

@@ -16,15 +16,23 @@ using FrameBytes = std::array<std::uint8_t, 513>;
 // Everything a run of the program accumulates: one instance lives as long as the
 // window (or the command-line run) and is shared by loading, decoding and export.
 struct TelemetryState {
+    TelemetryState() = default;
+    // The records move with the raw frame log that holds their frames.
+    TelemetryState(TelemetryState&& other) noexcept;
+    TelemetryState& operator=(TelemetryState&& other) noexcept;
+    // A copy would share nothing sensible: its store would read another object's log.
+    TelemetryState(const TelemetryState&) = delete;
+    TelemetryState& operator=(const TelemetryState&) = delete;
+    ~TelemetryState() = default;
+
     // Full path of the log file taken up last; empty until then. Exports are named after it.
     std::string CurrentFile;
     // Text of the latest timestamp frame without its command byte; never reset.
     std::string TimeText;
     FrameBytes frameBytes{};
     RawFrameLog rawLog;
-    // Where the raw frame log keeps the frame now in frameBytes (its command byte first).
-    const std::uint8_t* storedFrame = nullptr;
-    RecordStore records;
+    // Records are beacons of rawLog, which is declared first so that it is built first.
+    RecordStore records{rawLog};
     // Index 0..17 of the charted field.
     std::int32_t SelectedField = 0;
     // Prefix put in front of a snapshot's file name.

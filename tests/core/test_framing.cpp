@@ -5,6 +5,7 @@
 
 #include "KissBytes.h"
 #include "KissReader.h"
+#include "RawFrameLogText.h"
 
 using namespace velmira;
 using namespace velmira::test;

@@ -1,0 +1,36 @@
+#include "TelemetryRecord.h"
+
+namespace velmira {
+
+namespace {
+
+// Halves an address byte to the nearest integer, a half going to the even neighbour.
+char AddressChar(std::uint8_t entry) {
+    unsigned v = entry / 2u;
+    if ((entry & 1u) != 0 && (v & 1u) != 0) ++v;  // x.5 rounds to the even neighbour
+    return static_cast<char>(v);
+}
+
+}  // namespace
+
+TelemetryRecord RecordStore::Record(std::size_t k) const {
+    const StoredBeacon& b = beacons_[k - 1];
+    const std::uint8_t* frame = FrameOf(k);
+    TelemetryRecord r;
+    for (std::size_t i = 0; i < 6; ++i) r.pathChars[i] = AddressChar(frame[1 + i]);
+    r.pathChars[6] = ' ';
+    r.pathChars[7] = '-';
+    r.pathChars[8] = '>';
+    r.pathChars[9] = ' ';
+    for (std::size_t i = 0; i < 6; ++i) r.pathChars[10 + i] = AddressChar(frame[8 + i]);
+    r.rxTimeChars = b.rxTime;
+    r.rxTimeLength = b.rxTimeLength;
+    FieldValues(frame, r.Values);
+    return r;
+}
+
+double RecordStore::Value(std::size_t k, int field) const {
+    return FieldValue(FrameOf(k), field);
+}
+
+}  // namespace velmira
