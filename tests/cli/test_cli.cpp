@@ -144,6 +144,45 @@ TEST_F(Cli, UsageErrors) {
     EXPECT_NE(Run({"--version"}).out.find("0.1"), std::string::npos);
 }
 
+// Two outputs in one place would interleave or replace each other, however the place is
+// spelt; the run must refuse before it reads or writes anything.
+TEST_F(Cli, TwoOutputsInOnePlaceAreRefused) {
+    const fs::path log = Log("a.kss", 2);
+    const fs::path csv = dir / "x.csv";
+    const fs::path old = dir / "old.csv";
+    { std::ofstream(old) << "old"; }
+    fs::create_hard_link(old, dir / "link.csv");
+    fs::create_symlink(old, dir / "sym.csv");
+    struct {
+        std::string csv;
+        std::string report;
+        fs::path log;
+    } cases[] = {
+        {"-", "-", log},
+        {csv.string(), csv.string(), log},
+        {csv.string(), (dir / "." / "x.csv").string(), log},
+        {csv.string(), (dir / "nowhere" / ".." / "x.csv").string(), log},
+        {old.string(), (dir / "link.csv").string(), log},
+        {(dir / "sym.csv").string(), old.string(), log},
+        // /dev/fd/1 rather than /dev/stdout: should the refusal fail, the output's rename
+        // could replace the /dev/stdout link itself, but nothing can be made in /proc.
+        {"/dev/fd/1", "-", log},
+        {"-", (dir / ".stdout").string(), log},
+        {csv.string(), csv.string(), dir / "missing.kss"},  // refused before any log is read
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.csv + " and " + c.report);
+        const Result r = Run({"--csv", c.csv, "--report", c.report, c.log.string()});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("same output"), std::string::npos) << r.err;
+        EXPECT_EQ(CountLines(r.err), 1) << r.err;
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_FALSE(fs::exists(csv));
+        EXPECT_EQ(ReadAll(old), "old");
+        fs::remove(csv);
+    }
+}
+
 TEST_F(Cli, DefaultWritesCsvToStandardOutputInSortedOrder) {
     Log("b.kss", 1, 20);
     Log("A.kss", 1, 10);
