@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "Artwork.h"
+#include "Beacon.h"
 #include "Exports.h"
 #include "Info.h"
 #include "LocaleText.h"
@@ -89,6 +90,7 @@ void Form1::CenterOnScreen() {
 void Form1::SetTextLocale(const QLocale& locale) {
     locale_ = locale;
     decimalSeparator_ = ui::DecimalSeparator(locale);
+    exportSeparator_ = ExportDecimalSeparator(decimalSeparator_);
 }
 
 Info* Form1::InfoWindow() const {

@@ -58,4 +58,13 @@ QString NumberQText(double value, const std::string& decimalSeparator) {
     return QString::fromStdString(text);
 }
 
+std::string ExportText(const QString& shown, const std::string& shownSeparator,
+                       const std::string& exportSeparator) {
+    QString text = shown;
+    // An empty separator would match between every two characters.
+    if (!shownSeparator.empty() && shownSeparator != exportSeparator)
+        text.replace(QString::fromStdString(shownSeparator), QString::fromLatin1(exportSeparator));
+    return text.toLatin1().toStdString();
+}
+
 }  // namespace velmira::ui

@@ -22,6 +22,7 @@
 #include <unistd.h>
 #endif
 
+#include "Beacon.h"
 #include "Exports.h"
 #include "FsPath.h"
 #include "KissReader.h"
@@ -158,6 +159,7 @@ bool SameOutput(const std::string& a, const std::string& b) {
     return Normalised(pa) == Normalised(pb);
 }
 
+// The locale's decimal separator as it gives it (UTF-8 under a UTF-8 locale).
 std::string DecimalSeparatorFromEnvironment() {
     // LC_ALL, LC_NUMERIC and LANG decide, as for any C program; only LC_NUMERIC is taken.
     if (std::setlocale(LC_NUMERIC, "") == nullptr) return ".";
@@ -191,7 +193,7 @@ int Run(int argc, char** argv) {
                      opt.csvPath->c_str(), opt.reportPath->c_str());
         return kExitUsage;
     }
-    const std::string sep = DecimalSeparatorFromEnvironment();
+    const std::string sep = ExportDecimalSeparator(DecimalSeparatorFromEnvironment());
 
     SortForReading(opt.logs);
     TelemetryState state;

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
+#include <algorithm>
+
 #include "AppFixtures.h"
 #include "Exports.h"
 
@@ -63,6 +65,47 @@ TEST_F(ExportCommandTest, CsvHoldsEveryRecordInTheLocalesNumberText) {
         ui().WriteCSVFile->trigger();
         EXPECT_EQ(ReadBytes(QString::fromStdString(csv)), kHeader + c.lines);
         EXPECT_EQ(ui().Text4->text().toStdString(), csv + " has been written");
+    }
+}
+
+// The exports are single-byte text: a locale separator that is one Latin-1 character is
+// kept, any other becomes "." (Arabic writes U+066B), and the CSV and the report agree
+// while the value boxes keep the locale's own character.
+TEST_F(ExportCommandTest, ExportsWriteOneSingleByteSeparatorWhateverTheLocale) {
+    const QString log = WriteLog("pass1.kss", TwoBeacons());
+    struct Case {
+        QLocale locale;
+        QString shown;  // the separator in the value boxes
+        std::string written;
+    };
+    const Case cases[] = {
+        {QLocale::c(), QStringLiteral("."), "."},
+        {QLocale(QLocale::German, QLocale::Germany), QStringLiteral(","), ","},
+        {QLocale(QLocale::Arabic, QLocale::Egypt), QStringLiteral("\u066B"), "."},
+        {QLocale(QLocale::Persian, QLocale::Iran), QStringLiteral("\u066B"), "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        form->SetTextLocale(c.locale);
+        OpenThroughDialog({log});
+        ASSERT_EQ(ui().Text1[0]->text(), QStringLiteral("-3") + c.shown + QStringLiteral("5 C"));
+        ui().WriteCSVFile->trigger();
+        ui().WriteTLMFile->trigger();
+        const std::string csv = ReadBytes(dir.filePath("pass1.csv"));
+        const std::string report = ReadBytes(dir.filePath("pass1.tlm"));
+        const std::string& s = c.written;
+        EXPECT_NE(csv.find("2019-12-18 12:00:01;-3" + s + "5;23" + s + "5;-110;"),
+                  std::string::npos)
+            << csv;
+        EXPECT_NE(report.find("MCU Temperature     : -3" + s + "5 C\r\nPA Temperature      : 23" +
+                              s + "5 C\r\n"),
+                  std::string::npos)
+            << report;
+        for (const std::string* text : {&csv, &report}) {
+            EXPECT_TRUE(std::all_of(text->begin(), text->end(), [](char b) {
+                return static_cast<unsigned char>(b) < 0x80;
+            })) << *text;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -221,6 +222,31 @@ TEST_F(Cli, CommaLocale) {
     EXPECT_NE(Run({log.string()}, {"LANG=de_DE.UTF-8"}).out.find(";-3,5;"), std::string::npos);
     EXPECT_NE(Run({log.string()}, {"LANG=de_DE.UTF-8", "LC_NUMERIC=C"}).out.find(";-3.5;"),
               std::string::npos);
+}
+
+// ps_AF writes tenths with U+066B, two bytes in UTF-8; the exports are single-byte text and
+// cannot hold it, so both fall back to ".".
+TEST_F(Cli, AMultiByteSeparatorGivesAPointInBothExports) {
+    const char* const locale = "ps_AF.UTF-8";
+    if (std::setlocale(LC_NUMERIC, locale) == nullptr)
+        GTEST_SKIP() << locale << " is not installed (scripts/deps makes it)";
+    const std::string sep = std::localeconv()->decimal_point;
+    std::setlocale(LC_NUMERIC, "C");
+    ASSERT_EQ(sep, "\xD9\xAB");
+    const fs::path log = Log("a.kss", 1);
+    const fs::path csv = dir / "a.csv";
+    const fs::path report = dir / "a.tlm";
+    const Result r = Run({"--csv", csv.string(), "--report", report.string(), log.string()},
+                         {std::string("LC_ALL=") + locale});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadAll(csv).find(";-3.5;"), std::string::npos) << ReadAll(csv);
+    EXPECT_NE(ReadAll(report).find("MCU Temperature     : -3.5 C\r\n"), std::string::npos);
+    for (const fs::path& p : {csv, report}) {
+        const std::string text = ReadAll(p);
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        })) << p;
+    }
 }
 
 TEST_F(Cli, EmptyLogsGiveTheHeaderAlone) {
