@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -139,6 +140,29 @@ TEST_F(ExportCommandTest, ReportCopiesTheDisplayedRecordAndTheRawFrames) {
     const QString report = dir.filePath("pass1.tlm");
     EXPECT_EQ(ReadBytes(report), expected);
     EXPECT_EQ(ui().Text4->text(), report + QStringLiteral(" has been written"));
+}
+
+// velmira-cli works as the window does: for a load without records both reports show the
+// record of zeros the window shows, and the frames that were read.
+TEST_F(ExportCommandTest, ReportWithoutRecordsEqualsTheCommandLineTools) {
+    const QString log = dir.filePath(QStringLiteral("quiet.kss"));
+    WriteBytes(log, KissStream({TimestampFrame("2019-12-18 12:00:01"), Bytes{0x00, 0x41, 0x42}}));
+    OpenThroughDialog({log});
+    ui().WriteTLMFile->trigger();
+    const std::string window = ReadBytes(dir.filePath(QStringLiteral("quiet.tlm")));
+    ASSERT_NE(window.find("\r\n\r\n\r\n\r\nMCU Temperature     : 0 C\r\n"), std::string::npos)
+        << window;
+
+    const QString cliReport = dir.filePath(QStringLiteral("cli.tlm"));
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(VELMIRA_CLI), {QStringLiteral("--report"), cliReport, log});
+    ASSERT_TRUE(cli.waitForFinished());
+    ASSERT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    EXPECT_EQ(ReadBytes(cliReport), window);
 }
 
 TEST_F(ExportCommandTest, AnOutputThatCannotBeWrittenIsReported) {

@@ -258,10 +258,10 @@ TEST_F(Cli, EmptyLogsGiveTheHeaderAlone) {
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.out, kHeader) << name;
     }
-    // With no records the report shows the empty view whatever the number.
+    // With no records the report shows a record of zeros whatever the number.
     const Result r = Run({"--report", "-", "--record", "7", (dir / "empty.kss").string()});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("MCU Temperature     : \r\n"), std::string::npos);
+    EXPECT_NE(r.out.find("MCU Temperature     : 0 C\r\n"), std::string::npos);
 }
 
 TEST_F(Cli, UnreadableLogsFailAndWriteNothing) {
