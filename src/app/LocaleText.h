@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmira::ui {
 
@@ -35,7 +36,7 @@ QString NumberQText(double value, const std::string& decimalSeparator);
 // (one byte, from ExportDecimalSeparator); returns the text as single-byte export text: the
 // shown separator replaced by the exports' one, every other character as its Latin-1 byte
 // ("?" for one outside Latin-1, which number texts and units never hold).
-std::string ExportText(const QString& shown, const std::string& shownSeparator,
-                       const std::string& exportSeparator);
+std::string ExportText(const QString& shown, std::string_view shownSeparator,
+                       std::string_view exportSeparator);
 
 }  // namespace velmira::ui
