@@ -98,16 +98,12 @@ void CheckCsv(const RecordStore& records, std::string_view separator) {
     FUZZ_CHECK(csv.strayBreaks == 0 && csv.EndsWithLineBreak());
 }
 
-// The report of record k (an empty view outside the store) shows the record's values and
-// holds the whole raw frame log.
+// The report of record k (outside the store, the window's record of zeros) shows the
+// record's values and holds the whole raw frame log.
 void CheckReport(const TelemetryState& state, std::size_t k, std::string_view separator) {
     const ReportView view = ViewOfRecord(state, k, separator);
-    if (k >= 1 && k <= state.records.RecordCount()) {
-        CheckView(view, state.records.Record(k), separator.front());
-    } else {
-        FUZZ_CHECK(view.rxTime.empty());
-        for (const std::string& value : view.values) FUZZ_CHECK(value.empty());
-    }
+    const bool stored = k >= 1 && k <= state.records.RecordCount();
+    CheckView(view, stored ? state.records.Record(k) : TelemetryRecord{}, separator.front());
     LineSink report;
     WriteReport(view, state.rawLog, report);
     FUZZ_CHECK(report.lines == kReportFixedLines + state.rawLog.LineCount() + 1);
@@ -144,7 +140,7 @@ int FuzzLog(const std::uint8_t* data, std::size_t size) {
     CheckCsv(state.records, ",");
     const std::size_t last = state.records.RecordCount();
     CheckReport(state, 1, ".");
-    CheckReport(state, last, ",");  // record 0 when there is none: the empty view
+    CheckReport(state, last, ",");  // record 0 when there is none: the record of zeros
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "Exports.h"
 #include "Form1.h"
+#include "LocaleText.h"
 #include "OutputFile.h"
 #include "UserDialogs.h"
 
@@ -51,7 +52,7 @@ void Form1::WriteCSVFile() {
     const std::string path = OutputPathFor(state_.CurrentFile, ".csv");
     const std::array<std::string, kFieldCount> names = FieldCaptions();
     if (const Status failed = WriteOutput(path, [&](OutputFile& out) {
-            WriteCsv(state_.records, names, decimalSeparator_, out);
+            WriteCsv(state_.records, names, exportSeparator_, out);
         })) {
         ReportExportFailure(failed->Message());
         return;
@@ -65,12 +66,13 @@ void Form1::WriteTLMFile() {
         return;
     }
     const std::string path = OutputPathFor(state_.CurrentFile, ".tlm");
-    // The report copies the window's display as it stands, not the store.
+    // The report copies the window's display as it stands, not the store; only the
+    // decimal separator becomes the one the CSV file has, which single-byte text can hold.
     ReportView view;
     view.rxTime = ui_.Label6->text().toLatin1().toStdString();
     view.names = FieldCaptions();
     for (std::size_t i = 0; i < view.values.size(); ++i)
-        view.values[i] = ui_.Text1[i]->text().toLatin1().toStdString();
+        view.values[i] = ui::ExportText(ui_.Text1[i]->text(), decimalSeparator_, exportSeparator_);
     if (const Status failed =
             WriteOutput(path, [&](OutputFile& out) { WriteReport(view, state_.rawLog, out); })) {
         ReportExportFailure(failed->Message());

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include "Artwork.h"
+#include "Beacon.h"
 #include "Exports.h"
 #include "Info.h"
 #include "LocaleText.h"
@@ -91,6 +92,7 @@ void Form1::CenterOnScreen() {
 void Form1::SetTextLocale(const QLocale& locale) {
     locale_ = locale;
     decimalSeparator_ = ui::DecimalSeparator(locale);
+    exportSeparator_ = ExportDecimalSeparator(decimalSeparator_);
     // The chart's value axis writes its numbers as the record view does.
     ui_.MSChart1->setLocale(locale);
 }

@@ -83,4 +83,14 @@ QString NumberQText(double value, const std::string& decimalSeparator) {
     return QString::fromStdString(text);
 }
 
+std::string ExportText(const QString& shown, std::string_view shownSeparator,
+                       std::string_view exportSeparator) {
+    QString text = shown;
+    // An empty separator would match between every two characters.
+    if (!shownSeparator.empty() && shownSeparator != exportSeparator)
+        text.replace(QString::fromUtf8(shownSeparator.data(), std::ssize(shownSeparator)),
+                     QString::fromLatin1(exportSeparator.data(), std::ssize(exportSeparator)));
+    return text.toLatin1().toStdString();
+}
+
 }  // namespace velmira::ui

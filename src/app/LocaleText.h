@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmira::ui {
 
@@ -34,5 +35,12 @@ std::string DecimalSeparator(const QLocale& locale);
 
 // The number text of value with the given decimal separator (UTF-8).
 QString NumberQText(double value, const std::string& decimalSeparator);
+
+// Takes a value box text, the decimal separator it shows (UTF-8) and the exports' separator
+// (one byte, from ExportDecimalSeparator); returns the text as single-byte export text: the
+// shown separator replaced by the exports' one, every other character as its Latin-1 byte
+// ("?" for one outside Latin-1, which number texts and units never hold).
+std::string ExportText(const QString& shown, std::string_view shownSeparator,
+                       std::string_view exportSeparator);
 
 }  // namespace velmira::ui

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -17,10 +18,13 @@
 #define isatty _isatty
 #define fileno _fileno
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include "Beacon.h"
 #include "Exports.h"
+#include "FsPath.h"
 #include "KissReader.h"
 #include "OutputFile.h"
 #include "Selection.h"
@@ -114,6 +118,48 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& opt) {
     return std::nullopt;
 }
 
+// Takes an output path; returns whether it names the file that standard output is (such as
+// /dev/stdout, or the file standard output was sent to). False when either cannot be looked
+// at, and always on Windows, which has no file identity in stat.
+bool IsStandardOutput(const std::string& path) {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    struct stat out {};
+    struct stat named {};
+    return ::fstat(fileno(stdout), &out) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           out.st_dev == named.st_dev && out.st_ino == named.st_ino;
+#endif
+}
+
+// Takes a path; returns it absolute, with its existing part's links resolved and "." and
+// ".." removed, so that two spellings of a file not yet made compare equal.
+std::filesystem::path Normalised(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(p, ec);
+    if (ec) absolute = p;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, ec);
+    return (ec ? absolute : canonical).lexically_normal();
+}
+
+// Takes two output paths ("-" is standard output); returns whether they would land in one
+// file. Existing files are compared by identity, so hard and symbolic links count; paths
+// that do not exist yet by their normalised form. Cannot fail: what cannot be looked at is
+// compared by its spelling.
+bool SameOutput(const std::string& a, const std::string& b) {
+    if (a == "-" || b == "-") return a == b || IsStandardOutput(a == "-" ? b : a);
+    const std::filesystem::path pa = ToFsPath(a);
+    const std::filesystem::path pb = ToFsPath(b);
+    std::error_code ec;
+    if (std::filesystem::exists(pa, ec) && std::filesystem::exists(pb, ec)) {
+        const bool same = std::filesystem::equivalent(pa, pb, ec);
+        if (!ec) return same;
+    }
+    return Normalised(pa) == Normalised(pb);
+}
+
+// The locale's decimal separator as it gives it (UTF-8 under a UTF-8 locale).
 std::string DecimalSeparatorFromEnvironment() {
     // LC_ALL, LC_NUMERIC and LANG decide, as for any C program; only LC_NUMERIC is taken.
     if (std::setlocale(LC_NUMERIC, "") == nullptr) return ".";
@@ -140,7 +186,14 @@ int Run(int argc, char** argv) {
     Options opt;
     if (auto status = ParseArguments(argc, argv, opt)) return *status;
     if (!opt.csvPath && !opt.reportPath && !opt.summary) opt.csvPath = "-";
-    const std::string sep = DecimalSeparatorFromEnvironment();
+    // Each output has its own buffer and temporary file, so two in one place would
+    // interleave or the later would replace the earlier; refuse before reading any log.
+    if (opt.csvPath && opt.reportPath && SameOutput(*opt.csvPath, *opt.reportPath)) {
+        std::fprintf(stderr, "velmira-cli: --csv %s and --report %s are the same output\n",
+                     opt.csvPath->c_str(), opt.reportPath->c_str());
+        return kExitUsage;
+    }
+    const std::string sep = ExportDecimalSeparator(DecimalSeparatorFromEnvironment());
 
     SortForReading(opt.logs);
     TelemetryState state;

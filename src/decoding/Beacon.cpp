@@ -44,6 +44,17 @@ std::string NumberText(double value, std::string_view decimalSeparator) {
     return out;
 }
 
+std::string ExportDecimalSeparator(std::string_view localeSeparator) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(localeSeparator[i]); };
+    if (localeSeparator.size() == 1 && byte(0) >= 0x01 && byte(0) < 0x80)
+        return std::string(localeSeparator);
+    // U+0080..U+00FF are C2 or C3 followed by one continuation byte.
+    if (localeSeparator.size() == 2 && (byte(0) == 0xC2 || byte(0) == 0xC3) &&
+        (byte(1) & 0xC0) == 0x80)
+        return std::string(1, static_cast<char>(((byte(0) & 0x03) << 6) | (byte(1) & 0x3F)));
+    return ".";
+}
+
 std::string ValueText(double value, int i, std::string_view decimalSeparator) {
     std::string out = NumberText(value, decimalSeparator);
     out.append(UnitText(i));

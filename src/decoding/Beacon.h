@@ -23,6 +23,12 @@ void DecodeBeacon(RecordStore& records, FrameRef beacon, std::string_view timeTe
 void AppendNumberText(std::string& out, double value, std::string_view decimalSeparator);
 std::string NumberText(double value, std::string_view decimalSeparator = ".");
 
+// The decimal separator of the exports, which are single-byte text. Takes the locale's
+// separator as UTF-8; returns it as one byte when it is one character of Latin-1 (an ASCII
+// byte, or U+0080..U+00FF as its Latin-1 byte), else ".". Cannot fail: an empty or invalid
+// text gives ".".
+std::string ExportDecimalSeparator(std::string_view localeSeparator);
+
 // The value box text of field i: number text followed by the field's unit.
 std::string ValueText(double value, int i, std::string_view decimalSeparator = ".");
 

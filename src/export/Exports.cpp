@@ -70,8 +70,10 @@ ReportView ViewOfRecord(const TelemetryState& state, std::size_t k,
                         std::string_view decimalSeparator) {
     ReportView view;
     view.names = DefaultFieldNames();
-    if (k < 1 || k > state.records.RecordCount()) return view;
-    const TelemetryRecord& r = state.records.Record(k);
+    // Where there is no record the window shows one of zeros (with units) and an empty
+    // reception time; the report of the command-line tool must read the same.
+    const bool valid = k >= 1 && k <= state.records.RecordCount();
+    const TelemetryRecord r = valid ? state.records.Record(k) : TelemetryRecord{};
     view.rxTime = std::string(r.RxTime());
     for (int i = 0; i < kFieldCount; ++i)
         view.values[static_cast<std::size_t>(i)] =

@@ -26,7 +26,7 @@ struct ReportView {
 };
 
 // The view of record k (1-based) as the window shows it; with k outside 1..RecordCount
-// the value boxes and the reception time are empty.
+// that of a record of zeros: values "0" with their units, an empty reception time.
 ReportView ViewOfRecord(const TelemetryState& state, std::size_t k,
                         std::string_view decimalSeparator);
 

@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScrollBar>
+
+#include <algorithm>
 
 #include "AppFixtures.h"
 #include "Exports.h"
@@ -66,6 +69,47 @@ TEST_F(ExportCommandTest, CsvHoldsEveryRecordInTheLocalesNumberText) {
     }
 }
 
+// The exports are single-byte text: a locale separator that is one Latin-1 character is
+// kept, any other becomes "." (Arabic writes U+066B), and the CSV and the report agree
+// while the value boxes keep the locale's own character.
+TEST_F(ExportCommandTest, ExportsWriteOneSingleByteSeparatorWhateverTheLocale) {
+    const QString log = WriteLog("pass1.kss", TwoBeacons());
+    struct Case {
+        QLocale locale;
+        QString shown;  // the separator in the value boxes
+        std::string written;
+    };
+    const Case cases[] = {
+        {QLocale::c(), QStringLiteral("."), "."},
+        {QLocale(QLocale::German, QLocale::Germany), QStringLiteral(","), ","},
+        {QLocale(QLocale::Arabic, QLocale::Egypt), QStringLiteral("\u066B"), "."},
+        {QLocale(QLocale::Persian, QLocale::Iran), QStringLiteral("\u066B"), "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        form->SetTextLocale(c.locale);
+        OpenThroughDialog({log});
+        ASSERT_EQ(ui().Text1[0]->text(), QStringLiteral("-3") + c.shown + QStringLiteral("5 C"));
+        ui().WriteCSVFile->trigger();
+        ui().WriteTLMFile->trigger();
+        const std::string csv = ReadBytes(dir.filePath("pass1.csv"));
+        const std::string report = ReadBytes(dir.filePath("pass1.tlm"));
+        const std::string& s = c.written;
+        EXPECT_NE(csv.find("2019-12-18 12:00:01;-3" + s + "5;23" + s + "5;-110;"),
+                  std::string::npos)
+            << csv;
+        EXPECT_NE(report.find("MCU Temperature     : -3" + s + "5 C\r\nPA Temperature      : 23" +
+                              s + "5 C\r\n"),
+                  std::string::npos)
+            << report;
+        for (const std::string* text : {&csv, &report}) {
+            EXPECT_TRUE(std::all_of(text->begin(), text->end(), [](char b) {
+                return static_cast<unsigned char>(b) < 0x80;
+            })) << *text;
+        }
+    }
+}
+
 TEST_F(ExportCommandTest, ReportCopiesTheDisplayedRecordAndTheRawFrames) {
     const std::vector<FixtureBeacon> beacons = TwoBeacons();
     OpenThroughDialog({WriteLog("pass1.kss", beacons)});
@@ -96,6 +140,29 @@ TEST_F(ExportCommandTest, ReportCopiesTheDisplayedRecordAndTheRawFrames) {
     const QString report = dir.filePath("pass1.tlm");
     EXPECT_EQ(ReadBytes(report), expected);
     EXPECT_EQ(ui().Text4->text(), report + QStringLiteral(" has been written"));
+}
+
+// velmira-cli works as the window does: for a load without records both reports show the
+// record of zeros the window shows, and the frames that were read.
+TEST_F(ExportCommandTest, ReportWithoutRecordsEqualsTheCommandLineTools) {
+    const QString log = dir.filePath(QStringLiteral("quiet.kss"));
+    WriteBytes(log, KissStream({TimestampFrame("2019-12-18 12:00:01"), Bytes{0x00, 0x41, 0x42}}));
+    OpenThroughDialog({log});
+    ui().WriteTLMFile->trigger();
+    const std::string window = ReadBytes(dir.filePath(QStringLiteral("quiet.tlm")));
+    ASSERT_NE(window.find("\r\n\r\n\r\n\r\nMCU Temperature     : 0 C\r\n"), std::string::npos)
+        << window;
+
+    const QString cliReport = dir.filePath(QStringLiteral("cli.tlm"));
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(VELMIRA_CLI), {QStringLiteral("--report"), cliReport, log});
+    ASSERT_TRUE(cli.waitForFinished());
+    ASSERT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    EXPECT_EQ(ReadBytes(cliReport), window);
 }
 
 TEST_F(ExportCommandTest, AnOutputThatCannotBeWrittenIsReported) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +147,45 @@ TEST_F(Cli, UsageErrors) {
     EXPECT_NE(Run({"--version"}).out.find("0.1"), std::string::npos);
 }
 
+// Two outputs in one place would interleave or replace each other, however the place is
+// spelt; the run must refuse before it reads or writes anything.
+TEST_F(Cli, TwoOutputsInOnePlaceAreRefused) {
+    const fs::path log = Log("a.kss", 2);
+    const fs::path csv = dir / "x.csv";
+    const fs::path old = dir / "old.csv";
+    { std::ofstream(old) << "old"; }
+    fs::create_hard_link(old, dir / "link.csv");
+    fs::create_symlink(old, dir / "sym.csv");
+    struct {
+        std::string csv;
+        std::string report;
+        fs::path log;
+    } cases[] = {
+        {"-", "-", log},
+        {csv.string(), csv.string(), log},
+        {csv.string(), (dir / "." / "x.csv").string(), log},
+        {csv.string(), (dir / "nowhere" / ".." / "x.csv").string(), log},
+        {old.string(), (dir / "link.csv").string(), log},
+        {(dir / "sym.csv").string(), old.string(), log},
+        // /dev/fd/1 rather than /dev/stdout: should the refusal fail, the output's rename
+        // could replace the /dev/stdout link itself, but nothing can be made in /proc.
+        {"/dev/fd/1", "-", log},
+        {"-", (dir / ".stdout").string(), log},
+        {csv.string(), csv.string(), dir / "missing.kss"},  // refused before any log is read
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.csv + " and " + c.report);
+        const Result r = Run({"--csv", c.csv, "--report", c.report, c.log.string()});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("same output"), std::string::npos) << r.err;
+        EXPECT_EQ(CountLines(r.err), 1) << r.err;
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_FALSE(fs::exists(csv));
+        EXPECT_EQ(ReadAll(old), "old");
+        fs::remove(csv);
+    }
+}
+
 TEST_F(Cli, DefaultWritesCsvToStandardOutputInSortedOrder) {
     Log("b.kss", 1, 20);
     Log("A.kss", 1, 10);
@@ -186,6 +226,31 @@ TEST_F(Cli, CommaLocale) {
               std::string::npos);
 }
 
+// ps_AF writes tenths with U+066B, two bytes in UTF-8; the exports are single-byte text and
+// cannot hold it, so both fall back to ".".
+TEST_F(Cli, AMultiByteSeparatorGivesAPointInBothExports) {
+    const char* const locale = "ps_AF.UTF-8";
+    if (std::setlocale(LC_NUMERIC, locale) == nullptr)
+        GTEST_SKIP() << locale << " is not installed (scripts/deps makes it)";
+    const std::string sep = std::localeconv()->decimal_point;
+    std::setlocale(LC_NUMERIC, "C");
+    ASSERT_EQ(sep, "\xD9\xAB");
+    const fs::path log = Log("a.kss", 1);
+    const fs::path csv = dir / "a.csv";
+    const fs::path report = dir / "a.tlm";
+    const Result r = Run({"--csv", csv.string(), "--report", report.string(), log.string()},
+                         {std::string("LC_ALL=") + locale});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadAll(csv).find(";-3.5;"), std::string::npos) << ReadAll(csv);
+    EXPECT_NE(ReadAll(report).find("MCU Temperature     : -3.5 C\r\n"), std::string::npos);
+    for (const fs::path& p : {csv, report}) {
+        const std::string text = ReadAll(p);
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        })) << p;
+    }
+}
+
 TEST_F(Cli, EmptyLogsGiveTheHeaderAlone) {
     WriteFile(dir / "empty.kss", {});
     WriteFile(dir / "nofend.kss", B({0x00, 0x41, 0x42, 0x43}));
@@ -195,10 +260,10 @@ TEST_F(Cli, EmptyLogsGiveTheHeaderAlone) {
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.out, kHeader) << name;
     }
-    // With no records the report shows the empty view whatever the number.
+    // With no records the report shows a record of zeros whatever the number.
     const Result r = Run({"--report", "-", "--record", "7", (dir / "empty.kss").string()});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("MCU Temperature     : \r\n"), std::string::npos);
+    EXPECT_NE(r.out.find("MCU Temperature     : 0 C\r\n"), std::string::npos);
 }
 
 TEST_F(Cli, UnreadableLogsFailAndWriteNothing) {

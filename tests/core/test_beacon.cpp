@@ -119,4 +119,24 @@ TEST(NumberText, Formats) {
     EXPECT_EQ(ValueText(7, 3), "7");
 }
 
+TEST(NumberText, ExportSeparatorIsOneLatin1Byte) {
+    struct {
+        const char* locale;
+        const char* exported;
+    } cases[] = {
+        {",", ","},
+        {".", "."},
+        {"\xC2\xB7", "\xB7"},   // U+00B7 MIDDLE DOT
+        {"\xC3\xBF", "\xFF"},   // U+00FF, the last of Latin-1
+        {"\xD9\xAB", "."},      // U+066B ARABIC DECIMAL SEPARATOR
+        {"\xE2\x80\xA4", "."},  // U+2024 ONE DOT LEADER
+        {"", "."},
+        {"\xB7", "."},  // not UTF-8
+        {"\xC2", "."},  // cut short
+        {",,", "."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExportDecimalSeparator(c.locale), c.exported) << testing::PrintToString(c.locale);
+}
+
 }  // namespace

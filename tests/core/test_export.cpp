@@ -102,11 +102,14 @@ TEST(Report, ByteForByte) {
     EXPECT_EQ(sink.text, expected);
 }
 
-TEST(Report, EmptyViewAndEmptyLog) {
+// Without a record the window shows one of zeros with units and an empty reception time.
+TEST(Report, ViewWithoutARecordAndEmptyLog) {
     StringSink sink;
     WriteReport(ViewOfRecord(TelemetryState{}, 1, "."), RawFrameLog{}, sink);
-    EXPECT_NE(sink.text.find("\r\n\r\n\r\n\r\nMCU Temperature     : \r\n"), std::string::npos);
-    EXPECT_TRUE(sink.text.ends_with("Total RX Bytes      : \r\n\r\nRaw frames:\r\n\r\n"));
+    EXPECT_NE(sink.text.find("\r\n\r\n\r\n\r\nMCU Temperature     : 0 C\r\n"), std::string::npos);
+    EXPECT_NE(sink.text.find("\r\nLast RX RSSI        : 0 dBm\r\nLast RX RF Error    : 0\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(sink.text.ends_with("Total RX Bytes      : 0\r\n\r\nRaw frames:\r\n\r\n"));
 }
 
 TEST(Report, PadRight) {
