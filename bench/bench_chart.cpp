@@ -1,6 +1,5 @@
-// Timings of the trend chart: repaint, bulk fill of a million rows, and the
-// per-cell fill path. The widget is shown (offscreen) so update() costs what
-// it costs in the window.
+// Timings of the trend chart: repaint, and the fill of a million rows. The widget is shown
+// (offscreen) so update() costs what it costs in the window.
 
 #include <QApplication>
 #include <QImage>
@@ -83,39 +82,6 @@ void BM_SetSeriesAndRender(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SetSeriesAndRender)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-
-// The window's cell-by-cell fill; number texts and labels are made beforehand
-// so only the chart's share is timed.
-void BM_PerCellFillAndRender(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const std::vector<double> values = makeValues(n);
-    std::vector<QString> texts;
-    std::vector<QString> labels;
-    texts.reserve(static_cast<std::size_t>(n));
-    labels.reserve(static_cast<std::size_t>(n));
-    for (int r = 1; r <= n; ++r) {
-        texts.push_back(QString::number(values[static_cast<std::size_t>(r - 1)], 'g', 15));
-        labels.push_back(timeLabel(r));
-    }
-    ShownChart s;
-    for (auto _ : state) {
-        s.chart.setRowCount(0);
-        s.chart.setRowCount(n);
-        scaleLikeTheWindow(s.chart, n);
-        for (int r = 1; r <= n; ++r) {
-            s.chart.setRow(r);
-            s.chart.setColumn(1);
-            s.chart.setData(texts[static_cast<std::size_t>(r - 1)]);
-            s.chart.setRowLabel(labels[static_cast<std::size_t>(r - 1)]);
-        }
-        s.render();
-    }
-}
-BENCHMARK(BM_PerCellFillAndRender)
-    ->Arg(1000)
-    ->Arg(100'000)
-    ->Arg(kMillion)
-    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -83,8 +83,7 @@ void Form1::DrawChart(int Index) {
     }
 
     const RecordStore& records = state_.records;
-    chart.setRowCount(static_cast<int>(std::min<std::size_t>(records.RecordCount(), INT_MAX)));
-    const int n = chart.rowCount();
+    const int n = static_cast<int>(std::min<std::size_t>(records.RecordCount(), INT_MAX));
     if (const int divisions = ui::CategoryDivisions(n); divisions > 0) {
         chart.setCategoryAutoScale(false);
         chart.setDivisionsPerTick(divisions);

@@ -1,45 +1,11 @@
 #include "ChartMath.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 
 namespace velmira::chart {
-
-double parseNumberText(QStringView text) {
-    text = text.trimmed();
-    // Number text is short (at most 15 significant digits); anything longer is
-    // not number text, and a fixed buffer keeps the per-cell path allocation-free.
-    constexpr qsizetype kMaxLen = 64;
-    if (text.isEmpty() || text.size() > kMaxLen) {
-        return 0;
-    }
-    char buf[kMaxLen];
-    qsizetype len = 0;
-    for (const QChar ch : text) {
-        char16_t u = ch.unicode();
-        if (u == u',') {
-            u = u'.';
-        }
-        if (u > 0x7f) {
-            return 0;
-        }
-        buf[len++] = static_cast<char>(u);
-    }
-    const char* begin = buf;
-    const char* const end = buf + len;
-    if (*begin == '+') {
-        ++begin;  // from_chars accepts '-' only
-    }
-    double value = 0;
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr != end) {
-        return 0;
-    }
-    return value;
-}
 
 ValueRange plottableRange(const std::vector<double>& values) {
     ValueRange r;

@@ -1,11 +1,7 @@
 #pragma once
 
-// Widget-free arithmetic behind TrendChart: number text parsing, the value axis
-// and the reduction of rows to pixel columns. Kept apart so it can be tested and
-// benchmarked without a QPainter.
-
-#include <QString>
-#include <QStringView>
+// Widget-free arithmetic behind TrendChart: the value axis and the reduction of rows to pixel
+// columns. Kept apart so it can be tested and benchmarked without a QPainter.
 
 #include <vector>
 
@@ -20,11 +16,6 @@ inline constexpr double kMaxPlottable = 1e300;
 inline bool isPlottable(double v) {
     return v >= -kMaxPlottable && v <= kMaxPlottable;  // false for NaN and infinities
 }
-
-// Parses number text with either ',' or '.' as decimal separator, optional sign,
-// surrounding blanks allowed. Returns 0 for empty, malformed or out-of-range text.
-// "nan"/"inf" parse to NaN/infinity (the chart then skips them).
-double parseNumberText(QStringView text);
 
 // Smallest and largest plottable value; any == false when there is none.
 struct ValueRange {
