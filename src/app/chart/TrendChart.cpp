@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TrendChartMetrics.h"
+
 namespace velmira {
 
 namespace {
 
-constexpr int kTickLength = 4;
-constexpr int kPad = 4;
+using chart::kPad;
+using chart::kTickLength;
 constexpr int kMaxPenPixels = 20;  // keeps absurd widths from flooding the plot
 // Row labels are times of day; their width seeds the automatic label spacing
 // before any real label has been measured.
