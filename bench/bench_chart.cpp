@@ -8,21 +8,16 @@
 
 #include <cmath>
 
+#include "ChartSamples.h"
 #include "TrendChart.h"
 
 using velmira::TrendChart;
+using velmira::test::applyWindowScaling;
+using velmira::test::timeLabel;
 
 namespace {
 
 constexpr int kMillion = 1'000'000;
-
-QString timeLabel(int row) {
-    const int s = row % 86400;
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600, 2, 10, QLatin1Char('0'))
-        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
-}
 
 std::vector<double> makeValues(int n) {
     std::vector<double> values(static_cast<std::size_t>(n));
@@ -30,13 +25,6 @@ std::vector<double> makeValues(int n) {
         values[static_cast<std::size_t>(i)] = std::round(100 * std::sin(i * 0.001) + (i % 13)) / 10;
     }
     return values;
-}
-
-void scaleLikeTheWindow(TrendChart& chart, int n) {
-    chart.setCategoryAutoScale(n <= 40);
-    const int d = static_cast<int>(std::nearbyint(n / 40.0));
-    chart.setDivisionsPerLabel(d);
-    chart.setDivisionsPerTick(d);
 }
 
 struct ShownChart {
@@ -60,7 +48,7 @@ void BM_Repaint(benchmark::State& state) {
     ShownChart s;
     s.chart.setChartType(static_cast<int>(state.range(1)));
     s.chart.setSeries(makeValues(n), timeLabel);
-    scaleLikeTheWindow(s.chart, n);
+    applyWindowScaling(s.chart, n);
     s.render();
     for (auto _ : state) {
         s.render();
@@ -77,7 +65,7 @@ void BM_SetSeriesAndRender(benchmark::State& state) {
     ShownChart s;
     for (auto _ : state) {
         s.chart.setSeries(makeValues(n), timeLabel);
-        scaleLikeTheWindow(s.chart, n);
+        applyWindowScaling(s.chart, n);
         s.render();
     }
 }

@@ -112,6 +112,17 @@ ValueAxis niceValueAxis(double min, double max, int targetTicks) {
     return axis;
 }
 
+int CategoryDivisions(int rows) {
+    constexpr int kRowsPerDivision = 40;
+    if (rows <= kRowsPerDivision) return 0;
+    const int whole = rows / kRowsPerDivision;
+    const int rest = rows % kRowsPerDivision;
+    // Integer arithmetic keeps the tie (a rest of exactly half) exact.
+    if (2 * rest > kRowsPerDivision) return whole + 1;
+    if (2 * rest == kRowsPerDivision) return whole + (whole % 2);
+    return whole;
+}
+
 int fittingStride(double slotWidth, double labelWidth, double gap) {
     if (!(slotWidth > 0) || !std::isfinite(slotWidth)) {
         return 1;

@@ -57,6 +57,12 @@ struct ValueAxis {
 // (swapped); non-plottable input yields the axis 0..1.
 ValueAxis niceValueAxis(double min, double max, int targetTicks);
 
+// Takes the number of rows; returns the divisions per label and per tick for the category
+// axis: rows / 40 rounded to the nearest integer, a tie to the even one, above 40 rows;
+// 0 (automatic scaling) for 40 rows or fewer. The window scales the axis by it; kept here
+// so that the chart's tests can scale it the same way.
+int CategoryDivisions(int rows);
+
 // Smallest stride k >= 1 such that k category slots of `slotWidth` pixels hold
 // one label of `labelWidth` pixels plus `gap`. Returns 1 for degenerate input.
 int fittingStride(double slotWidth, double labelWidth, double gap);

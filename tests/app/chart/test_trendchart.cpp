@@ -6,38 +6,20 @@
 #include <cmath>
 #include <limits>
 
+#include "ChartSamples.h"
 #include "TrendChart.h"
 
 using velmira::TrendChart;
+using velmira::test::applyWindowScaling;
+using velmira::test::timeLabel;
 
 namespace {
 
 constexpr int kWidth = 657;
 constexpr int kHeight = 249;
 
-QString timeLabel(int row) {
-    const int s = row % 86400;
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600, 2, 10, QLatin1Char('0'))
-        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
-}
-
 double sampleValue(int row) {
     return (row % 17) * 2.5 - 10;
-}
-
-// The category scaling the window applies: automatic up to 40 rows, else
-// round-half-even(n / 40) divisions per label and tick.
-void applyWindowScaling(TrendChart& chart, int n) {
-    if (n > 40) {
-        const int d = static_cast<int>(std::nearbyint(n / 40.0));
-        chart.setCategoryAutoScale(false);
-        chart.setDivisionsPerLabel(d);
-        chart.setDivisionsPerTick(d);
-    } else {
-        chart.setCategoryAutoScale(true);
-    }
 }
 
 std::vector<double> sampleValues(int n) {
