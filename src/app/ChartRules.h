@@ -6,12 +6,12 @@
 
 #include <string_view>
 
+#include "ChartMath.h"
+
 namespace velmira::ui {
 
-// Takes the number of rows; returns the divisions per label and per tick for the category
-// axis: rows / 40 rounded to the nearest integer, a tie to the even one, above 40 rows;
-// 0 (automatic scaling) for 40 rows or fewer.
-int CategoryDivisions(int rows);
+// The divisions per label and per tick for the category axis, from the number of rows.
+using chart::CategoryDivisions;
 
 // Takes a reception time; returns its characters 12 to 19 (counted from 1), the time of day
 // of "YYYY-MM-DD HH:MM:SS". Characters the text lacks are missing from the label.

@@ -17,17 +17,6 @@ namespace velmira {
 
 namespace ui {
 
-int CategoryDivisions(int rows) {
-    constexpr int kRowsPerDivision = 40;
-    if (rows <= kRowsPerDivision) return 0;
-    const int whole = rows / kRowsPerDivision;
-    const int rest = rows % kRowsPerDivision;
-    // Integer arithmetic keeps the tie (a rest of exactly half) exact.
-    if (2 * rest > kRowsPerDivision) return whole + 1;
-    if (2 * rest == kRowsPerDivision) return whole + (whole % 2);
-    return whole;
-}
-
 std::string_view RowLabelPart(std::string_view rxTime) {
     constexpr std::size_t kFirst = 11;  // character 12, counted from 1
     constexpr std::size_t kLength = 8;
@@ -83,8 +72,7 @@ void Form1::DrawChart(int Index) {
     }
 
     const RecordStore& records = state_.records;
-    chart.setRowCount(static_cast<int>(std::min<std::size_t>(records.RecordCount(), INT_MAX)));
-    const int n = chart.rowCount();
+    const int n = static_cast<int>(std::min<std::size_t>(records.RecordCount(), INT_MAX));
     if (const int divisions = ui::CategoryDivisions(n); divisions > 0) {
         chart.setCategoryAutoScale(false);
         chart.setDivisionsPerTick(divisions);

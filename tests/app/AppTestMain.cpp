@@ -1,5 +1,7 @@
-// Test main for the window tests: one QApplication for all tests, on the offscreen
-// platform unless the environment names another.
+// Test main of every Qt test executable: one QApplication for all tests, on the offscreen
+// platform unless the environment names another. Test discovery runs the executables at
+// build time, outside the test environment, where the default platform plugin would abort
+// without a display.
 
 #include <QApplication>
 

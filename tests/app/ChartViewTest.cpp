@@ -67,9 +67,9 @@ TEST_F(ChartViewTest, RowsLabelsAndScalingFollowTheRecordCount) {
     }
 }
 
-// The chart is filled in one call; it must hold what setting every cell's number text and
-// label one by one would have put there.
-TEST_F(ChartViewTest, TheBulkFillEqualsTheCellByCellFill) {
+// Every row of the chart holds the value its number text reads and the label taken from the
+// record's reception time.
+TEST_F(ChartViewTest, TheChartHoldsEveryRecordsNumberTextAndLabel) {
     const int rows = 1037;
     std::vector<FixtureBeacon> beacons = CountingBeacons(rows);
     beacons[5].rxTime = "2019-12-18";  // too short for a label
@@ -80,15 +80,19 @@ TEST_F(ChartViewTest, TheBulkFillEqualsTheCellByCellFill) {
         SCOPED_TRACE(field);
         ClickOption(field);
         TrendChart reference;
-        reference.setRowCount(rows);
         const RecordStore& store = form->State().records;
+        std::vector<double> values;
+        std::vector<QString> labels;
         for (int r = 1; r <= rows; ++r) {
             const TelemetryRecord record = store.Record(static_cast<std::size_t>(r));
-            reference.setRow(r);
-            reference.setColumn(1);
-            reference.setData(ui::NumberQText(record.Values[static_cast<std::size_t>(field)], "."));
-            reference.setRowLabel(ui::RowLabelOf(record.RxTime()));
+            bool ok = false;
+            values.push_back(
+                ui::NumberQText(record.Values[static_cast<std::size_t>(field)], ".").toDouble(&ok));
+            ASSERT_TRUE(ok) << r;
+            labels.push_back(ui::RowLabelOf(record.RxTime()));
         }
+        reference.setSeries(std::move(values),
+                            [&labels](int r) { return labels[static_cast<std::size_t>(r - 1)]; });
         const TrendChart& chart = *ui().MSChart1;
         ASSERT_EQ(chart.rowCount(), rows);
         for (int r = 1; r <= rows; ++r) {

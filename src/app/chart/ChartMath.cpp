@@ -1,45 +1,11 @@
 #include "ChartMath.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 
 namespace velmira::chart {
-
-double parseNumberText(QStringView text) {
-    text = text.trimmed();
-    // Number text is short (at most 15 significant digits); anything longer is
-    // not number text, and a fixed buffer keeps the per-cell path allocation-free.
-    constexpr qsizetype kMaxLen = 64;
-    if (text.isEmpty() || text.size() > kMaxLen) {
-        return 0;
-    }
-    char buf[kMaxLen];
-    qsizetype len = 0;
-    for (const QChar ch : text) {
-        char16_t u = ch.unicode();
-        if (u == u',') {
-            u = u'.';
-        }
-        if (u > 0x7f) {
-            return 0;
-        }
-        buf[len++] = static_cast<char>(u);
-    }
-    const char* begin = buf;
-    const char* const end = buf + len;
-    if (*begin == '+') {
-        ++begin;  // from_chars accepts '-' only
-    }
-    double value = 0;
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr != end) {
-        return 0;
-    }
-    return value;
-}
 
 ValueRange plottableRange(const std::vector<double>& values) {
     ValueRange r;
@@ -144,6 +110,17 @@ ValueAxis niceValueAxis(double min, double max, int targetTicks) {
     axis.hi = hiIndex * axis.step;
     axis.decimals = std::clamp(-exponent, 0, 17);
     return axis;
+}
+
+int CategoryDivisions(int rows) {
+    constexpr int kRowsPerDivision = 40;
+    if (rows <= kRowsPerDivision) return 0;
+    const int whole = rows / kRowsPerDivision;
+    const int rest = rows % kRowsPerDivision;
+    // Integer arithmetic keeps the tie (a rest of exactly half) exact.
+    if (2 * rest > kRowsPerDivision) return whole + 1;
+    if (2 * rest == kRowsPerDivision) return whole + (whole % 2);
+    return whole;
 }
 
 int fittingStride(double slotWidth, double labelWidth, double gap) {

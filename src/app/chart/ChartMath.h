@@ -1,11 +1,7 @@
 #pragma once
 
-// Widget-free arithmetic behind TrendChart: number text parsing, the value axis
-// and the reduction of rows to pixel columns. Kept apart so it can be tested and
-// benchmarked without a QPainter.
-
-#include <QString>
-#include <QStringView>
+// Widget-free arithmetic behind TrendChart: the value axis and the reduction of rows to pixel
+// columns. Kept apart so it can be tested and benchmarked without a QPainter.
 
 #include <vector>
 
@@ -20,11 +16,6 @@ inline constexpr double kMaxPlottable = 1e300;
 inline bool isPlottable(double v) {
     return v >= -kMaxPlottable && v <= kMaxPlottable;  // false for NaN and infinities
 }
-
-// Parses number text with either ',' or '.' as decimal separator, optional sign,
-// surrounding blanks allowed. Returns 0 for empty, malformed or out-of-range text.
-// "nan"/"inf" parse to NaN/infinity (the chart then skips them).
-double parseNumberText(QStringView text);
 
 // Smallest and largest plottable value; any == false when there is none.
 struct ValueRange {
@@ -65,6 +56,12 @@ struct ValueAxis {
 // step is 1, 2 or 5 times a power of ten. Handles min == max and min > max
 // (swapped); non-plottable input yields the axis 0..1.
 ValueAxis niceValueAxis(double min, double max, int targetTicks);
+
+// Takes the number of rows; returns the divisions per label and per tick for the category
+// axis: rows / 40 rounded to the nearest integer, a tie to the even one, above 40 rows;
+// 0 (automatic scaling) for 40 rows or fewer. The window scales the axis by it; kept here
+// so that the chart's tests can scale it the same way.
+int CategoryDivisions(int rows);
 
 // Smallest stride k >= 1 such that k category slots of `slotWidth` pixels hold
 // one label of `labelWidth` pixels plus `gap`. Returns 1 for degenerate input.

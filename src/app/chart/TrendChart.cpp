@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TrendChartMetrics.h"
+
 namespace velmira {
 
 namespace {
 
-constexpr int kTickLength = 4;
-constexpr int kPad = 4;
+using chart::kPad;
+using chart::kTickLength;
 constexpr int kMaxPenPixels = 20;  // keeps absurd widths from flooding the plot
 // Row labels are times of day; their width seeds the automatic label spacing
 // before any real label has been measured.
@@ -53,18 +55,6 @@ int TrendChart::seriesPenPixels() const {
     return static_cast<int>(std::clamp(px, 1L, static_cast<long>(kMaxPenPixels)));
 }
 
-void TrendChart::setRowCount(int n) {
-    n = std::max(n, 0);
-    values_.resize(static_cast<std::size_t>(n), 0.0);
-    if (lazyLabels_) {
-        lazyRows_ = std::min(lazyRows_, n);
-    } else {
-        labels_.resize(static_cast<std::size_t>(n));
-    }
-    row_ = n == 0 ? 0 : std::clamp(row_, 1, n);
-    dataChanged();
-}
-
 void TrendChart::setCategoryAutoScale(bool on) {
     autoScale_ = on;
     update();
@@ -80,57 +70,10 @@ void TrendChart::setDivisionsPerTick(int d) {
     update();
 }
 
-void TrendChart::setRow(int r) {
-    row_ = (r >= 1 && r <= rowCount()) ? r : 0;
-}
-
-void TrendChart::setColumn(int c) {
-    column_ = c == 1 ? 1 : 0;
-}
-
-void TrendChart::setData(const QString& numberText) {
-    if (row_ < 1 || row_ > rowCount() || column_ != 1) {
-        return;
-    }
-    values_[static_cast<std::size_t>(row_ - 1)] = chart::parseNumberText(numberText);
-    dataChanged();
-}
-
-void TrendChart::setRowLabel(const QString& label) {
-    if (row_ < 1 || row_ > rowCount() || column_ != 1) {
-        return;
-    }
-    materializeLabels();
-    labels_[static_cast<std::size_t>(row_ - 1)] = label;
-    update();
-}
-
 void TrendChart::setSeries(std::vector<double> values, std::function<QString(int row)> labelOf) {
     values_ = std::move(values);
-    labels_ = {};  // releases the per-row storage, not just its contents
-    lazyLabels_ = true;
     labelOf_ = std::move(labelOf);
-    lazyRows_ = rowCount();
-    row_ = rowCount() == 0 ? 0 : std::clamp(row_, 1, rowCount());
     dataChanged();
-}
-
-void TrendChart::materializeLabels() {
-    if (!lazyLabels_) {
-        return;
-    }
-    // Once per setSeries, so a per-cell edit after a bulk fill stays linear overall.
-    const int n = rowCount();
-    std::vector<QString> labels(static_cast<std::size_t>(n));
-    if (labelOf_) {
-        for (int r = 1; r <= lazyRows_; ++r) {
-            labels[static_cast<std::size_t>(r - 1)] = labelOf_(r);
-        }
-    }
-    labels_ = std::move(labels);
-    labelOf_ = nullptr;
-    lazyRows_ = 0;
-    lazyLabels_ = false;
 }
 
 double TrendChart::value(int row) const {
@@ -144,10 +87,7 @@ QString TrendChart::rowLabel(int row) const {
     if (row < 1 || row > rowCount()) {
         return {};
     }
-    if (lazyLabels_) {
-        return (labelOf_ && row <= lazyRows_) ? labelOf_(row) : QString();
-    }
-    return labels_[static_cast<std::size_t>(row - 1)];
+    return labelOf_ ? labelOf_(row) : QString();
 }
 
 QColor TrendChart::seriesColor() {
@@ -163,8 +103,8 @@ QSize TrendChart::minimumSizeHint() const {
 }
 
 void TrendChart::dataChanged() {
-    // Only flags: the window may change every cell of a million rows before
-    // the next paint, which then rebuilds the caches once.
+    // Only flags: the caches are rebuilt once, at the next paint, and not at all
+    // for a series replaced before it is drawn.
     rangeValid_ = false;
     columnsValid_ = false;
     update();

@@ -1,8 +1,8 @@
 #pragma once
 
 // A one-series trend chart (bars or a line over rows with text labels), drawn
-// with QPainter. Its operations follow a row/column data-grid model: choose a
-// cell, set its value as number text, set the row's label.
+// with QPainter. The rows are handed over all at once, with their labels made on
+// demand: a million stored labels would cost more than the few ever drawn.
 
 #include <QColor>
 #include <QString>
@@ -36,10 +36,6 @@ class TrendChart : public QWidget {
     void setSeriesWidth(float width);
     float seriesWidth() const { return seriesWidth_; }
 
-    // Resizes the data grid to n rows (n < 0 counts as 0). Kept rows keep value
-    // and label; new rows hold value 0 and an empty label. The current row is
-    // clamped into 1..n (0 when n == 0).
-    void setRowCount(int n);
     int rowCount() const { return static_cast<int>(values_.size()); }
 
     // Automatic category scaling: label spacing chosen to fit the widget. When
@@ -53,24 +49,10 @@ class TrendChart : public QWidget {
     void setDivisionsPerTick(int d);
     int divisionsPerTick() const { return divisionsPerTick_; }
 
-    // Chooses the current row, 1-based. A row outside 1..rowCount() leaves no
-    // current cell (row() returns 0): setData and setRowLabel then do nothing.
-    void setRow(int r);
-    int row() const { return row_; }
-    // Only column 1 exists; any other value leaves no current cell (column() returns 0).
-    void setColumn(int c);
-    int column() const { return column_; }
-
-    // Sets the current cell's value from number text ('.' or ',' as decimal
-    // separator); unparsable text gives 0. Does nothing without a current cell.
-    void setData(const QString& numberText);
-    // Sets the current row's label. Does nothing without a current cell.
-    void setRowLabel(const QString& label);
-
     // Replaces all rows at once: row r (1-based) gets values[r-1]. labelOf(r)
     // gives row r's label; it is called lazily, only for rows whose label is
     // drawn or asked for, must not throw, and must stay valid until the next
-    // setSeries or setRowLabel. An empty labelOf means all labels are empty.
+    // setSeries. An empty labelOf means all labels are empty.
     void setSeries(std::vector<double> values, std::function<QString(int row)> labelOf);
 
     // Value and label of row r (1-based); 0 and an empty text outside 1..rowCount().
@@ -120,7 +102,6 @@ class TrendChart : public QWidget {
     const chart::ValueRange& valueRange() const;
     const std::vector<chart::PixelColumn>& pixelColumns(int width) const;
     void dataChanged();
-    void materializeLabels();
 
     void paintValueAxis(QPainter& p, const Layout& l) const;
     void paintBars(QPainter& p, const Layout& l) const;
@@ -133,17 +114,9 @@ class TrendChart : public QWidget {
     bool autoScale_ = true;
     int divisionsPerLabel_ = 1;
     int divisionsPerTick_ = 1;
-    int row_ = 0;
-    int column_ = 1;
 
     std::vector<double> values_;
-    // Labels live either in labels_ (one per row), or, after setSeries
-    // (lazyLabels_), behind labelOf_ for rows 1..lazyRows_ with labels_ empty:
-    // a million stored labels would cost more than the few ever drawn.
-    std::vector<QString> labels_;
-    bool lazyLabels_ = false;
     std::function<QString(int)> labelOf_;
-    int lazyRows_ = 0;
 
     // Caches filled while painting; invalidated by dataChanged() or a new width.
     mutable bool rangeValid_ = false;

@@ -11,13 +11,14 @@
 #include <cmath>
 
 #include "TrendChart.h"
+#include "TrendChartMetrics.h"
 
 namespace velmira {
 
 namespace {
 
-constexpr int kTickLength = 4;
-constexpr int kPad = 4;
+using chart::kPad;
+using chart::kTickLength;
 
 const QColor kPlotBackground(252, 252, 250);
 const QColor kGridColour(224, 224, 224);

@@ -6,63 +6,33 @@
 #include <cmath>
 #include <limits>
 
+#include "ChartSamples.h"
 #include "TrendChart.h"
 
 using velmira::TrendChart;
+using velmira::test::applyWindowScaling;
+using velmira::test::timeLabel;
 
 namespace {
 
 constexpr int kWidth = 657;
 constexpr int kHeight = 249;
 
-QString timeLabel(int row) {
-    const int s = row % 86400;
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600, 2, 10, QLatin1Char('0'))
-        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
-}
-
 double sampleValue(int row) {
     return (row % 17) * 2.5 - 10;
 }
 
-// The category scaling the window applies: automatic up to 40 rows, else
-// round-half-even(n / 40) divisions per label and tick.
-void applyWindowScaling(TrendChart& chart, int n) {
-    if (n > 40) {
-        const int d = static_cast<int>(std::nearbyint(n / 40.0));
-        chart.setCategoryAutoScale(false);
-        chart.setDivisionsPerLabel(d);
-        chart.setDivisionsPerTick(d);
-    } else {
-        chart.setCategoryAutoScale(true);
-    }
-}
-
-// Fills the chart cell by cell as the window does, alternating the decimal
-// separator of the number text.
-void fillPerCell(TrendChart& chart, int n) {
-    chart.setRowCount(n);
-    applyWindowScaling(chart, n);
-    for (int r = 1; r <= n; ++r) {
-        chart.setRow(r);
-        chart.setColumn(1);
-        QString text = QString::number(sampleValue(r), 'g', 15);
-        if (r % 2 == 0) {
-            text.replace(QLatin1Char('.'), QLatin1Char(','));
-        }
-        chart.setData(text);
-        chart.setRowLabel(timeLabel(r));
-    }
-}
-
-void fillBulk(TrendChart& chart, int n) {
+std::vector<double> sampleValues(int n) {
     std::vector<double> values(static_cast<std::size_t>(n));
     for (int r = 1; r <= n; ++r) {
         values[static_cast<std::size_t>(r - 1)] = sampleValue(r);
     }
-    chart.setSeries(std::move(values), timeLabel);
+    return values;
+}
+
+// Fills the chart as the window does: all rows at once, then the category scaling.
+void fill(TrendChart& chart, int n) {
+    chart.setSeries(sampleValues(n), timeLabel);
     applyWindowScaling(chart, n);
 }
 
@@ -122,7 +92,7 @@ TEST_F(TrendChartTest, ManualScalingLabelsEveryKthRow) {
     };
     for (const Case c : {Case{41, 1}, Case{100, 2}, Case{1000, 25}}) {
         SCOPED_TRACE(c.rows);
-        fillPerCell(chart, c.rows);
+        fill(chart, c.rows);
         EXPECT_FALSE(chart.categoryAutoScale());
         EXPECT_EQ(chart.divisionsPerLabel(), c.divisions);
         EXPECT_EQ(chart.labelledRows(), everyKth(c.rows, c.divisions));
@@ -137,7 +107,7 @@ TEST_F(TrendChartTest, ManualScalingLabelsEveryKthRow) {
 }
 
 TEST_F(TrendChartTest, AutomaticScalingSpacesLabelsToFit) {
-    fillPerCell(chart, 40);
+    fill(chart, 40);
     ASSERT_TRUE(chart.categoryAutoScale());
     const double labelWidth = QFontMetrics(chart.font()).horizontalAdvance(timeLabel(1));
     auto strideOf = [](const std::vector<int>& rows) {
@@ -155,8 +125,8 @@ TEST_F(TrendChartTest, AutomaticScalingSpacesLabelsToFit) {
 
     // A label wider than a time of day widens the spacing.
     chart.resize(kWidth, kHeight);
-    chart.setRow(1);
-    chart.setRowLabel(QStringLiteral("WWWWWWWW"));
+    chart.setSeries(sampleValues(40),
+                    [](int row) { return row == 1 ? QStringLiteral("WWWWWWWW") : timeLabel(row); });
     EXPECT_GT(strideOf(chart.labelledRows()), stride);
 }
 
@@ -189,52 +159,33 @@ TEST_F(TrendChartTest, ChartTypeAndSeriesWidthSwitch) {
     }
 }
 
-TEST_F(TrendChartTest, DataGridCellsAndRowCount) {
-    chart.setRowCount(-3);
+TEST_F(TrendChartTest, ValuesAndLabelsByRow) {
     EXPECT_EQ(chart.rowCount(), 0);
-    EXPECT_EQ(chart.row(), 0);
 
-    chart.setRowCount(3);
-    EXPECT_EQ(chart.row(), 1);
-    chart.setRow(2);
-    chart.setData(QStringLiteral("23,5"));
-    chart.setRowLabel(QStringLiteral("12:34:56"));
-    chart.setRow(3);
-    chart.setData(QStringLiteral("not a number"));
+    chart.setSeries({0, 23.5, 0},
+                    [](int row) { return row == 2 ? QStringLiteral("12:34:56") : QString(); });
     EXPECT_EQ(chart.value(2), 23.5);
     EXPECT_EQ(chart.rowLabel(2), QStringLiteral("12:34:56"));
     EXPECT_EQ(chart.value(3), 0);
 
-    // No current cell: writes go nowhere instead of into another row.
-    chart.setRow(4);
-    EXPECT_EQ(chart.row(), 0);
-    chart.setData(QStringLiteral("9"));
-    chart.setRow(2);
-    chart.setColumn(2);
-    EXPECT_EQ(chart.column(), 0);
-    chart.setData(QStringLiteral("9"));
-    EXPECT_EQ(chart.value(2), 23.5);
-    chart.setColumn(1);
-
-    chart.setRowCount(5);
-    EXPECT_EQ(chart.value(2), 23.5);
     EXPECT_EQ(chart.value(5), 0);
     EXPECT_TRUE(chart.rowLabel(5).isEmpty());
-    chart.setRowCount(1);
-    EXPECT_EQ(chart.row(), 1);
+    chart.setSeries({0}, {});
     EXPECT_EQ(chart.value(2), 0);  // out of range now
 }
 
-TEST_F(TrendChartTest, BulkPathEqualsPerCellPath) {
+// A chart drawn before, with other rows, must not draw from stale caches.
+TEST_F(TrendChartTest, RefilledChartEqualsFreshChart) {
     for (const int n : {100, 5000}) {  // one row per slot, and many rows per pixel
         for (const int type : {TrendChart::kBarChart, TrendChart::kLineChart}) {
             SCOPED_TRACE(testing::Message() << n << " rows, type " << type);
             TrendChart bulk;
             bulk.resize(kWidth, kHeight);
             bulk.setChartType(type);
+            render(chart);
             chart.setChartType(type);
-            fillBulk(bulk, n);
-            fillPerCell(chart, n);
+            fill(bulk, n);
+            fill(chart, n);
             ASSERT_EQ(bulk.rowCount(), n);
             for (int r = 1; r <= n; r += 7) {
                 ASSERT_EQ(bulk.value(r), chart.value(r)) << r;
@@ -260,12 +211,7 @@ TEST_F(TrendChartTest, BulkLabelsAreFetchedOnlyWhenDrawn) {
     render(chart);
     EXPECT_LE(calls, static_cast<int>(labelled));
 
-    // Editing one label afterwards keeps the others.
-    chart.setRow(5);
-    chart.setRowLabel(QStringLiteral("edited"));
-    EXPECT_EQ(chart.rowLabel(5), QStringLiteral("edited"));
     EXPECT_EQ(chart.rowLabel(6), timeLabel(6));
-    chart.setRowCount(kRows + 1);
     EXPECT_TRUE(chart.rowLabel(kRows + 1).isEmpty());
 }
 
@@ -274,7 +220,7 @@ TEST_F(TrendChartTest, EmptyAndNonFiniteDataRender) {
     const double inf = std::numeric_limits<double>::infinity();
     for (const int type : {TrendChart::kBarChart, TrendChart::kLineChart}) {
         chart.setChartType(type);
-        chart.setRowCount(0);
+        chart.setSeries({}, {});
         const QImage empty = render(chart);
         EXPECT_EQ(countNear(empty, TrendChart::seriesColor(), 40), 0);
         EXPECT_GT(countNear(empty, QColor(252, 252, 250), 0), kWidth * kHeight / 2)

@@ -15,25 +15,6 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
-TEST(ChartMath, ParsesNumberTextWithEitherSeparator) {
-    struct Case {
-        const char16_t* text;
-        double expected;
-    };
-    const Case cases[] = {
-        {u"23.5", 23.5}, {u"23,5", 23.5}, {u"-7", -7},    {u"-0,25", -0.25},
-        {u" 12 ", 12},   {u"+3", 3},      {u"1e3", 1000}, {u"123456789012345", 123456789012345.0},
-        {u"", 0},        {u"abc", 0},     {u"12abc", 0},  {u"1,2,3", 0},
-        {u"1 000", 0},   {u"\u22127", 0}, {u"-", 0},      {u"1e999", 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(parseNumberText(QString::fromUtf16(c.text)), c.expected)
-            << QString::fromUtf16(c.text).toStdString();
-    }
-    EXPECT_TRUE(std::isnan(parseNumberText(u"nan")));
-    EXPECT_FALSE(isPlottable(parseNumberText(u"inf")));
-}
-
 TEST(ChartMath, ValueAxisIsRoundAndCoversTheRange) {
     struct Case {
         double min, max;
