@@ -53,6 +53,7 @@ Form1::Form1(std::unique_ptr<ui::UserDialogs> dialogs, ProgramPlace place, QWidg
 }
 
 Form1::~Form1() {
+    SetRangeMessageHandler(std::move(previousRangeHandler_));
     LetConvertersFinish();
 }
 
@@ -73,6 +74,12 @@ void Form1::ConnectControls() {
 }
 
 void Form1::StartUp() {
+    // The byte-field readers' range message is the window's to show, as a box of its own.
+    previousRangeHandler_ = SetRangeMessageHandler([this](std::string_view message) {
+        dialogs_->ShowMessage(this, QString::fromLatin1(kProgramTitle),
+                              QString::fromLatin1(message.data(), qsizetype(message.size())),
+                              ui::UserDialogs::Icon::Information);
+    });
     InitFieldCaptions();
     const std::string folder = place_.folder.toStdString();
     state_.ImagePath = LoadImagePath(folder + "/conf.ini", folder + "/");

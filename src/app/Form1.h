@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteReaders.h"
 #include "Error.h"
 #include "Form1Controls.h"
 #include "Snapshot.h"
@@ -145,6 +146,7 @@ class Form1 : public QMainWindow {
     QLocale locale_;
     std::string decimalSeparator_;  // as the locale writes it, for the window (UTF-8)
     std::string exportSeparator_;   // one byte, for the CSV file and the report
+    RangeMessageHandler previousRangeHandler_;  // given back when the window goes
     bool loading_ = false;
     bool exiting_ = false;  // Exit or the close box: a running load stops before its next file
 };

@@ -27,21 +27,14 @@ QRect Twips(int left, int top, int width, int height) {
             height / kTwipsPerPixel};
 }
 
-// Sets colour role for every colour group, so disabled or inactive states look the same.
-void SetColour(QWidget* w, QPalette::ColorRole role, std::uint32_t bbggrr) {
-    QPalette p = w->palette();
-    p.setColor(role, BgrColor(bbggrr));
-    w->setPalette(p);
-}
-
 template <typename W>
 W* Place(W* w, const QRect& rect, const QFont& font) {
     w->setGeometry(rect);
     w->setFont(font);
     // Text colours are set on every control, so that a frame's grey caption colour does
     // not pass down to the controls inside it.
-    SetColour(w, QPalette::WindowText, 0x00000000);
-    SetColour(w, QPalette::Text, 0x00000000);
+    ui::SetColour(w, QPalette::WindowText, 0x00000000);
+    ui::SetColour(w, QPalette::Text, 0x00000000);
     return w;
 }
 
@@ -52,8 +45,8 @@ QGroupBox* MakeFrame(QWidget* parent, const QString& caption, const QRect& rect,
     frame->setGeometry(rect);
     frame->setFont(captionFont);
     frame->setFlat(false);
-    SetColour(frame, QPalette::WindowText, captionColour);
-    SetColour(frame, QPalette::Text, captionColour);
+    ui::SetColour(frame, QPalette::WindowText, captionColour);
+    ui::SetColour(frame, QPalette::Text, captionColour);
     ui::StyleFrame(frame, frameStyle, background);
     return frame;
 }
@@ -63,7 +56,7 @@ QLineEdit* MakeTextBox(QWidget* parent, const QRect& rect, const QFont& font, bo
     box->setReadOnly(true);
     box->setFrame(border);
     box->setFocusPolicy(Qt::ClickFocus);
-    SetColour(box, QPalette::Base, ui::kFaceGrey);
+    ui::SetColour(box, QPalette::Base, ui::kFaceGrey);
     return box;
 }
 
@@ -71,7 +64,7 @@ QLabel* MakeLabel(QWidget* parent, const QRect& rect, const QFont& font, const Q
     auto* label = Place(new QLabel(text, parent), rect, font);
     label->setTextFormat(Qt::PlainText);
     label->setAutoFillBackground(true);
-    SetColour(label, QPalette::Window, ui::kFaceGrey);
+    ui::SetColour(label, QPalette::Window, ui::kFaceGrey);
     return label;
 }
 
@@ -131,7 +124,7 @@ void BuildFieldFrames(QWidget* client, Form1Controls& c, QStyle* compact, QStyle
         option->setObjectName(QStringLiteral("Option1_%1").arg(row.field));
         option->setStyle(compact);
         option->setAutoFillBackground(true);
-        SetColour(option, QPalette::Window, ui::kFaceGrey);
+        ui::SetColour(option, QPalette::Window, ui::kFaceGrey);
         c.Option1[i] = option;
 
         const int width = kValueBoxWidth[static_cast<std::size_t>(row.frame)];
@@ -145,7 +138,7 @@ void BuildFieldFrames(QWidget* client, Form1Controls& c, QStyle* compact, QStyle
 void BuildLabelRow(QWidget* client, Form1Controls& c) {
     const QFont bold = ui::SansFont(8.25, true);
     c.Label1 = MakeLabel(client, Twips(120, 2400, 1815, 255), bold, QString());
-    SetColour(c.Label1, QPalette::WindowText, ui::kPathBlue);
+    ui::SetColour(c.Label1, QPalette::WindowText, ui::kPathBlue);
     c.Label4 = MakeLabel(client, Twips(3720, 2400, 3375, 255), bold, QString());
     c.Label5 = MakeLabel(client, Twips(7320, 2400, 855, 255), ui::SansFont(8.25),
                          QStringLiteral("RX Time:"));
@@ -163,7 +156,7 @@ void BuildChartFrame(QWidget* client, Form1Controls& c, QStyle* compact, QStyle*
                      ui::SansFont(8.25));
     c.Check1->setStyle(compact);
     c.Check1->setAutoFillBackground(true);
-    SetColour(c.Check1, QPalette::Window, ui::kFaceGrey);
+    ui::SetColour(c.Check1, QPalette::Window, ui::kFaceGrey);
     c.Check1->setChecked(true);
     c.Check1->raise();
 }
@@ -173,9 +166,9 @@ void BuildBottomRow(QWidget* client, Form1Controls& c) {
     c.Command1 =
         Place(new QPushButton(QStringLiteral("S"), client), Twips(120, 6960, 495, 315), font);
     c.Text4 = MakeTextBox(client, Twips(720, 6960, 6855, 285), font, false);
-    SetColour(c.Text4, QPalette::Text, ui::kCaptionGrey);
+    ui::SetColour(c.Text4, QPalette::Text, ui::kCaptionGrey);
     c.Text2 = MakeTextBox(client, Twips(7800, 6960, 975, 285), font, false);
-    SetColour(c.Text2, QPalette::Text, ui::kMenuText);
+    ui::SetColour(c.Text2, QPalette::Text, ui::kMenuText);
     c.Text2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     c.HScroll1 = new QScrollBar(Qt::Horizontal, client);
@@ -203,8 +196,8 @@ Form1Controls BuildForm1Controls(QWidget* client, QMenuBar* menuBar) {
     c.client = client;
     client->setFixedSize(10305 / kTwipsPerPixel, 7410 / kTwipsPerPixel);
     client->setAutoFillBackground(true);
-    SetColour(client, QPalette::Window, ui::kFaceGrey);
-    SetColour(client, QPalette::Button, ui::kFaceGrey);
+    ui::SetColour(client, QPalette::Window, ui::kFaceGrey);
+    ui::SetColour(client, QPalette::Button, ui::kFaceGrey);
     client->setFont(ui::SansFont(8.25));
 
     // Owned by the client area; widgets do not own the style they are given.

@@ -10,12 +10,6 @@ namespace velmira {
 
 namespace {
 
-void SetColour(QWidget* w, QPalette::ColorRole role, std::uint32_t bbggrr) {
-    QPalette p = w->palette();
-    p.setColor(role, ui::BgrColor(bbggrr));
-    w->setPalette(p);
-}
-
 QLabel* MakeLabel(QWidget* parent, const QRect& rect, const QFont& font) {
     auto* label = new QLabel(parent);
     label->setGeometry(rect);
@@ -46,8 +40,8 @@ Info::Info(QWidget* centreOver) : centreOver_(centreOver) {
     setWindowIcon(ui::ProgramIcon());
     setFixedSize(590, 321);
     setAutoFillBackground(true);
-    SetColour(this, QPalette::Window, ui::kWhite);
-    SetColour(this, QPalette::WindowText, 0x00000000);
+    ui::SetColour(this, QPalette::Window, ui::kWhite);
+    ui::SetColour(this, QPalette::WindowText, 0x00000000);
 
     label1_ = MakeLabel(this, QRect(8, 8, 257, 25), ui::SansFont(13.5));
     label1_->setText(QStringLiteral("VELMIRA Telemetry Decoder"));
@@ -71,7 +65,7 @@ Info::Info(QWidget* centreOver) : centreOver_(centreOver) {
     label11_ = MakeLabel(this, QRect(8, 232, 569, 81), ui::ArialFont(8.25));
     label11_->setWordWrap(true);
     label11_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetColour(label11_, QPalette::WindowText, ui::kCaptionGrey);
+    ui::SetColour(label11_, QPalette::WindowText, ui::kCaptionGrey);
     label11_->setText(DisclaimerText());
 }
 

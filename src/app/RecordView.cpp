@@ -65,10 +65,7 @@ void Form1::ShowRecord() {
 }
 
 void Form1::SetValueBoxColour(int i, std::uint32_t bbggrr) {
-    QLineEdit* box = ui_.Text1[static_cast<std::size_t>(i)];
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, ui::BgrColor(bbggrr));
-    box->setPalette(p);
+    ui::SetColour(ui_.Text1[static_cast<std::size_t>(i)], QPalette::Base, bbggrr);
 }
 
 void Form1::Option1_Click(int Index) {

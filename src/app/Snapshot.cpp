@@ -51,14 +51,7 @@ class HiddenWhile {
     std::vector<std::pair<QWidget*, bool>> shown_;
 };
 
-std::size_t FileNameStart(std::string_view path) {
-#ifdef Q_OS_WIN
-    const std::size_t slash = path.find_last_of("/\\");
-#else
-    const std::size_t slash = path.rfind('/');
-#endif
-    return slash == std::string_view::npos ? 0 : slash + 1;
-}
+
 
 // Writes the image as a BMP that appears whole or not at all, replacing any file there.
 Status SaveBmp(const QImage& image, const QString& path) {

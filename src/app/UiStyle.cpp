@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QPainter>
 #include <QStringList>
+#include <QWidget>
 #include <QStyleOptionGroupBox>
 
 #include <algorithm>
@@ -36,6 +37,12 @@ QFont MakeFont(const QString& family, QFont::StyleHint hint, double pointSize, b
 }
 
 }  // namespace
+
+void SetColour(QWidget* w, QPalette::ColorRole role, std::uint32_t bbggrr) {
+    QPalette p = w->palette();
+    p.setColor(role, BgrColor(bbggrr));
+    w->setPalette(p);
+}
 
 QFont SansFont(double pointSize, bool bold) {
     static const QString family =

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QProxyStyle>
 
 class QGroupBox;
@@ -31,6 +32,10 @@ inline constexpr std::uint32_t kButtonFace = 0x00F0F0F0;
 // The two lines of a frame's etched border: the dark outer one and the light inner one.
 inline constexpr std::uint32_t kEdgeShadow = 0x00A0A0A0;
 inline constexpr std::uint32_t kEdgeLight = 0x00FFFFFF;
+
+// Takes a widget, a colour role and a colour written 0x00BBGGRR; gives the widget's
+// palette that colour for the role.
+void SetColour(QWidget* w, QPalette::ColorRole role, std::uint32_t bbggrr);
 
 // The window's sans-serif font at pointSize: MS Sans Serif where installed, otherwise the
 // closest sans-serif of similar width that the system has.

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace velmira {
 
@@ -58,7 +59,19 @@ Float ReadFloat(const FrameBytes& fb, std::int16_t a, bool bigEndian) {
     return value;
 }
 
+// The program-wide receiver of the range message, for readers called without one.
+RangeMessageHandler& InstalledHandler() {
+    static RangeMessageHandler handler;
+    return handler;
+}
+
 }  // namespace
+
+RangeMessageHandler SetRangeMessageHandler(RangeMessageHandler handler) {
+    RangeMessageHandler previous = std::move(InstalledHandler());
+    InstalledHandler() = std::move(handler);
+    return previous;
+}
 
 double AssembleLE(ByteArrayRef arr, std::int32_t start, std::int32_t& end,
                   std::int16_t unsignedFlag, const RangeMessageHandler& onMessage) {
@@ -67,7 +80,11 @@ double AssembleLE(ByteArrayRef arr, std::int32_t start, std::int32_t& end,
         end = arr.UpperBound();
     }
     if (start > end || start < 0) {
-        if (onMessage) onMessage(kAssembleRangeMessage);
+        if (onMessage) {
+            onMessage(kAssembleRangeMessage);
+        } else if (InstalledHandler()) {
+            InstalledHandler()(kAssembleRangeMessage);
+        }
         return -1;
     }
     auto inside = [&](std::int32_t pos) {

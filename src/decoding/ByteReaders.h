@@ -26,10 +26,17 @@ using RangeMessageHandler = std::function<void(std::string_view message)>;
 inline constexpr std::string_view kAssembleRangeMessage =
     "Start record can not be greater then End record...!";
 
+// Installs the receiver of AssembleLE's range message for calls that pass none (the
+// readers pass none); the window installs one that shows a message box. An empty handler
+// drops the message. Returns the handler installed before. Not thread-safe: set it once,
+// from the thread that reads.
+RangeMessageHandler SetRangeMessageHandler(RangeMessageHandler handler);
+
 // Assembles positions start..end of arr as a little-endian integer (start holds the least
 // significant byte). unsignedFlag 0 means signed: the sign comes from the byte at end.
 // An end of 0 or less is replaced by the array's upper bound and written back to end.
-// Returns -1 and passes kAssembleRangeMessage to onMessage when start > end or start < 0.
+// Returns -1 and passes kAssembleRangeMessage to onMessage (or, without one, to the
+// installed handler) when start > end or start < 0.
 // Returns 0 when a position lies outside the array, the array is empty, or the 16-bit loop
 // position would overflow (end of 32767 or more).
 double AssembleLE(ByteArrayRef arr, std::int32_t start, std::int32_t& end,

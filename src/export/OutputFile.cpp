@@ -14,11 +14,6 @@ namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 18;
 
-std::size_t FileNameStart(std::string_view path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string_view::npos ? 0 : slash + 1;
-}
-
 std::FILE* OpenForWriting(const std::string& path, bool exclusive) {
 #ifdef _WIN32
     return _wfopen(ToFsPath(path).c_str(), exclusive ? L"wbx" : L"wb");
@@ -32,6 +27,11 @@ std::string ErrnoText(int err) {
 }
 
 }  // namespace
+
+std::size_t FileNameStart(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? 0 : slash + 1;
+}
 
 std::string OutputPathFor(std::string_view logPath, std::string_view newExtension) {
     if (logPath.empty()) return {};

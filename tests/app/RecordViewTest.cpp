@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include "AppFixtures.h"
+#include "ByteReaders.h"
 #include "Beacon.h"
 #include "LocaleText.h"
 
@@ -135,6 +136,23 @@ TEST_F(RecordViewTest, ASelectionBeforeAnyLoadShowsAFreshStore) {
     // Midnight exactly: the date alone.
     EXPECT_EQ(ui().Label4->text(), QStringLiteral("OBC Time: 1 Jan 1970"));
     EXPECT_TRUE(ui().Text2->text().isEmpty());
+}
+
+// The readers' range message reaches the user as an information box with the program's
+// title, while the window is there, and nowhere after.
+TEST_F(RecordViewTest, TheReadersRangeMessageIsShownInABox) {
+    const std::array<std::uint8_t, 4> bytes{1, 2, 3, 4};
+    std::int32_t end = 2;
+    EXPECT_EQ(AssembleLE(ByteArrayRef{bytes, 1}, 3, end, 0), -1);
+    EXPECT_EQ(AssembleLE(ByteArrayRef{bytes, 1}, 1, end, 0), 0x0201);  // no message
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].title, QStringLiteral("VELMIRA Telemetry Decoder"));
+    EXPECT_EQ(dialogs->messages[0].text,
+              QStringLiteral("Start record can not be greater then End record...!"));
+    EXPECT_EQ(dialogs->messages[0].icon, ui::UserDialogs::Icon::Information);
+
+    form.reset();
+    EXPECT_EQ(AssembleLE(ByteArrayRef{bytes, 1}, 3, end, 0), -1);  // no window to tell
 }
 
 }  // namespace
