@@ -2,6 +2,7 @@
 
 #include "Snapshot.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <initializer_list>
@@ -51,22 +51,24 @@ class HiddenWhile {
     std::vector<std::pair<QWidget*, bool>> shown_;
 };
 
-
-
 // Writes the image as a BMP that appears whole or not at all, replacing any file there.
 Status SaveBmp(const QImage& image, const QString& path) {
     const auto fail = [&path](const QString& reason) {
         return Error{path.toStdString(), kCannotSave, reason.toStdString()};
     };
     if (QFileInfo(path).isDir()) return fail(QStringLiteral("is a folder"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-    QImageWriter writer(&file, "bmp");
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return fail(writer.errorString());
-    }
-    if (!file.commit()) return fail(file.errorString());
+    // Encoded in memory first, then written by the exports' own writer, so that every file
+    // the program writes is replaced whole or not at all in one way.
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    if (!writer.write(image)) return fail(writer.errorString());
+    Status error;
+    const std::unique_ptr<OutputFile> file = OutputFile::Open(path.toStdString(), error);
+    if (!file) return fail(QString::fromStdString(error->reason));
+    file->Write(std::string_view(bmp.constData(), static_cast<std::size_t>(bmp.size())));
+    if (const Status failed = file->Commit()) return fail(QString::fromStdString(failed->reason));
     return std::nullopt;
 }
 

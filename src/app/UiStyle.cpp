@@ -4,8 +4,8 @@
 #include <QGroupBox>
 #include <QPainter>
 #include <QStringList>
-#include <QWidget>
 #include <QStyleOptionGroupBox>
+#include <QWidget>
 
 #include <algorithm>
 #include <initializer_list>

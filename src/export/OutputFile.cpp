@@ -63,6 +63,13 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, Status& er
         }
         return out;
     }
+    // A link names the file it points to: that file is replaced, and the link stays.
+    out->target_ = path;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(ToFsPath(path), ec))) {
+        const std::filesystem::path resolved =
+            std::filesystem::weakly_canonical(ToFsPath(path), ec);
+        if (!ec) out->target_ = FromFsPath(resolved);
+    }
     // The temporary name must not collide with another writer's; try a few random ones.
     std::random_device rd;
     std::mt19937_64 gen(rd());
@@ -70,7 +77,7 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, Status& er
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".tmp%08llx",
                       static_cast<unsigned long long>(gen() & 0xFFFFFFFFu));
-        out->tempPath_ = path + suffix;
+        out->tempPath_ = out->target_ + suffix;
         errno = 0;
         out->file_ = OpenForWriting(out->tempPath_, true);
         if (out->file_ != nullptr) return out;
@@ -152,7 +159,7 @@ Status OutputFile::Commit() {
     }
     if (!tempPath_.empty()) {
         std::error_code ec;
-        std::filesystem::rename(ToFsPath(tempPath_), ToFsPath(path_), ec);
+        std::filesystem::rename(ToFsPath(tempPath_), ToFsPath(target_), ec);
         if (ec) {
             Status s = Error{path_, "cannot write", ec.message()};
             Discard();

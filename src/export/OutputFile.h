@@ -22,6 +22,7 @@ std::string OutputPathFor(std::string_view logPath, std::string_view newExtensio
 // An output file that appears whole or not at all. A regular (or not yet existing) target
 // is written to a temporary file beside it and renamed over it by Commit(); a target that
 // exists and is not a regular file (a terminal, a pipe, /dev/null) is written directly.
+// A symbolic link is followed: the file it names is replaced, and the link stays.
 // Destroying an uncommitted output removes the temporary file.
 class OutputFile final : public ByteSink {
   public:
@@ -47,6 +48,7 @@ class OutputFile final : public ByteSink {
     void Discard();
 
     std::string path_;
+    std::string target_;    // the file replaced on commit: path_, or the file a link names
     std::string tempPath_;  // empty when writing directly
     std::FILE* file_ = nullptr;
     bool ownsFile_ = true;

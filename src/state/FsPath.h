@@ -12,4 +12,10 @@ inline std::filesystem::path ToFsPath(std::string_view utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+// The UTF-8 text of a native path; the inverse of ToFsPath.
+inline std::string FromFsPath(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 }  // namespace velmira

@@ -8,8 +8,8 @@
 #include <QScrollBar>
 
 #include "AppFixtures.h"
-#include "ByteReaders.h"
 #include "Beacon.h"
+#include "ByteReaders.h"
 #include "LocaleText.h"
 
 namespace velmira::test {

@@ -155,6 +155,22 @@ TEST_F(TempDir, OutputAppearsOnlyOnCommit) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
+// Writing through a link replaces the file it names, not the link: a link to a log folder's
+// CSV must keep pointing there.
+TEST_F(TempDir, OutputThroughALinkReplacesTheFileItNames) {
+    const fs::path target = dir / "real.csv";
+    const fs::path link = dir / "link.csv";
+    { std::ofstream(target) << "old"; }
+    fs::create_symlink(target, link);
+    Status error;
+    auto out = OutputFile::Open(link.string(), error);
+    ASSERT_TRUE(out) << error->Message();
+    out->Write("new");
+    EXPECT_FALSE(out->Commit().has_value());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadAll(target), "new");
+}
+
 TEST_F(TempDir, OutputFailuresNameThePath) {
     Status error;
     EXPECT_FALSE(OutputFile::Open((dir / "missing" / "x.csv").string(), error));
