@@ -68,11 +68,6 @@ void ProcessFrame(TelemetryState& state, std::span<const std::uint8_t> frame, Re
         state.TimeText.assign(reinterpret_cast<const char*>(frame.data() + 1), n - 1);
         ++stats.timestamps;
     }
-    // Entries 1..n-1 take the frame's bytes (at most 512), and entry n is cleared.
-    if (n > 1)
-        std::memcpy(state.frameBytes.data() + 1, frame.data() + 1,
-                    std::min<std::size_t>(n - 1, 512));
-    if (n >= 1 && n <= 512) state.frameBytes[n] = 0;
     const FrameRef stored = state.rawLog.Append(frame, isTimestamp);
     ++stats.frames;
     if (n == kBeaconLength) {

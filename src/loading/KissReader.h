@@ -44,8 +44,9 @@ std::int32_t HexToLong(std::string_view text);
 // begins with a date written YYYY-MM-DD.
 bool IsTimestampFrame(std::span<const std::uint8_t> frame);
 
-// Handles one un-escaped frame: sets the time text when it is a timestamp frame, loads the
-// frame byte table, logs the frame and decodes it when it is a beacon. Updates stats.
+// Handles one un-escaped frame: sets the time text when it is a timestamp frame, logs the
+// frame (which is what the frame byte table follows) and decodes it when it is a beacon. Updates
+// stats.
 void ProcessFrame(TelemetryState& state, std::span<const std::uint8_t> frame, ReadStats& stats);
 
 // Splits a KISS byte stream fed in pieces of any size into frames and un-escapes them.

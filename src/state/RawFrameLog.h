@@ -50,6 +50,19 @@ class RawFrameLog {
     // Number of lines (frames) logged.
     std::size_t LineCount() const { return lines_; }
 
+    // A place between two lines of the log; the default one is its start.
+    struct Position {
+        std::size_t block = 0;
+        std::size_t offset = 0;
+    };
+    // The place after the last line logged so far.
+    Position End() const {
+        return blocks_.empty() ? Position{} : Position{blocks_.size() - 1, blocks_.back().used};
+    }
+    // Calls visit(frame) for each frame logged from position from on, in order.
+    template <typename Visit>
+    void ForEachFrameFrom(Position from, Visit&& visit) const;
+
     // Calls visit(timeText, frame) for each line in order. timeText is the frame's time
     // text (the timestamp frame's bytes after its command byte), empty before the first one.
     template <typename Visit>
@@ -63,10 +76,35 @@ class RawFrameLog {
         std::size_t used = 0;
     };
     std::uint8_t* Reserve(std::size_t n);
+    // Reads an entry's header at p and moves p past it.
+    static std::uint64_t ReadHeader(const std::uint8_t*& p) {
+        std::uint64_t header = 0;
+        int shift = 0;
+        while (true) {
+            const std::uint8_t b = *p++;
+            header |= std::uint64_t{b & 0x7Fu} << shift;
+            if ((b & 0x80u) == 0) return header;
+            shift += 7;
+        }
+    }
 
     std::vector<Block> blocks_;
     std::size_t lines_ = 0;
 };
+
+template <typename Visit>
+void RawFrameLog::ForEachFrameFrom(Position from, Visit&& visit) const {
+    for (std::size_t b = from.block; b < blocks_.size(); ++b) {
+        const std::uint8_t* p = blocks_[b].bytes.get() + (b == from.block ? from.offset : 0);
+        const std::uint8_t* end = blocks_[b].bytes.get() + blocks_[b].used;
+        while (p < end) {
+            const std::uint64_t header = ReadHeader(p);
+            const std::size_t length = static_cast<std::size_t>(header >> 1);
+            visit(std::span<const std::uint8_t>(p, length));
+            p += length;
+        }
+    }
+}
 
 // Entry layout inside a block: a LEB128 varint of (length << 1 | isTimestamp), then the
 // frame's bytes. Entries never span two blocks.
@@ -77,14 +115,7 @@ void RawFrameLog::ForEachLine(Visit&& visit) const {
         const std::uint8_t* p = block.bytes.get();
         const std::uint8_t* end = p + block.used;
         while (p < end) {
-            std::uint64_t header = 0;
-            int shift = 0;
-            while (true) {
-                const std::uint8_t b = *p++;
-                header |= std::uint64_t{b & 0x7Fu} << shift;
-                if ((b & 0x80u) == 0) break;
-                shift += 7;
-            }
+            const std::uint64_t header = ReadHeader(p);
             const std::size_t length = static_cast<std::size_t>(header >> 1);
             const std::span<const std::uint8_t> frame(p, length);
             if ((header & 1u) != 0 && length > 0)

@@ -1,5 +1,7 @@
 #include "TelemetryState.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace velmira {
@@ -7,24 +9,39 @@ namespace velmira {
 TelemetryState::TelemetryState(TelemetryState&& other) noexcept
     : CurrentFile(std::move(other.CurrentFile)),
       TimeText(std::move(other.TimeText)),
-      frameBytes(other.frameBytes),
       rawLog(std::move(other.rawLog)),
       records(std::move(other.records)),
       SelectedField(other.SelectedField),
-      ImagePath(std::move(other.ImagePath)) {
+      ImagePath(std::move(other.ImagePath)),
+      frameBytes_(other.frameBytes_),
+      frameBytesAt_(other.frameBytesAt_) {
     records.Rebind(rawLog);
 }
 
 TelemetryState& TelemetryState::operator=(TelemetryState&& other) noexcept {
     CurrentFile = std::move(other.CurrentFile);
     TimeText = std::move(other.TimeText);
-    frameBytes = other.frameBytes;
     rawLog = std::move(other.rawLog);
     records = std::move(other.records);
     records.Rebind(rawLog);
     SelectedField = other.SelectedField;
     ImagePath = std::move(other.ImagePath);
+    frameBytes_ = other.frameBytes_;
+    frameBytesAt_ = other.frameBytesAt_;
     return *this;
+}
+
+FrameBytes& TelemetryState::CurrentFrameBytes() {
+    rawLog.ForEachFrameFrom(frameBytesAt_, [this](std::span<const std::uint8_t> frame) {
+        // Entries 1..n-1 take the frame's bytes (at most 512), and entry n is cleared.
+        const std::size_t n = frame.size();
+        if (n > 1)
+            std::memcpy(frameBytes_.data() + 1, frame.data() + 1,
+                        std::min<std::size_t>(n - 1, 512));
+        if (n >= 1 && n <= 512) frameBytes_[n] = 0;
+    });
+    frameBytesAt_ = rawLog.End();
+    return frameBytes_;
 }
 
 }  // namespace velmira

@@ -29,7 +29,10 @@ struct TelemetryState {
     std::string CurrentFile;
     // Text of the latest timestamp frame without its command byte; never reset.
     std::string TimeText;
-    FrameBytes frameBytes{};
+    // The frame byte table after the frames logged so far. Brought up to date when asked
+    // for, by replaying the frames logged since, so that reading costs nothing per frame.
+    // Returned writable, so a caller may put older bytes in place before the next frames.
+    FrameBytes& CurrentFrameBytes();
     RawFrameLog rawLog;
     // Records are beacons of rawLog, which is declared first so that it is built first.
     RecordStore records{rawLog};
@@ -37,6 +40,10 @@ struct TelemetryState {
     std::int32_t SelectedField = 0;
     // Prefix put in front of a snapshot's file name.
     std::string ImagePath;
+
+  private:
+    FrameBytes frameBytes_{};
+    RawFrameLog::Position frameBytesAt_;  // the log's end when frameBytes_ was brought up to date
 };
 
 }  // namespace velmira

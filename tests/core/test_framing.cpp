@@ -99,24 +99,24 @@ TEST(Framing, EscapedBeaconIsDecodedAndOddLengthsAreNot) {
 
 TEST(FrameBytes, EntriesFollowTheCurrentFrame) {
     TelemetryState state;
-    state.frameBytes.fill(0x77);
+    state.CurrentFrameBytes().fill(0x77);
     ReadStats stats;
     ProcessFrame(state, B({0x00, 0x41, 0x42}), stats);
-    EXPECT_EQ(state.frameBytes[1], 0x41);
-    EXPECT_EQ(state.frameBytes[2], 0x42);
-    EXPECT_EQ(state.frameBytes[3], 0);
-    EXPECT_EQ(state.frameBytes[4], 0x77);  // not reached: keeps the older byte
+    EXPECT_EQ(state.CurrentFrameBytes()[1], 0x41);
+    EXPECT_EQ(state.CurrentFrameBytes()[2], 0x42);
+    EXPECT_EQ(state.CurrentFrameBytes()[3], 0);
+    EXPECT_EQ(state.CurrentFrameBytes()[4], 0x77);  // not reached: keeps the older byte
 
     Bytes big(600);
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i);
     ProcessFrame(state, big, stats);
-    EXPECT_EQ(state.frameBytes[1], 1);
-    EXPECT_EQ(state.frameBytes[512], static_cast<std::uint8_t>(512));
+    EXPECT_EQ(state.CurrentFrameBytes()[1], 1);
+    EXPECT_EQ(state.CurrentFrameBytes()[512], static_cast<std::uint8_t>(512));
 
-    state.frameBytes.fill(0x77);
+    state.CurrentFrameBytes().fill(0x77);
     ProcessFrame(state, Beacon("A", "B", {}), stats);
-    EXPECT_EQ(state.frameBytes[75], 0);
-    EXPECT_EQ(state.frameBytes[76], 0x77);
+    EXPECT_EQ(state.CurrentFrameBytes()[75], 0);
+    EXPECT_EQ(state.CurrentFrameBytes()[76], 0x77);
 }
 
 struct TimestampCase {

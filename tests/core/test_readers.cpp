@@ -141,16 +141,16 @@ TEST(Readers, BeaconFieldsAgreeWithTheGeneralReaders) {
             std::optional<double> reading;
             switch (f.reader) {
                 case FieldReader::U8:
-                    reading = *GetU8(state.frameBytes, f.position);
+                    reading = *GetU8(state.CurrentFrameBytes(), f.position);
                     break;
                 case FieldReader::U16BE:
-                    reading = GetU16BE(state.frameBytes, f.position);
+                    reading = GetU16BE(state.CurrentFrameBytes(), f.position);
                     break;
                 case FieldReader::S16BE:
-                    reading = GetS16BE(state.frameBytes, f.position);
+                    reading = GetS16BE(state.CurrentFrameBytes(), f.position);
                     break;
                 case FieldReader::U32BE:
-                    reading = GetU32BE(state.frameBytes, f.position);
+                    reading = GetU32BE(state.CurrentFrameBytes(), f.position);
                     break;
             }
             ASSERT_TRUE(reading.has_value());
