@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Exports.h"
+#include "KissBytes.h"
 #include "KissReader.h"
 #include "RawFrameLogText.h"
 
@@ -22,20 +23,9 @@ using namespace velmira;
 
 namespace {
 
-void PutFrame(std::vector<std::uint8_t>& out, const std::uint8_t* frame, std::size_t n) {
-    out.push_back(kFend);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (frame[i] == kFend) {
-            out.push_back(kFesc);
-            out.push_back(kTfend);
-        } else if (frame[i] == kFesc) {
-            out.push_back(kFesc);
-            out.push_back(kTfesc);
-        } else {
-            out.push_back(frame[i]);
-        }
-    }
-    out.push_back(kFend);
+void PutFrame(std::vector<std::uint8_t>& out, const test::Bytes& frame) {
+    const test::Bytes kiss = test::Kiss(frame);
+    out.insert(out.end(), kiss.begin(), kiss.end());
 }
 
 const std::vector<std::uint8_t>& Log() {
@@ -45,21 +35,24 @@ const std::vector<std::uint8_t>& Log() {
         std::vector<std::uint8_t> out;
         out.reserve(size + 4096);
         std::uint32_t counter = 0;
-        std::uint8_t beacon[75] = {0x00, 0x86, 0xA2, 0x40, 0x40, 0x40, 0x40, 0x60, 0xA2, 0xB0, 0x60,
-                                   0xB4, 0xB4, 0x40, 0x61, 0x03, 0xF0, 0x81, 0x02, 0x03, 0x04};
-        std::uint8_t other[40] = {0x00, 0x86, 0xA2, 0x40, 0x40, 0x40, 0x40, 0x60};
+        test::Bytes beacon =
+            test::B({0x00, 0x86, 0xA2, 0x40, 0x40, 0x40, 0x40, 0x60, 0xA2, 0xB0, 0x60,
+                     0xB4, 0xB4, 0x40, 0x61, 0x03, 0xF0, 0x81, 0x02, 0x03, 0x04});
+        beacon.resize(75);
+        test::Bytes other = test::B({0x00, 0x86, 0xA2, 0x40, 0x40, 0x40, 0x40, 0x60});
+        other.resize(40);
         char time[64];
         while (out.size() < size) {
             const unsigned s = counter % 86400;
-            const int n = std::snprintf(time, sizeof time, "%c2024-03-05 %02u:%02u:%02u", 0,
-                                        s / 3600, s / 60 % 60, s % 60);
-            PutFrame(out, reinterpret_cast<const std::uint8_t*>(time), static_cast<std::size_t>(n));
+            std::snprintf(time, sizeof time, "2024-03-05 %02u:%02u:%02u", s / 3600, s / 60 % 60,
+                          s % 60);
+            PutFrame(out, test::TimeFrame(time));
             for (std::size_t i = 21; i < 75; ++i)
                 beacon[i] = static_cast<std::uint8_t>((counter * 7 + i * 13) >> (i % 5));
             beacon[29] = static_cast<std::uint8_t>(counter >> 24);
             beacon[32] = static_cast<std::uint8_t>(counter);  // crosses C0 and DB now and then
-            PutFrame(out, beacon, sizeof beacon);
-            if (counter % 16 == 0) PutFrame(out, other, sizeof other);
+            PutFrame(out, beacon);
+            if (counter % 16 == 0) PutFrame(out, other);
             ++counter;
         }
         return out;
