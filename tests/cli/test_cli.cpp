@@ -152,7 +152,7 @@ TEST_F(Cli, UsageErrors) {
         EXPECT_TRUE(r.out.empty());
     }
     EXPECT_EQ(Run({"--help"}).status, 0);
-    EXPECT_NE(Run({"--version"}).out.find("0.1"), std::string::npos);
+    EXPECT_EQ(Run({"--version"}).out, "velmira-cli 0.1\n");
 }
 
 // Two outputs in one place would interleave or replace each other, however the place is
