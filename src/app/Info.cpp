@@ -5,6 +5,7 @@
 
 #include "Artwork.h"
 #include "UiStyle.h"
+#include "velmira/Version.h"
 
 namespace velmira {
 
@@ -55,7 +56,9 @@ Info::Info(QWidget* centreOver) : centreOver_(centreOver) {
     ui::StyleFrame(frame1_, frameStyle, ui::kWhite);
     label2_ = MakeLabel(frame1_, QRect(8, 16, 209, 17), ui::SansFont(8.25));
     label2_->setAlignment(Qt::AlignCenter);
-    label2_->setText(QString::fromLatin1(kVersionText));
+    label2_->setText(QStringLiteral("Version ") +
+                     QString::fromLatin1(kVersion.data(), static_cast<qsizetype>(kVersion.size())) +
+                     QStringLiteral("    (18 Dec 2019)"));
 
     image1_ = new QLabel(this);
     image1_->setGeometry(296, 8, 289, 212);

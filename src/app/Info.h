@@ -14,8 +14,6 @@ class Info : public QWidget {
     Q_OBJECT
 
   public:
-    static constexpr const char* kVersionText = "Version 0.1    (18 Dec 2019)";
-
     // A modeless top-level window, centred over centreOver (may be nullptr) when first
     // shown. It has no parent widget: such a window would count as part of its parent,
     // and closing the main window would then end the program while Info is still open.

@@ -29,6 +29,7 @@
 #include "OutputFile.h"
 #include "Selection.h"
 #include "TelemetryState.h"
+#include "velmira/Version.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& opt) {
             std::fputs(kUsage, stdout);
             return kExitOk;
         } else if (arg == "--version") {
-            std::printf("velmira-cli 0.1\n");
+            std::printf("velmira-cli %.*s\n", static_cast<int>(kVersion.size()), kVersion.data());
             return kExitOk;
         } else if (arg == "--summary") {
             opt.summary = true;

@@ -124,6 +124,14 @@ int CountLines(const std::string& s) {
     return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
 }
 
+// Offset of the first byte where a and b differ (the shorter one's size when one is a prefix of
+// the other), or npos when they are equal: a short message rather than two whole exports.
+std::size_t FirstDifference(const std::string& a, const std::string& b) {
+    if (a == b) return std::string::npos;
+    const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return static_cast<std::size_t>(ia - a.begin());
+}
+
 TEST_F(Cli, UsageErrors) {
     const fs::path log = Log("a.kss", 2);
     struct {
@@ -144,7 +152,7 @@ TEST_F(Cli, UsageErrors) {
         EXPECT_TRUE(r.out.empty());
     }
     EXPECT_EQ(Run({"--help"}).status, 0);
-    EXPECT_NE(Run({"--version"}).out.find("0.1"), std::string::npos);
+    EXPECT_EQ(Run({"--version"}).out, "velmira-cli 0.1\n");
 }
 
 // Two outputs in one place would interleave or replace each other, however the place is
@@ -264,6 +272,37 @@ TEST_F(Cli, EmptyLogsGiveTheHeaderAlone) {
     const Result r = Run({"--report", "-", "--record", "7", (dir / "empty.kss").string()});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("MCU Temperature     : 0 C\r\n"), std::string::npos);
+}
+
+// The exports of the sample logs are committed beside them (samples/README.md), so any change
+// to decoding or formatting shows up as a difference here.
+TEST_F(Cli, SampleExportsMatchTheCommittedFiles) {
+    const fs::path samples = VELMIRA_SAMPLES;
+    struct {
+        const char* log;
+        const char* option;
+        const char* expected;
+        std::vector<std::string> more;
+    } cases[] = {
+        {"pass1.kss", "--csv", "pass1.csv", {}},
+        {"pass2.kss", "--csv", "pass2.csv", {}},
+        {"Pass3.kss", "--csv", "Pass3.csv", {}},
+        {"pass1.kss", "--report", "pass1.tlm", {"--record", "100"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const std::string expected = ReadAll(samples / c.expected);
+        ASSERT_FALSE(expected.empty());
+        const fs::path out = dir / c.expected;
+        std::vector<std::string> args{c.option, out.string()};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        args.push_back((samples / c.log).string());
+        const Result r = Run(args, {"LC_ALL=C"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string written = ReadAll(out);
+        EXPECT_EQ(FirstDifference(written, expected), std::string::npos)
+            << written.size() << " bytes written, " << expected.size() << " expected";
+    }
 }
 
 TEST_F(Cli, UnreadableLogsFailAndWriteNothing) {

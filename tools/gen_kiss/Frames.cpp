@@ -1,7 +1,13 @@
 #include "Frames.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <iterator>
+#include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "CivilTime.h"
 
@@ -36,7 +42,6 @@ class Cursor {
         U8(static_cast<std::uint8_t>(v >> 8));
         U8(static_cast<std::uint8_t>(v));
     }
-    void S16(std::int16_t v) { U16(static_cast<std::uint16_t>(v)); }
     void U32(std::uint32_t v) {
         U16(static_cast<std::uint16_t>(v >> 16));
         U16(static_cast<std::uint16_t>(v));
@@ -63,31 +68,72 @@ class Cursor {
     std::uint8_t* p_;
 };
 
+// The member of Housekeeping that carries each field, by the field's name: where a field sits,
+// how wide it is and how it is scaled come from the core's table alone.
+constexpr std::pair<std::string_view, double Housekeeping::*> kMembers[] = {
+    {"MCU Temperature", &Housekeeping::mcuTemperature},
+    {"PA Temperature", &Housekeeping::paTemperature},
+    {"Last RX RSSI", &Housekeeping::lastRssi},
+    {"Last RX RF Error", &Housekeeping::lastRfError},
+    {"TX Packets", &Housekeeping::txPackets},
+    {"RX Packets", &Housekeeping::rxPackets},
+    {"TX Bytes", &Housekeeping::txBytes},
+    {"RX Bytes", &Housekeeping::rxBytes},
+    {"Active Configuration", &Housekeeping::activeConfiguration},
+    {"Number of Reboots", &Housekeeping::reboots},
+    {"Cause of Reboot", &Housekeeping::rebootCause},
+    {"last Pkt Timestamp", &Housekeeping::lastPacketTimestamp},
+    {"Background RSSI", &Housekeeping::backgroundRssi},
+    {"TX Duty Time", &Housekeeping::txDutyTime},
+    {"Total TX Packets", &Housekeeping::totalTxPackets},
+    {"Total RX Packets", &Housekeeping::totalRxPackets},
+    {"Total TX Bytes", &Housekeeping::totalTxBytes},
+    {"Total RX Bytes", &Housekeeping::totalRxBytes},
+};
+
+// kMembers in the table's order, matched once rather than per beacon.
+const std::array<double Housekeeping::*, velmira::kFieldCount>& MembersByField() {
+    static const auto members = [] {
+        std::array<double Housekeeping::*, velmira::kFieldCount> m{};
+        const auto& table = velmira::FieldTable();
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const auto* found =
+                std::find_if(std::begin(kMembers), std::end(kMembers),
+                             [&](const auto& e) { return e.first == table[i].name; });
+            // A field the model does not know would be written as zeros without a word.
+            if (found == std::end(kMembers)) {
+                throw std::logic_error("gen_kiss has no value for the field " +
+                                       std::string(table[i].name));
+            }
+            m[i] = found->second;
+        }
+        return m;
+    }();
+    return members;
+}
+
 }  // namespace
 
-std::array<std::uint8_t, kBeaconSize> EncodeBeacon(const Housekeeping& hk) {
-    std::array<std::uint8_t, kBeaconSize> frame{};
+std::array<std::uint8_t, velmira::kBeaconLength> EncodeBeacon(const Housekeeping& hk) {
+    std::array<std::uint8_t, velmira::kBeaconLength> frame{};
     Cursor c(frame.data());
     c.Header(kBroadcastCall, kSatelliteCall, kBeaconCsp);
-    c.S16(hk.mcuTemperature);
-    c.S16(hk.paTemperature);
-    c.S16(hk.lastRssi);
-    c.S16(hk.lastRfError);
-    c.U32(hk.txPackets);
-    c.U32(hk.rxPackets);
-    c.U32(hk.txBytes);
-    c.U32(hk.rxBytes);
-    c.U8(hk.activeConfiguration);
-    c.U16(hk.reboots);
-    c.U32(hk.rebootCause);
-    c.U32(hk.lastPacketTimestamp);
-    c.S16(hk.backgroundRssi);
-    c.U8(hk.txDutyTime);
-    c.U32(hk.totalTxPackets);
-    c.U32(hk.totalRxPackets);
-    c.U32(hk.totalTxBytes);
-    c.U32(hk.totalRxBytes);
-    assert(c.Size() == kBeaconSize);
+    assert(c.Size() == kHeaderSize);
+    const auto& table = velmira::FieldTable();
+    const auto& members = MembersByField();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const velmira::FieldSpec& field = table[i];
+        const std::size_t width = velmira::FieldWidth(field.reader);
+        assert(field.position >= static_cast<std::int16_t>(kHeaderSize) &&
+               field.position + width <= frame.size());
+        // Two's complement keeps a negative reading's low bytes right for the signed fields.
+        const auto reading =
+            static_cast<std::uint64_t>(std::llround(hk.*members[i] * field.divisor));
+        std::uint8_t* p = frame.data() + field.position;
+        for (std::size_t b = 0; b < width; ++b) {
+            p[b] = static_cast<std::uint8_t>(reading >> (8 * (width - 1 - b)));
+        }
+    }
     return frame;
 }
 
@@ -102,7 +148,7 @@ std::array<std::uint8_t, kTimestampSize> EncodeTimestamp(std::int64_t seconds) {
 }
 
 void EncodeReply(Rng& rng, std::size_t payloadSize, std::vector<std::uint8_t>& out) {
-    assert(payloadSize != kBeaconSize - kHeaderSize);
+    assert(payloadSize != velmira::kBeaconLength - kHeaderSize);
     out.resize(kHeaderSize + payloadSize);
     Cursor c(out.data());
     c.Header(kGroundCall, kSatelliteCall, kReplyCsp);

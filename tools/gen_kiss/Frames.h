@@ -4,18 +4,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "FieldTable.h"
 #include "Rng.h"
 #include "Satellite.h"
 
 namespace genkiss {
 
-// Frame sizes after un-escaping, KISS command byte included.
-inline constexpr std::size_t kBeaconSize = 75;
+// Size of a timestamp frame after un-escaping, KISS command byte included.
 inline constexpr std::size_t kTimestampSize = 20;
 
 // The housekeeping beacon: command byte 0, AX.25 header from the satellite to "CQ",
-// CSP header and the 54-byte payload of big-endian fields.
-std::array<std::uint8_t, kBeaconSize> EncodeBeacon(const Housekeeping& hk);
+// CSP header and the fields where the core's field table puts them.
+std::array<std::uint8_t, velmira::kBeaconLength> EncodeBeacon(const Housekeeping& hk);
 
 // A timestamp frame: command byte 0 and "YYYY-MM-DD HH:MM:SS" of seconds since 1970.
 std::array<std::uint8_t, kTimestampSize> EncodeTimestamp(std::int64_t seconds);

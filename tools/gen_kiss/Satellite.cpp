@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "FieldTable.h"
+
 namespace genkiss {
 namespace {
 
@@ -14,7 +16,7 @@ constexpr std::int64_t kOrbitPeriod = 5700;
 constexpr std::int64_t kSecondsPerReboot = 1'500'000;
 constexpr std::int64_t kRebootPerMillePerGap = 4;
 // A beacon on air: the AX.25 frame without the KISS command byte.
-constexpr std::uint32_t kBeaconAirBytes = 74;
+constexpr std::uint32_t kBeaconAirBytes = velmira::kBeaconLength - 1;
 // Out of our sight other ground stations still talk to the satellite: one short command
 // and its reply in this many seconds.
 constexpr std::int64_t kTrafficPeriod = 900;
@@ -138,8 +140,9 @@ Housekeeping Satellite::Beacon(Rng& rng) {
     const std::int64_t pa = std::clamp<std::int64_t>(mcu + 10 + paHeat_, -150, 450);
 
     Housekeeping hk;
-    hk.mcuTemperature = static_cast<std::int16_t>(mcu);
-    hk.paTemperature = static_cast<std::int16_t>(pa);
+    // The model keeps temperatures in tenths so that its arithmetic stays integer.
+    hk.mcuTemperature = static_cast<double>(mcu) / 10;
+    hk.paTemperature = static_cast<double>(pa) / 10;
     hk.lastRssi = static_cast<std::int16_t>(
         std::clamp<std::int64_t>(-110 + elevation_ * 50 / 90 + rng.Uniform(-3, 3), -118, -58));
     hk.lastRfError = static_cast<std::int16_t>(rfOffset_ + doppler + rng.Uniform(-12, 12));

@@ -6,26 +6,27 @@
 
 namespace genkiss {
 
-// One housekeeping sample, in the units and widths that the beacon carries.
+// One housekeeping sample, in the units the decoder shows (degrees C, dBm, counts). The beacon
+// carries each value times its field's divisor, in the width the core's field table gives.
 struct Housekeeping {
-    std::int16_t mcuTemperature = 0;  // tenths of a degree C
-    std::int16_t paTemperature = 0;   // tenths of a degree C
-    std::int16_t lastRssi = 0;        // dBm
-    std::int16_t lastRfError = 0;
-    std::uint32_t txPackets = 0;
-    std::uint32_t rxPackets = 0;
-    std::uint32_t txBytes = 0;
-    std::uint32_t rxBytes = 0;
-    std::uint8_t activeConfiguration = 0;
-    std::uint16_t reboots = 0;
-    std::uint32_t rebootCause = 0;
-    std::uint32_t lastPacketTimestamp = 0;  // on-board seconds times two
-    std::int16_t backgroundRssi = 0;        // dBm
-    std::uint8_t txDutyTime = 0;
-    std::uint32_t totalTxPackets = 0;
-    std::uint32_t totalRxPackets = 0;
-    std::uint32_t totalTxBytes = 0;
-    std::uint32_t totalRxBytes = 0;
+    double mcuTemperature = 0;
+    double paTemperature = 0;
+    double lastRssi = 0;
+    double lastRfError = 0;
+    double txPackets = 0;
+    double rxPackets = 0;
+    double txBytes = 0;
+    double rxBytes = 0;
+    double activeConfiguration = 0;
+    double reboots = 0;
+    double rebootCause = 0;
+    double lastPacketTimestamp = 0;  // on-board seconds times two
+    double backgroundRssi = 0;
+    double txDutyTime = 0;
+    double totalTxPackets = 0;
+    double totalRxPackets = 0;
+    double totalTxBytes = 0;
+    double totalRxBytes = 0;
 };
 
 // The transceiver of one satellite as seen through its beacons. Time only moves forward, and

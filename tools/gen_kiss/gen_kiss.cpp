@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,7 +15,8 @@
 
 #include "CivilTime.h"
 #include "Frames.h"
-#include "KissOutput.h"
+#include "KissWriter.h"
+#include "OutputFile.h"
 #include "Rng.h"
 #include "Satellite.h"
 
@@ -157,10 +159,14 @@ std::int64_t Jitter(Rng& rng) {
     return roll < 85 ? 0 : 1;
 }
 
-// Writes the log that the options describe; throws std::runtime_error on write errors.
+// Writes the log that the options describe; throws std::runtime_error when it cannot. The
+// log appears whole or not at all, so an interrupted run leaves no truncated log for a test
+// or benchmark to read.
 Summary Generate(const Options& o) {
-    OutputFile file(o.output);
-    KissWriter kiss(file, o.sharedFends);
+    velmira::Status error;
+    const auto file = velmira::OutputFile::Open(o.output, error);
+    if (!file) throw std::runtime_error(error->Message());
+    KissWriter kiss(*file, o.sharedFends);
     Satellite satellite(o.seed, o.start, o.interval);
     // The start takes part in the seed, so that logs of one satellite at different starts
     // differ in their passes.
@@ -171,7 +177,7 @@ Summary Generate(const Options& o) {
     summary.firstTime = o.start;
 
     const auto done = [&] {
-        return o.sizeLimit > 0 ? file.Size() >= o.sizeLimit
+        return o.sizeLimit > 0 ? kiss.Size() >= o.sizeLimit
                                : summary.beacons >= static_cast<std::uint64_t>(o.beacons);
     };
     const auto writeTimestamp = [&](std::int64_t t) {
@@ -225,8 +231,8 @@ Summary Generate(const Options& o) {
             }
         }
     }
-    summary.bytes = file.Size();
-    file.Close();
+    summary.bytes = kiss.Size();
+    if (error = file->Commit(); error) throw std::runtime_error(error->Message());
     return summary;
 }
 
