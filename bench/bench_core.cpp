@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "Exports.h"
-#include "KissBytes.h"
-#include "KissReader.h"
-#include "RawFrameLogText.h"
+#include "core/KissBytes.h"
+#include "export/Exports.h"
+#include "export/RawFrameLogText.h"
+#include "loading/KissReader.h"
 
 using namespace velmira;
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "ByteSink.h"
+#include "state/ByteSink.h"
 
 namespace velmira::fuzz {
 

@@ -1,4 +1,4 @@
-#include "ReferenceLog.h"
+#include "fuzz/ReferenceLog.h"
 
 #include <cmath>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Beacon.h"
+#include "decoding/Beacon.h"
 
 namespace velmira::fuzz {
 

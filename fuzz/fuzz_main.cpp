@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Harnesses.h"
+#include "fuzz/Harnesses.h"
 
 #ifndef FUZZ_HARNESS
 #error "FUZZ_HARNESS must name the harness function, e.g. FuzzLog"

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "Check.h"
-#include "Harnesses.h"
-#include "KissReader.h"
+#include "fuzz/Check.h"
+#include "fuzz/Harnesses.h"
+#include "loading/KissReader.h"
 
 namespace velmira::fuzz {
 

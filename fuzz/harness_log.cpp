@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "Beacon.h"
-#include "Check.h"
-#include "Exports.h"
-#include "Harnesses.h"
-#include "KissReader.h"
-#include "RawFrameLogText.h"
-#include "LineSink.h"
-#include "ReferenceLog.h"
+#include "decoding/Beacon.h"
+#include "export/Exports.h"
+#include "export/RawFrameLogText.h"
+#include "fuzz/Check.h"
+#include "fuzz/Harnesses.h"
+#include "fuzz/LineSink.h"
+#include "fuzz/ReferenceLog.h"
+#include "loading/KissReader.h"
 
 namespace velmira::fuzz {
 

@@ -3,9 +3,9 @@
 #include <variant>
 #include <vector>
 
-#include "Check.h"
-#include "Harnesses.h"
-#include "Options.h"
+#include "fuzz/Check.h"
+#include "fuzz/Harnesses.h"
+#include "nconvert/Options.h"
 
 namespace velmira::fuzz {
 

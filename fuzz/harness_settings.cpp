@@ -1,9 +1,9 @@
 #include <string>
 #include <string_view>
 
-#include "Check.h"
-#include "Exports.h"
-#include "Harnesses.h"
+#include "export/Exports.h"
+#include "fuzz/Check.h"
+#include "fuzz/Harnesses.h"
 
 namespace velmira::fuzz {
 

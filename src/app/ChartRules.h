@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "ChartMath.h"
+#include "app/chart/ChartMath.h"
 
 namespace velmira::ui {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ChartRules.h"
-#include "Form1.h"
-#include "TrendChart.h"
+#include "app/ChartRules.h"
+#include "app/Form1.h"
+#include "app/chart/TrendChart.h"
 
 namespace velmira {
 

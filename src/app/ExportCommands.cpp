@@ -4,11 +4,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "Exports.h"
-#include "Form1.h"
-#include "LocaleText.h"
-#include "OutputFile.h"
-#include "UserDialogs.h"
+#include "app/Form1.h"
+#include "app/LocaleText.h"
+#include "app/UserDialogs.h"
+#include "export/Exports.h"
+#include "export/OutputFile.h"
 
 namespace velmira {
 

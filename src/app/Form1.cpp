@@ -1,4 +1,4 @@
-#include "Form1.h"
+#include "app/Form1.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,13 +16,13 @@
 #include <QStyle>
 #include <QUrl>
 
-#include "Artwork.h"
-#include "Beacon.h"
-#include "Exports.h"
-#include "Info.h"
-#include "LocaleText.h"
-#include "TrendChart.h"
-#include "UserDialogs.h"
+#include "app/Artwork.h"
+#include "app/Info.h"
+#include "app/LocaleText.h"
+#include "app/UserDialogs.h"
+#include "app/chart/TrendChart.h"
+#include "decoding/Beacon.h"
+#include "export/Exports.h"
 
 namespace velmira {
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "ByteReaders.h"
-#include "Error.h"
-#include "Form1Controls.h"
-#include "Snapshot.h"
-#include "TelemetryState.h"
-#include "UserDialogs.h"
+#include "app/Form1Controls.h"
+#include "app/Snapshot.h"
+#include "app/UserDialogs.h"
+#include "decoding/ByteReaders.h"
+#include "state/Error.h"
+#include "state/TelemetryState.h"
 
 namespace velmira {
 

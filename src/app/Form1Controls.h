@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "TelemetryRecord.h"
+#include "state/TelemetryRecord.h"
 
 class QAction;
 class QCheckBox;

@@ -9,9 +9,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "Form1Controls.h"
-#include "TrendChart.h"
-#include "UiStyle.h"
+#include "app/Form1Controls.h"
+#include "app/UiStyle.h"
+#include "app/chart/TrendChart.h"
 
 namespace velmira {
 

@@ -1,10 +1,10 @@
-#include "Info.h"
+#include "app/Info.h"
 
 #include <QGroupBox>
 #include <QLabel>
 
-#include "Artwork.h"
-#include "UiStyle.h"
+#include "app/Artwork.h"
+#include "app/UiStyle.h"
 #include "velmira/Version.h"
 
 namespace velmira {

@@ -1,10 +1,10 @@
-#include "LocaleText.h"
+#include "app/LocaleText.h"
 
 #include <QTimeZone>
 
 #include <cmath>
 
-#include "Beacon.h"
+#include "decoding/Beacon.h"
 
 namespace velmira::ui {
 

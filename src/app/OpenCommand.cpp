@@ -7,10 +7,10 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "Form1.h"
-#include "KissReader.h"
-#include "Selection.h"
-#include "UserDialogs.h"
+#include "app/Form1.h"
+#include "app/UserDialogs.h"
+#include "loading/KissReader.h"
+#include "loading/Selection.h"
 
 namespace velmira {
 

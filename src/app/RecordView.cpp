@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <climits>
 
-#include "Beacon.h"
-#include "Form1.h"
-#include "LocaleText.h"
-#include "UiStyle.h"
+#include "app/Form1.h"
+#include "app/LocaleText.h"
+#include "app/UiStyle.h"
+#include "decoding/Beacon.h"
 
 namespace velmira {
 

@@ -1,6 +1,6 @@
 // The window snapshot: the buffer Picture2, the button "S" and the converter it starts.
 
-#include "Snapshot.h"
+#include "app/Snapshot.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "Form1.h"
-#include "OutputFile.h"
-#include "UiStyle.h"
+#include "app/Form1.h"
+#include "app/UiStyle.h"
+#include "export/OutputFile.h"
 
 namespace velmira {
 

@@ -1,4 +1,4 @@
-#include "UiStyle.h"
+#include "app/UiStyle.h"
 
 #include <QFontDatabase>
 #include <QGroupBox>

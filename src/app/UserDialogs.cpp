@@ -1,4 +1,4 @@
-#include "UserDialogs.h"
+#include "app/UserDialogs.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "Form1.h"
+#include "app/Form1.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -22,13 +22,13 @@
 #include <unistd.h>
 #endif
 
-#include "Beacon.h"
-#include "Exports.h"
-#include "FsPath.h"
-#include "KissReader.h"
-#include "OutputFile.h"
-#include "Selection.h"
-#include "TelemetryState.h"
+#include "decoding/Beacon.h"
+#include "export/Exports.h"
+#include "export/OutputFile.h"
+#include "loading/KissReader.h"
+#include "loading/Selection.h"
+#include "state/FsPath.h"
+#include "state/TelemetryState.h"
 #include "velmira/Version.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Beacon.h"
+#include "decoding/Beacon.h"
 
 #include <charconv>
 #include <cmath>

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "FieldTable.h"
-#include "RawFrameLog.h"
-#include "TelemetryRecord.h"
+#include "state/FieldTable.h"
+#include "state/RawFrameLog.h"
+#include "state/TelemetryRecord.h"
 
 namespace velmira {
 

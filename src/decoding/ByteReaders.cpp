@@ -1,4 +1,4 @@
-#include "ByteReaders.h"
+#include "decoding/ByteReaders.h"
 
 #include <array>
 #include <bit>

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "TelemetryState.h"
+#include "state/TelemetryState.h"
 
 namespace velmira {
 

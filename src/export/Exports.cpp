@@ -1,11 +1,11 @@
-#include "Exports.h"
+#include "export/Exports.h"
 
 #include <fstream>
 #include <iterator>
 
-#include "Beacon.h"
-#include "FsPath.h"
-#include "RawFrameLogText.h"
+#include "decoding/Beacon.h"
+#include "export/RawFrameLogText.h"
+#include "state/FsPath.h"
 
 namespace velmira {
 

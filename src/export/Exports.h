@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "ByteSink.h"
-#include "TelemetryState.h"
+#include "state/ByteSink.h"
+#include "state/TelemetryState.h"
 
 namespace velmira {
 

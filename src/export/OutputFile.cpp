@@ -1,4 +1,4 @@
-#include "OutputFile.h"
+#include "export/OutputFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <random>
 #include <system_error>
 
-#include "FsPath.h"
+#include "state/FsPath.h"
 
 namespace velmira {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "ByteSink.h"
-#include "Error.h"
+#include "state/ByteSink.h"
+#include "state/Error.h"
 
 namespace velmira {
 

@@ -1,4 +1,4 @@
-#include "RawFrameLogText.h"
+#include "export/RawFrameLogText.h"
 
 #include <string>
 #include <string_view>

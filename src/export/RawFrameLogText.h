@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ByteSink.h"
-#include "RawFrameLog.h"
+#include "state/ByteSink.h"
+#include "state/RawFrameLog.h"
 
 namespace velmira {
 

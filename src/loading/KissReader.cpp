@@ -1,4 +1,4 @@
-#include "KissReader.h"
+#include "loading/KissReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +8,8 @@
 #include <memory>
 #include <system_error>
 
-#include "Beacon.h"
-#include "FsPath.h"
+#include "decoding/Beacon.h"
+#include "state/FsPath.h"
 
 namespace velmira {
 

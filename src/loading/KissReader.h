@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Error.h"
-#include "TelemetryState.h"
+#include "state/Error.h"
+#include "state/TelemetryState.h"
 
 namespace velmira {
 

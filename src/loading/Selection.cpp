@@ -1,4 +1,4 @@
-#include "Selection.h"
+#include "loading/Selection.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "LargeBlock.h"
+#include "state/LargeBlock.h"
 
 namespace velmira {
 

@@ -1,4 +1,4 @@
-#include "FieldTable.h"
+#include "state/FieldTable.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "RawFrameLog.h"
+#include "state/RawFrameLog.h"
 
 #include <cstring>
 

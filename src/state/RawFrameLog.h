@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "LargeBlock.h"
+#include "state/LargeBlock.h"
 
 namespace velmira {
 

@@ -1,4 +1,4 @@
-#include "TelemetryRecord.h"
+#include "state/TelemetryRecord.h"
 
 namespace velmira {
 

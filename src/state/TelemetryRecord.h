@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "ChunkedVector.h"
-#include "FieldTable.h"
-#include "RawFrameLog.h"
+#include "state/ChunkedVector.h"
+#include "state/FieldTable.h"
+#include "state/RawFrameLog.h"
 
 namespace velmira {
 

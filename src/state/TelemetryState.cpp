@@ -1,4 +1,4 @@
-#include "TelemetryState.h"
+#include "state/TelemetryState.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "RawFrameLog.h"
-#include "TelemetryRecord.h"
+#include "state/RawFrameLog.h"
+#include "state/TelemetryRecord.h"
 
 namespace velmira {
 

@@ -1,5 +1,5 @@
-#include "AppFixtures.h"
-#include "KissBytes.h"
+#include "app/AppFixtures.h"
+#include "core/KissBytes.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "Form1.h"
-#include "QtPrinters.h"
-#include "UserDialogs.h"
+#include "app/Form1.h"
+#include "app/QtPrinters.h"
+#include "app/UserDialogs.h"
 
 namespace velmira::test {
 

@@ -5,12 +5,12 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "AppFixtures.h"
-#include "Beacon.h"
-#include "ChartRules.h"
-#include "KissReader.h"
-#include "LocaleText.h"
-#include "TrendChart.h"
+#include "app/AppFixtures.h"
+#include "app/ChartRules.h"
+#include "app/LocaleText.h"
+#include "app/chart/TrendChart.h"
+#include "decoding/Beacon.h"
+#include "loading/KissReader.h"
 
 namespace velmira::test {
 namespace {

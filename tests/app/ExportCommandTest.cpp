@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
-#include "AppFixtures.h"
-#include "Exports.h"
+#include "app/AppFixtures.h"
+#include "export/Exports.h"
 
 namespace velmira::test {
 namespace {

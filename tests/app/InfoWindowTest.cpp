@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QRadioButton>
 
-#include "AppFixtures.h"
-#include "Info.h"
+#include "app/AppFixtures.h"
+#include "app/Info.h"
 
 namespace velmira::test {
 namespace {

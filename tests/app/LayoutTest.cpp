@@ -14,9 +14,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "AppFixtures.h"
-#include "Beacon.h"
-#include "TrendChart.h"
+#include "app/AppFixtures.h"
+#include "app/chart/TrendChart.h"
+#include "decoding/Beacon.h"
 
 namespace velmira::test {
 namespace {

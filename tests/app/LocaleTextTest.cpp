@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "LocaleText.h"
-#include "QtPrinters.h"
+#include "app/LocaleText.h"
+#include "app/QtPrinters.h"
 
 namespace velmira::ui {
 namespace {

@@ -13,8 +13,8 @@
 
 #include <functional>
 
-#include "AppFixtures.h"
-#include "KissReader.h"
+#include "app/AppFixtures.h"
+#include "loading/KissReader.h"
 
 #include <QDir>
 

@@ -7,10 +7,10 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "AppFixtures.h"
-#include "Beacon.h"
-#include "ByteReaders.h"
-#include "LocaleText.h"
+#include "app/AppFixtures.h"
+#include "app/LocaleText.h"
+#include "decoding/Beacon.h"
+#include "decoding/ByteReaders.h"
 
 namespace velmira::test {
 namespace {

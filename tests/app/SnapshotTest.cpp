@@ -13,10 +13,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "AppFixtures.h"
-#include "Snapshot.h"
-#include "TrendChart.h"
-#include "Unprivileged.h"
+#include "app/AppFixtures.h"
+#include "app/Snapshot.h"
+#include "app/chart/TrendChart.h"
+#include "core/Unprivileged.h"
 
 namespace velmira::test {
 namespace {

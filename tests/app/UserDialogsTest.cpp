@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AppFixtures.h"
-#include "UserDialogs.h"
+#include "app/AppFixtures.h"
+#include "app/UserDialogs.h"
 
 namespace velmira::test {
 namespace {

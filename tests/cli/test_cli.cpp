@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "KissBytes.h"
-#include "Unprivileged.h"
+#include "core/KissBytes.h"
+#include "core/Unprivileged.h"
 
 extern char** environ;
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "Beacon.h"
-#include "KissBytes.h"
-#include "KissReader.h"
+#include "core/KissBytes.h"
+#include "decoding/Beacon.h"
+#include "loading/KissReader.h"
 
 using namespace velmira;
 using namespace velmira::test;

@@ -5,11 +5,11 @@
 #include <iterator>
 #include <string>
 
-#include "Exports.h"
-#include "KissBytes.h"
-#include "KissReader.h"
-#include "OutputFile.h"
-#include "Unprivileged.h"
+#include "core/KissBytes.h"
+#include "core/Unprivileged.h"
+#include "export/Exports.h"
+#include "export/OutputFile.h"
+#include "loading/KissReader.h"
 
 using namespace velmira;
 using namespace velmira::test;

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "KissBytes.h"
-#include "KissReader.h"
-#include "RawFrameLogText.h"
+#include "core/KissBytes.h"
+#include "export/RawFrameLogText.h"
+#include "loading/KissReader.h"
 
 using namespace velmira;
 using namespace velmira::test;

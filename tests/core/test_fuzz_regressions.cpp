@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Harnesses.h"
+#include "fuzz/Harnesses.h"
 
 namespace {
 

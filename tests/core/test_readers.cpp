@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Beacon.h"
-#include "ByteReaders.h"
-#include "KissReader.h"
+#include "decoding/Beacon.h"
+#include "decoding/ByteReaders.h"
+#include "loading/KissReader.h"
 
 using namespace velmira;
 

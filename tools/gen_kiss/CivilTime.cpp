@@ -1,4 +1,4 @@
-#include "CivilTime.h"
+#include "gen_kiss/CivilTime.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "Frames.h"
+#include "gen_kiss/Frames.h"
 
 #include <algorithm>
 #include <cassert>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "CivilTime.h"
+#include "gen_kiss/CivilTime.h"
 
 namespace genkiss {
 namespace {

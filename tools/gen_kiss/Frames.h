@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "FieldTable.h"
-#include "Rng.h"
-#include "Satellite.h"
+#include "gen_kiss/Rng.h"
+#include "gen_kiss/Satellite.h"
+#include "state/FieldTable.h"
 
 namespace genkiss {
 

@@ -1,4 +1,4 @@
-#include "KissWriter.h"
+#include "gen_kiss/KissWriter.h"
 
 namespace genkiss {
 

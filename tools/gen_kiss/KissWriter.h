@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "ByteSink.h"
+#include "state/ByteSink.h"
 
 namespace genkiss {
 

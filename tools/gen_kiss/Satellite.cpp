@@ -1,8 +1,8 @@
-#include "Satellite.h"
+#include "gen_kiss/Satellite.h"
 
 #include <algorithm>
 
-#include "FieldTable.h"
+#include "state/FieldTable.h"
 
 namespace genkiss {
 namespace {

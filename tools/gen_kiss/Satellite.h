@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Rng.h"
+#include "gen_kiss/Rng.h"
 
 namespace genkiss {
 

@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "CivilTime.h"
-#include "Frames.h"
-#include "KissWriter.h"
-#include "OutputFile.h"
-#include "Rng.h"
-#include "Satellite.h"
+#include "export/OutputFile.h"
+#include "gen_kiss/CivilTime.h"
+#include "gen_kiss/Frames.h"
+#include "gen_kiss/KissWriter.h"
+#include "gen_kiss/Rng.h"
+#include "gen_kiss/Satellite.h"
 
 namespace genkiss {
 namespace {

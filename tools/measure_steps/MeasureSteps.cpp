@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "Form1.h"
+#include "app/Form1.h"
 
 namespace {
 

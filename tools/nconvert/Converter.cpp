@@ -1,6 +1,6 @@
-#include "Converter.h"
+#include "nconvert/Converter.h"
 
-#include "OutputFile.h"
+#include "export/OutputFile.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -2,7 +2,7 @@
 // the PNG beside its source.
 #pragma once
 
-#include "Options.h"
+#include "nconvert/Options.h"
 
 #include <QImage>
 

@@ -1,4 +1,4 @@
-#include "Options.h"
+#include "nconvert/Options.h"
 
 #include <charconv>
 #include <system_error>

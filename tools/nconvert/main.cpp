@@ -1,6 +1,6 @@
 // nconvert: converts images into PNG files beside them; see usageText() for the options.
-#include "Converter.h"
-#include "Options.h"
+#include "nconvert/Converter.h"
+#include "nconvert/Options.h"
 
 #include <QtGlobal>
 

@@ -9,8 +9,8 @@
 
 #include <cstdio>
 
-#include "Form1.h"
-#include "Info.h"
+#include "app/Form1.h"
+#include "app/Info.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ChartMath.h"
+#include "app/chart/ChartMath.h"
 
 #include <algorithm>
 #include <climits>

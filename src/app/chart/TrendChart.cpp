@@ -1,4 +1,4 @@
-#include "TrendChart.h"
+#include "app/chart/TrendChart.h"
 
 #include <QFontMetrics>
 #include <QLocale>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "TrendChartMetrics.h"
+#include "app/chart/TrendChartMetrics.h"
 
 namespace velmira {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "ChartMath.h"
+#include "app/chart/ChartMath.h"
 
 namespace velmira {
 

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "TrendChart.h"
-#include "TrendChartMetrics.h"
+#include "app/chart/TrendChart.h"
+#include "app/chart/TrendChartMetrics.h"
 
 namespace velmira {
 

@@ -5,8 +5,8 @@
 
 #include <QString>
 
-#include "ChartMath.h"
-#include "TrendChart.h"
+#include "app/chart/ChartMath.h"
+#include "app/chart/TrendChart.h"
 
 namespace velmira::test {
 

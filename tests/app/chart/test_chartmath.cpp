@@ -4,7 +4,7 @@
 #include <limits>
 #include <random>
 
-#include "ChartMath.h"
+#include "app/chart/ChartMath.h"
 
 using namespace velmira::chart;
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "ChartSamples.h"
-#include "TrendChart.h"
+#include "app/chart/ChartSamples.h"
+#include "app/chart/TrendChart.h"
 
 using velmira::TrendChart;
 using velmira::test::applyWindowScaling;

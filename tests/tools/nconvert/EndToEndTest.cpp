@@ -1,5 +1,5 @@
 // Runs the built nconvert executable on files in a temporary folder.
-#include "TestImages.h"
+#include "tools/nconvert/TestImages.h"
 
 #include <gtest/gtest.h>
 

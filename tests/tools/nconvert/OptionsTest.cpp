@@ -1,5 +1,5 @@
-#include "Converter.h"
-#include "Options.h"
+#include "nconvert/Converter.h"
+#include "nconvert/Options.h"
 
 #include <gtest/gtest.h>
 

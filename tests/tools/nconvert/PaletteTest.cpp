@@ -1,5 +1,5 @@
-#include "Converter.h"
-#include "TestImages.h"
+#include "nconvert/Converter.h"
+#include "tools/nconvert/TestImages.h"
 
 #include <gtest/gtest.h>
 
