@@ -7,8 +7,9 @@
 #include "app/Form1.h"
 #include "app/LocaleText.h"
 #include "app/UserDialogs.h"
+#include "export/AtomicOutputFile.h"
 #include "export/Exports.h"
-#include "export/OutputFile.h"
+#include "export/OutputPath.h"
 
 namespace velmira {
 
@@ -22,7 +23,7 @@ constexpr const char* kNoInputFile = "no input file";
 template <typename Write>
 Status WriteOutput(const std::string& path, Write&& write) {
     Status error;
-    const std::unique_ptr<OutputFile> out = OutputFile::Open(path, error);
+    const std::unique_ptr<AtomicOutputFile> out = AtomicOutputFile::Open(path, error);
     if (!out) return error;
     write(*out);
     return out->Commit();
@@ -51,7 +52,7 @@ void Form1::WriteCSVFile() {
     }
     const std::string path = OutputPathFor(state_.CurrentFile, ".csv");
     const std::array<std::string, kFieldCount> names = FieldCaptions();
-    if (const Status failed = WriteOutput(path, [&](OutputFile& out) {
+    if (const Status failed = WriteOutput(path, [&](AtomicOutputFile& out) {
             WriteCsv(state_.records, names, exportSeparator_, out);
         })) {
         ReportExportFailure(failed->Message());
@@ -73,8 +74,8 @@ void Form1::WriteTLMFile() {
     view.names = FieldCaptions();
     for (std::size_t i = 0; i < view.values.size(); ++i)
         view.values[i] = ui::ExportText(ui_.Text1[i]->text(), decimalSeparator_, exportSeparator_);
-    if (const Status failed =
-            WriteOutput(path, [&](OutputFile& out) { WriteReport(view, state_.rawLog, out); })) {
+    if (const Status failed = WriteOutput(
+            path, [&](AtomicOutputFile& out) { WriteReport(view, state_.rawLog, out); })) {
         ReportExportFailure(failed->Message());
         return;
     }

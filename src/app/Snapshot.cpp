@@ -20,7 +20,8 @@
 
 #include "app/Form1.h"
 #include "app/UiStyle.h"
-#include "export/OutputFile.h"
+#include "export/AtomicOutputFile.h"
+#include "export/OutputPath.h"
 
 namespace velmira {
 
@@ -65,7 +66,8 @@ Status SaveBmp(const QImage& image, const QString& path) {
     QImageWriter writer(&buffer, "bmp");
     if (!writer.write(image)) return fail(writer.errorString());
     Status error;
-    const std::unique_ptr<OutputFile> file = OutputFile::Open(path.toStdString(), error);
+    const std::unique_ptr<AtomicOutputFile> file =
+        AtomicOutputFile::Open(path.toStdString(), error);
     if (!file) return fail(QString::fromStdString(error->reason));
     file->Write(std::string_view(bmp.constData(), static_cast<std::size_t>(bmp.size())));
     if (const Status failed = file->Commit()) return fail(QString::fromStdString(failed->reason));

@@ -23,8 +23,8 @@
 #endif
 
 #include "decoding/Beacon.h"
+#include "export/AtomicOutputFile.h"
 #include "export/Exports.h"
-#include "export/OutputFile.h"
 #include "loading/KissReader.h"
 #include "loading/Selection.h"
 #include "state/FsPath.h"
@@ -173,9 +173,9 @@ std::string DecimalSeparatorFromEnvironment() {
     return sep;
 }
 
-std::unique_ptr<OutputFile> OpenOutput(const std::string& path, Status& error) {
-    if (path == "-") return OutputFile::StandardOutput();
-    return OutputFile::Open(path, error);
+std::unique_ptr<AtomicOutputFile> OpenOutput(const std::string& path, Status& error) {
+    if (path == "-") return AtomicOutputFile::StandardOutput();
+    return AtomicOutputFile::Open(path, error);
 }
 
 int Fail(const Error& e) {
@@ -222,15 +222,15 @@ int Run(int argc, char** argv) {
 
     // Open every output before writing any, so a bad path leaves nothing written.
     Status error;
-    std::unique_ptr<OutputFile> csv;
-    std::unique_ptr<OutputFile> report;
+    std::unique_ptr<AtomicOutputFile> csv;
+    std::unique_ptr<AtomicOutputFile> report;
     if (opt.csvPath && !(csv = OpenOutput(*opt.csvPath, error))) return Fail(*error);
     if (opt.reportPath && !(report = OpenOutput(*opt.reportPath, error))) return Fail(*error);
     if (csv) WriteCsv(state.records, DefaultFieldNames(), sep, *csv);
     if (report)
         WriteReport(ViewOfRecord(state, static_cast<std::size_t>(opt.record), sep), state.rawLog,
                     *report);
-    for (OutputFile* out : {csv.get(), report.get()}) {
+    for (AtomicOutputFile* out : {csv.get(), report.get()}) {
         if (out == nullptr) continue;
         if (const Status s = out->Commit()) return Fail(*s);
     }

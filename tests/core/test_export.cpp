@@ -7,8 +7,9 @@
 
 #include "core/KissBytes.h"
 #include "core/Unprivileged.h"
+#include "export/AtomicOutputFile.h"
 #include "export/Exports.h"
-#include "export/OutputFile.h"
+#include "export/OutputPath.h"
 #include "loading/KissReader.h"
 
 using namespace velmira;
@@ -139,7 +140,7 @@ TEST_F(TempDir, OutputAppearsOnlyOnCommit) {
     const fs::path target = dir / "out.csv";
     { std::ofstream(target) << "old"; }
     Status error;
-    auto out = OutputFile::Open(target.string(), error);
+    auto out = AtomicOutputFile::Open(target.string(), error);
     ASSERT_TRUE(out) << error->Message();
     out->Write("new content");
     EXPECT_EQ(ReadAll(target), "old");
@@ -148,7 +149,7 @@ TEST_F(TempDir, OutputAppearsOnlyOnCommit) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
     // Abandoned before commit: the old file stays and no temporary file is left.
-    out = OutputFile::Open(target.string(), error);
+    out = AtomicOutputFile::Open(target.string(), error);
     out->Write("partial");
     out.reset();
     EXPECT_EQ(ReadAll(target), "new content");
@@ -163,7 +164,7 @@ TEST_F(TempDir, OutputThroughALinkReplacesTheFileItNames) {
     { std::ofstream(target) << "old"; }
     fs::create_symlink(target, link);
     Status error;
-    auto out = OutputFile::Open(link.string(), error);
+    auto out = AtomicOutputFile::Open(link.string(), error);
     ASSERT_TRUE(out) << error->Message();
     out->Write("new");
     EXPECT_FALSE(out->Commit().has_value());
@@ -173,11 +174,11 @@ TEST_F(TempDir, OutputThroughALinkReplacesTheFileItNames) {
 
 TEST_F(TempDir, OutputFailuresNameThePath) {
     Status error;
-    EXPECT_FALSE(OutputFile::Open((dir / "missing" / "x.csv").string(), error));
+    EXPECT_FALSE(AtomicOutputFile::Open((dir / "missing" / "x.csv").string(), error));
     ASSERT_TRUE(error);
     EXPECT_NE(error->Message().find("missing/x.csv"), std::string::npos);
 
-    EXPECT_FALSE(OutputFile::Open(dir.string(), error));
+    EXPECT_FALSE(AtomicOutputFile::Open(dir.string(), error));
     EXPECT_EQ(error->reason, "is a directory");
 }
 
@@ -185,22 +186,22 @@ TEST_F(TempDir, ReadOnlyFolderFailsToOpen) {
     if (RerunAsNobody()) return;
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
     Status error;
-    EXPECT_FALSE(OutputFile::Open((dir / "x.csv").string(), error));
+    EXPECT_FALSE(AtomicOutputFile::Open((dir / "x.csv").string(), error));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->reason, "Permission denied");
     EXPECT_NE(error->Message().find("x.csv"), std::string::npos);
     fs::permissions(dir, fs::perms::owner_all);
 }
 
-TEST(OutputFile, SpecialFilesAreWrittenDirectly) {
+TEST(AtomicOutputFile, SpecialFilesAreWrittenDirectly) {
     Status error;
-    auto out = OutputFile::Open("/dev/null", error);
+    auto out = AtomicOutputFile::Open("/dev/null", error);
     ASSERT_TRUE(out);
     out->Write("x");
     EXPECT_FALSE(out->Commit().has_value());
     EXPECT_TRUE(fs::is_character_file("/dev/null"));  // never renamed over
 
-    out = OutputFile::Open("/dev/full", error);
+    out = AtomicOutputFile::Open("/dev/full", error);
     ASSERT_TRUE(out);
     out->Write("x");
     const Status s = out->Commit();

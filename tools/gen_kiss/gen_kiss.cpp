@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "export/OutputFile.h"
+#include "export/AtomicOutputFile.h"
 #include "gen_kiss/CivilTime.h"
 #include "gen_kiss/Frames.h"
 #include "gen_kiss/KissWriter.h"
@@ -164,7 +164,7 @@ std::int64_t Jitter(Rng& rng) {
 // or benchmark to read.
 Summary Generate(const Options& o) {
     velmira::Status error;
-    const auto file = velmira::OutputFile::Open(o.output, error);
+    const auto file = velmira::AtomicOutputFile::Open(o.output, error);
     if (!file) throw std::runtime_error(error->Message());
     KissWriter kiss(*file, o.sharedFends);
     Satellite satellite(o.seed, o.start, o.interval);

@@ -1,13 +1,14 @@
 #include "nconvert/Converter.h"
 
-#include "export/OutputFile.h"
+#include "export/AtomicOutputFile.h"
+#include "export/OutputPath.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
@@ -312,15 +313,19 @@ std::optional<ConvertError> readImage(const std::string& path, QImage& image) {
     return std::nullopt;
 }
 
-// QSaveFile writes beside the target and renames only on commit; its destructor removes
-// the temporary file on every early return, so no partial PNG is ever left.
+// Encoded in memory, then written by the program's one writer of whole files: it writes
+// beside the target and renames only on commit, so no partial PNG is ever left.
 std::optional<ConvertError> writePng(const std::string& path, const QImage& image) {
-    QSaveFile file(toQt(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return fail("write", path, file.errorString().toStdString());
-    QImageWriter writer(&file, "png");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     if (!writer.write(image)) return fail("write", path, writer.errorString().toStdString());
-    if (!file.commit()) return fail("write", path, file.errorString().toStdString());
+    Status error;
+    const std::unique_ptr<AtomicOutputFile> file = AtomicOutputFile::Open(path, error);
+    if (!file) return fail("write", path, error->reason);
+    file->Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    if (const Status failed = file->Commit()) return fail("write", path, failed->reason);
     return std::nullopt;
 }
 

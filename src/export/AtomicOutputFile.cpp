@@ -1,4 +1,4 @@
-#include "export/OutputFile.h"
+#include "export/AtomicOutputFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,24 +28,9 @@ std::string ErrnoText(int err) {
 
 }  // namespace
 
-std::size_t FileNameStart(std::string_view path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string_view::npos ? 0 : slash + 1;
-}
-
-std::string OutputPathFor(std::string_view logPath, std::string_view newExtension) {
-    if (logPath.empty()) return {};
-    const std::size_t nameStart = FileNameStart(logPath);
-    const std::size_t dot = logPath.rfind('.');
-    std::string out(logPath.substr(
-        0, dot != std::string_view::npos && dot >= nameStart ? dot : logPath.size()));
-    out.append(newExtension);
-    return out;
-}
-
-std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, Status& error) {
+std::unique_ptr<AtomicOutputFile> AtomicOutputFile::Open(const std::string& path, Status& error) {
     error.reset();
-    std::unique_ptr<OutputFile> out(new OutputFile());
+    std::unique_ptr<AtomicOutputFile> out(new AtomicOutputFile());
     out->path_ = path;
     out->buffer_.reserve(kBufferSize);
     std::error_code ec;
@@ -88,8 +73,8 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, Status& er
     return nullptr;
 }
 
-std::unique_ptr<OutputFile> OutputFile::StandardOutput() {
-    std::unique_ptr<OutputFile> out(new OutputFile());
+std::unique_ptr<AtomicOutputFile> AtomicOutputFile::StandardOutput() {
+    std::unique_ptr<AtomicOutputFile> out(new AtomicOutputFile());
     out->path_.assign(1, '-');  // not = "-": GCC 12 warns falsely (-Wrestrict) on that
     out->file_ = stdout;
     out->ownsFile_ = false;
@@ -97,11 +82,11 @@ std::unique_ptr<OutputFile> OutputFile::StandardOutput() {
     return out;
 }
 
-OutputFile::~OutputFile() {
+AtomicOutputFile::~AtomicOutputFile() {
     Discard();
 }
 
-void OutputFile::Discard() {
+void AtomicOutputFile::Discard() {
     if (file_ != nullptr && ownsFile_) std::fclose(file_);
     file_ = nullptr;
     if (!tempPath_.empty()) {
@@ -111,7 +96,7 @@ void OutputFile::Discard() {
     }
 }
 
-void OutputFile::Write(std::string_view bytes) {
+void AtomicOutputFile::Write(std::string_view bytes) {
     if (writeError_ != 0 || file_ == nullptr) return;
     if (buffer_.size() + bytes.size() <= kBufferSize) {
         buffer_.append(bytes);
@@ -132,13 +117,13 @@ void OutputFile::Write(std::string_view bytes) {
     }
 }
 
-Status OutputFile::Fail(const char* action, int err) {
+Status AtomicOutputFile::Fail(const char* action, int err) {
     Status s = Error{path_, action, ErrnoText(err)};
     Discard();
     return s;
 }
 
-Status OutputFile::Commit() {
+Status AtomicOutputFile::Commit() {
     if (file_ == nullptr) return Error{path_, "cannot write", "output already closed"};
     if (writeError_ == 0 && !buffer_.empty()) {
         errno = 0;

@@ -10,29 +10,20 @@
 
 namespace velmira {
 
-// Where the file name begins in path: after its last "/" or "\\" (a path may come from
-// either platform), 0 when it has neither.
-std::size_t FileNameStart(std::string_view path);
-
-// The path of an export beside a log: the file name's extension (its part from its last
-// ".") replaced by newExtension (".csv"); a name without one gets it appended. Folder
-// names are never cut. Returns "" for an empty logPath.
-std::string OutputPathFor(std::string_view logPath, std::string_view newExtension);
-
 // An output file that appears whole or not at all. A regular (or not yet existing) target
 // is written to a temporary file beside it and renamed over it by Commit(); a target that
 // exists and is not a regular file (a terminal, a pipe, /dev/null) is written directly.
 // A symbolic link is followed: the file it names is replaced, and the link stays.
 // Destroying an uncommitted output removes the temporary file.
-class OutputFile final : public ByteSink {
+class AtomicOutputFile final : public ByteSink {
   public:
-    ~OutputFile() override;
+    ~AtomicOutputFile() override;
 
     // Opens the output for path (UTF-8). Fails when the folder is missing or read-only,
     // the path is a directory, or the file cannot be created.
-    static std::unique_ptr<OutputFile> Open(const std::string& path, Status& error);
+    static std::unique_ptr<AtomicOutputFile> Open(const std::string& path, Status& error);
     // Wraps standard output; Commit flushes it.
-    static std::unique_ptr<OutputFile> StandardOutput();
+    static std::unique_ptr<AtomicOutputFile> StandardOutput();
 
     void Write(std::string_view bytes) override;
 
@@ -43,7 +34,7 @@ class OutputFile final : public ByteSink {
     const std::string& Path() const { return path_; }
 
   private:
-    OutputFile() = default;
+    AtomicOutputFile() = default;
     Status Fail(const char* action, int err);
     void Discard();
 
