@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -121,6 +122,11 @@ void Form1::MenuFileExit() {
     if (info_ != nullptr) info_->close();
     close();
     QCoreApplication::quit();
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    SizePicture2();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -1,9 +1,10 @@
 #pragma once
 
 // The main window: the record view with field selection and navigation, the trend chart
-// of the selected field, and the commands of its menus. Its routines are split by concern
-// over Form1.cpp (start-up, menus, windows), RecordView.cpp, ChartView.cpp,
-// OpenCommand.cpp, ExportCommands.cpp and Snapshot.cpp.
+// of the selected field, and the commands of its menus. Its routines are split by concern,
+// one file each: Form1.cpp (start-up, menus, window events), Form1Layout.cpp (the
+// controls and their places), Form1RecordView.cpp, Form1ChartView.cpp,
+// Form1OpenCommand.cpp, Form1Exports.cpp and Form1Snapshot.cpp.
 
 #include <QImage>
 #include <QLocale>
@@ -40,7 +41,7 @@ class Form1 : public QMainWindow {
     Form1(std::unique_ptr<ui::UserDialogs> dialogs, ProgramPlace place, QWidget* parent = nullptr);
     ~Form1() override;
 
-    // --- Record view (RecordView.cpp) ---
+    // --- Record view (Form1RecordView.cpp) ---
 
     // Puts the 18 field names into the option captions and empties the record store.
     void InitFieldCaptions();
@@ -55,7 +56,7 @@ class Form1 : public QMainWindow {
     // With no records the view and the counter keep what they show.
     void HScroll1_Change();
 
-    // --- Trend chart (ChartView.cpp) ---
+    // --- Trend chart (Form1ChartView.cpp) ---
 
     // Charts field Index (0..17; others are ignored) over all records: bars when Check1
     // is checked, a line otherwise, labels thinned above 40 rows.
@@ -65,14 +66,14 @@ class Form1 : public QMainWindow {
 
     // --- Commands ---
 
-    // The Open command (OpenCommand.cpp): clears the data set, asks for log files and
+    // The Open command (Form1OpenCommand.cpp): clears the data set, asks for log files and
     // reads them in sorted order, refreshing the view after each. A cancel reads the
     // previous selection again. Does nothing while a load is running.
     void MenuFileOpen();
     // Reads paths as one selection, as if the dialog had returned them (command line and
     // dropped files). Does nothing while a load is running.
     void OpenSelection(const QStringList& paths);
-    // Writes the CSV export beside CurrentFile (ExportCommands.cpp); reports in Text4.
+    // Writes the CSV export beside CurrentFile (Form1Exports.cpp); reports in Text4.
     void WriteCSVFile();
     // Writes the telemetry report of the displayed record beside CurrentFile; reports in
     // Text4.
@@ -81,7 +82,7 @@ class Form1 : public QMainWindow {
     void MnuInfo();
     // Ends the program at once: every window closes, a running load stops.
     void MenuFileExit();
-    // The snapshot button "S" (Snapshot.cpp): copies the client area without Check1 and
+    // The snapshot button "S" (Form1Snapshot.cpp): copies the client area without Check1 and
     // Command1 into Picture2, saves it as ImagePath + the log's name with extension ".bmp",
     // and starts the converter on it without waiting. Text4 reports each outcome: saved,
     // converted, conversion failed; a save that fails and a converter that cannot be
@@ -128,7 +129,7 @@ class Form1 : public QMainWindow {
     // The option captions as single-byte texts, for the exports.
     std::array<std::string, kFieldCount> FieldCaptions() const;
     void ReportExportFailure(const std::string& message);
-    // Snapshot steps (Snapshot.cpp).
+    // Snapshot steps (Form1Snapshot.cpp).
     void SizePicture2();
     void CapturePicture2();
     Status SavePicture2(const std::string& path) const;

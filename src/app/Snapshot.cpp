@@ -1,96 +1,16 @@
-// The window snapshot: the buffer Picture2, the button "S" and the converter it starts.
+// The rules of the window snapshot: where the picture goes, and how the converter is
+// found and called.
 
 #include "app/Snapshot.h"
 
-#include <QBuffer>
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
-#include <QLineEdit>
-#include <QProcess>
-#include <QPushButton>
-#include <QResizeEvent>
 #include <QStandardPaths>
 
-#include <initializer_list>
-#include <utility>
-#include <vector>
-
-#include "app/Form1.h"
-#include "app/UiStyle.h"
-#include "export/AtomicOutputFile.h"
 #include "export/OutputPath.h"
 
 namespace velmira {
-
-namespace {
-
-constexpr const char* kCannotSave = "cannot save snapshot";
-// How long closing the window waits for a running conversion, so that a snapshot taken
-// just before quitting still becomes a PNG; a converter that hangs is then killed.
-constexpr int kExitWaitMs = 10000;
-
-// Hides widgets for its lifetime and then gives each its former visibility back, also
-// when the code in between leaves early.
-class HiddenWhile {
-  public:
-    explicit HiddenWhile(std::initializer_list<QWidget*> widgets) {
-        for (QWidget* w : widgets) {
-            shown_.emplace_back(w, w->isVisible());
-            w->hide();
-        }
-    }
-    ~HiddenWhile() {
-        for (const auto& [w, visible] : shown_) w->setVisible(visible);
-    }
-    HiddenWhile(const HiddenWhile&) = delete;
-    HiddenWhile& operator=(const HiddenWhile&) = delete;
-
-  private:
-    std::vector<std::pair<QWidget*, bool>> shown_;
-};
-
-// Writes the image as a BMP that appears whole or not at all, replacing any file there.
-Status SaveBmp(const QImage& image, const QString& path) {
-    const auto fail = [&path](const QString& reason) {
-        return Error{path.toStdString(), kCannotSave, reason.toStdString()};
-    };
-    if (QFileInfo(path).isDir()) return fail(QStringLiteral("is a folder"));
-    // Encoded in memory first, then written by the exports' own writer, so that every file
-    // the program writes is replaced whole or not at all in one way.
-    QByteArray bmp;
-    QBuffer buffer(&bmp);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "bmp");
-    if (!writer.write(image)) return fail(writer.errorString());
-    Status error;
-    const std::unique_ptr<AtomicOutputFile> file =
-        AtomicOutputFile::Open(path.toStdString(), error);
-    if (!file) return fail(QString::fromStdString(error->reason));
-    file->Write(std::string_view(bmp.constData(), static_cast<std::size_t>(bmp.size())));
-    if (const Status failed = file->Commit()) return fail(QString::fromStdString(failed->reason));
-    return std::nullopt;
-}
-
-// The status line once the converter has ended: success needs exit code 0 and the PNG
-// actually there; otherwise the BMP is what remains, with the first line the converter wrote on
-// why.
-QString ConversionStatus(const QString& bmpPath, bool exitedOk, const QByteArray& errors) {
-    const QString png = QString::fromStdString(OutputPathFor(bmpPath.toStdString(), ".png"));
-    if (exitedOk && QFileInfo(png).isFile()) return png + QStringLiteral(" converted and saved");
-    QString status = bmpPath + QStringLiteral(" saved, conversion to PNG failed");
-    for (const QByteArray& line : errors.split('\n')) {
-        const QString text = QString::fromLocal8Bit(line).trimmed();
-        if (text.isEmpty()) continue;
-        status += QStringLiteral(": ") + text;
-        break;
-    }
-    return status;
-}
-
-}  // namespace
 
 ProgramPlace ProgramPlace::OfThisProgram() {
     return {QCoreApplication::applicationDirPath(),
@@ -126,91 +46,6 @@ QString FindConverter(const ProgramPlace& place) {
         if (beside.isFile() && beside.isExecutable()) return beside.absoluteFilePath();
     }
     return place.findOnPath ? place.findOnPath(QStringLiteral("nconvert")) : QString();
-}
-
-void Form1::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    SizePicture2();
-}
-
-void Form1::SizePicture2() {
-    const qreal ratio = devicePixelRatioF();
-    const QSize size = ui_.client->size() * ratio;
-    if (picture2_.size() == size && picture2_.devicePixelRatio() == ratio) return;
-    picture2_ = QImage(size, QImage::Format_RGB32);
-    picture2_.setDevicePixelRatio(ratio);
-    picture2_.fill(ui::BgrColor(ui::kFaceGrey));
-}
-
-void Form1::CapturePicture2() {
-    const HiddenWhile hidden{ui_.Check1, ui_.Command1};
-    // The window repaints without the two controls, and input that came meanwhile is
-    // handled before the copy, not in the middle of the snapshot.
-    QCoreApplication::processEvents();
-    if (picture2_.isNull()) SizePicture2();  // a window that was never shown
-    ui_.client->render(&picture2_);
-}
-
-Status Form1::SavePicture2(const std::string& path) const {
-    if (state_.CurrentFile.empty()) return Error{path, kCannotSave, "no log file read yet"};
-    const QString target = QString::fromStdString(path);
-    // A log named *.bmp in the snapshot folder would be replaced, then deleted by -D.
-    if (QFileInfo(target) == QFileInfo(QString::fromStdString(state_.CurrentFile)))
-        return Error{path, kCannotSave, "it would replace the log file"};
-    return SaveBmp(picture2_, target);
-}
-
-void Form1::Command1_Click() {
-    CapturePicture2();
-    const std::string path = SnapshotPathFor(state_.ImagePath, state_.CurrentFile);
-    if (const Status failed = SavePicture2(path)) {
-        ReportExportFailure(failed->Message());
-        return;
-    }
-    const QString bmp = QString::fromStdString(path);
-    ui_.Text4->setText(bmp + QStringLiteral(" saved"));
-    StartConverter(bmp);
-}
-
-void Form1::StartConverter(const QString& bmpPath) {
-    const QString program = FindConverter(place_);
-    if (program.isEmpty()) {
-        ReportConverterMissing();
-        return;
-    }
-    // Owned by the window until it has ended; every click gets a process of its own.
-    auto* process = new QProcess(this);
-    process->setProgram(program);
-    process->setArguments(ConverterArguments(bmpPath));
-    process->setStandardInputFile(QProcess::nullDevice());
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError e) {
-        // After any other error the process still ends with finished().
-        if (e != QProcess::FailedToStart) return;
-        process->deleteLater();
-        ReportConverterMissing();
-    });
-    connect(process, &QProcess::finished, this,
-            [this, process, bmpPath](int exitCode, QProcess::ExitStatus status) {
-                process->deleteLater();
-                const bool exitedOk = status == QProcess::NormalExit && exitCode == 0;
-                ui_.Text4->setText(
-                    ConversionStatus(bmpPath, exitedOk, process->readAllStandardError()));
-            });
-    process->start();
-}
-
-void Form1::ReportConverterMissing() {
-    dialogs_->ShowMessage(this, QStringLiteral("Error"), QStringLiteral("nconvert.exe not found"),
-                          ui::UserDialogs::Icon::Information);
-}
-
-void Form1::LetConvertersFinish() {
-    for (QProcess* process : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
-        // The window's members and controls are destroyed before its children, so a process
-        // that ends while being deleted must not report to them.
-        process->disconnect(this);
-        process->waitForFinished(kExitWaitMs);
-    }
 }
 
 }  // namespace velmira
