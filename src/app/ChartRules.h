@@ -4,9 +4,13 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "app/chart/ChartMath.h"
+#include "state/TelemetryRecord.h"
 
 namespace velmira::ui {
 
@@ -18,5 +22,26 @@ using chart::CategoryDivisions;
 QString RowLabelOf(std::string_view rxTime);
 // The same characters as a view into rxTime.
 std::string_view RowLabelPart(std::string_view rxTime);
+
+// The row labels of one chart draw. They are read from the record store while it holds the
+// drawn records; Freeze() copies them, 8 characters a row at most, before the store is
+// reset, so that the chart keeps its labels until it is drawn again.
+class ChartLabels {
+  public:
+    // Labels of rows 1..rows, read from store, which must outlive this object or be frozen
+    // first.
+    ChartLabels(const RecordStore& store, std::size_t rows);
+    // Copies the labels out of the store and stops reading it; frozen labels stay frozen.
+    void Freeze();
+    // The label of row r (1-based); empty outside the rows.
+    QString Get(int r) const;
+
+  private:
+    static constexpr std::size_t kWidth = 8;
+    const RecordStore* store_;  // nullptr once frozen
+    std::size_t rows_;
+    std::vector<char> chars_;
+    std::vector<std::uint8_t> lengths_;
+};
 
 }  // namespace velmira::ui

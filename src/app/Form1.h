@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ChartRules.h"
 #include "app/Form1Controls.h"
 #include "app/Snapshot.h"
 #include "app/UserDialogs.h"
@@ -145,9 +146,10 @@ class Form1 : public QMainWindow {
     std::vector<std::string> list3_;
     std::unique_ptr<Info> info_;  // kept after closing, replaced at the next opening
     QLocale locale_;
-    std::string decimalSeparator_;              // as the locale writes it, for the window (UTF-8)
-    std::string exportSeparator_;               // one byte, for the CSV file and the report
-    RangeMessageHandler previousRangeHandler_;  // given back when the window goes
+    std::string decimalSeparator_;  // as the locale writes it, for the window (UTF-8)
+    std::string exportSeparator_;   // one byte, for the CSV file and the report
+    std::shared_ptr<ui::ChartLabels> chartLabels_;  // the labels of the last chart draw
+    RangeMessageHandler previousRangeHandler_;      // given back when the window goes
     bool loading_ = false;
     bool exiting_ = false;  // Exit or the close box: a running load stops before its next file
 };

@@ -31,34 +31,35 @@ QString RowLabelOf(std::string_view rxTime) {
 
 }  // namespace ui
 
-namespace {
+namespace ui {
 
-// The row labels of one draw: at most 8 single-byte characters per row.
-class CompactLabels {
-  public:
-    explicit CompactLabels(std::size_t rows) : chars_(rows * kWidth), lengths_(rows) {}
+ChartLabels::ChartLabels(const RecordStore& store, std::size_t rows)
+    : store_(&store), rows_(rows) {}
 
-    // Keeps the label of row k (1-based) taken from its reception time.
-    void Set(std::size_t k, std::string_view rxTime) {
-        const std::string_view part = ui::RowLabelPart(rxTime);
+void ChartLabels::Freeze() {
+    if (store_ == nullptr) return;
+    const std::size_t rows = std::min(rows_, store_->RecordCount());
+    chars_.resize(rows * kWidth);
+    lengths_.resize(rows);
+    for (std::size_t k = 1; k <= rows; ++k) {
+        const std::string_view part = RowLabelPart(store_->RxTime(k));
         std::copy(part.begin(), part.end(),
                   chars_.begin() + static_cast<std::ptrdiff_t>((k - 1) * kWidth));
         lengths_[k - 1] = static_cast<std::uint8_t>(part.size());
     }
-    // The label of row r (1-based); empty outside the rows kept.
-    QString Get(int r) const {
-        if (r < 1 || static_cast<std::size_t>(r) > lengths_.size()) return {};
-        const auto k = static_cast<std::size_t>(r - 1);
-        return QString::fromLatin1(chars_.data() + k * kWidth, lengths_[k]);
-    }
+    store_ = nullptr;
+}
 
-  private:
-    static constexpr std::size_t kWidth = 8;
-    std::vector<char> chars_;
-    std::vector<std::uint8_t> lengths_;
-};
+QString ChartLabels::Get(int r) const {
+    if (r < 1) return {};
+    const auto k = static_cast<std::size_t>(r);
+    if (store_ != nullptr)
+        return k <= rows_ && k <= store_->RecordCount() ? RowLabelOf(store_->RxTime(k)) : QString();
+    if (k > lengths_.size()) return {};
+    return QString::fromLatin1(chars_.data() + (k - 1) * kWidth, lengths_[k - 1]);
+}
 
-}  // namespace
+}  // namespace ui
 
 void Form1::DrawChart(int Index) {
     if (Index < 0 || Index >= kFieldCount) return;
@@ -83,12 +84,11 @@ void Form1::DrawChart(int Index) {
 
     std::vector<double> values(static_cast<std::size_t>(n));
     for (std::size_t k = 1; k <= values.size(); ++k) values[k - 1] = records.Value(k, Index);
-    // The chart keeps what it was given until the next draw, labels included: an Open that
-    // reads nothing empties the store but leaves the chart as it was. So the labels are
-    // copied here, compactly; the chart turns only the few it draws into text.
-    auto labels = std::make_shared<CompactLabels>(static_cast<std::size_t>(n));
-    for (std::size_t k = 1; k <= values.size(); ++k) labels->Set(k, records.RxTime(k));
-    chart.setSeries(std::move(values), [labels](int r) -> QString { return labels->Get(r); });
+    // The labels are read from the store when drawn, until the store is reset: then they are
+    // frozen, so that the chart keeps what it drew until the next draw.
+    chartLabels_ = std::make_shared<ui::ChartLabels>(records, values.size());
+    chart.setSeries(std::move(values),
+                    [labels = chartLabels_](int r) -> QString { return labels->Get(r); });
 }
 
 void Form1::Check1_Click() {

@@ -39,6 +39,8 @@ void ClearOption(QRadioButton* option) {
 void Form1::InitFieldCaptions() {
     for (int i = 0; i < kFieldCount; ++i)
         ui_.Option1[static_cast<std::size_t>(i)]->setText(Latin1(FieldName(i)));
+    // The chart keeps its labels until its next draw, after the records it drew are gone.
+    if (chartLabels_) chartLabels_->Freeze();
     state_.records.Reset();
 }
 
