@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         c.HScroll1->setValue(1 + (i * 7919) % std::max(1, c.HScroll1->maximum()));
     });
     std::printf("jump to another record: median %.2f ms, worst %.2f ms\n", jump.median, jump.worst);
-    const Timing field = Measure(form, kFieldCount, [&](int i) {
+    const Timing field = Measure(form, velmira::kFieldCount, [&](int i) {
         QTest::mouseClick(c.Option1[static_cast<std::size_t>(i)], Qt::LeftButton, {}, QPoint(7, 8));
     });
     std::printf("select another field (chart redrawn): median %.1f ms, worst %.1f ms\n",
