@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace velmira {
 
@@ -9,8 +10,7 @@ void DecodeBeacon(RecordStore& records, FrameRef beacon, std::string_view timeTe
     records.Append(beacon, timeText);
 }
 
-void AppendNumberText(std::string& out, double value, std::string_view decimalSeparator) {
-    char buf[64];
+char* WriteNumberText(char* out, double value, std::string_view decimalSeparator) {
     // Whole numbers and tenths are nearly every value there is; write them without the
     // general formatter, which is several times slower.
     if (std::abs(value) < 1e14) {
@@ -19,23 +19,38 @@ void AppendNumberText(std::string& out, double value, std::string_view decimalSe
         if (static_cast<double>(t) / 10 == value) {
             const std::int64_t whole = t / 10;
             const std::int64_t digit = t % 10 < 0 ? -(t % 10) : t % 10;
-            if (t < 0 && whole == 0) out += '-';
-            const auto res = std::to_chars(buf, buf + sizeof buf, whole);
-            out.append(buf, res.ptr);
+            if (t < 0 && whole == 0) *out++ = '-';
+            out = std::to_chars(out, out + 24, whole).ptr;
             if (digit != 0) {
-                out.append(decimalSeparator);
-                out += static_cast<char>('0' + digit);
+                if (decimalSeparator.size() == 1) {
+                    *out++ = decimalSeparator.front();
+                } else {
+                    std::memcpy(out, decimalSeparator.data(), decimalSeparator.size());
+                    out += decimalSeparator.size();
+                }
+                *out++ = static_cast<char>('0' + digit);
             }
-            return;
+            return out;
         }
     }
+    char buf[32];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
     for (const char* c = buf; c != res.ptr; ++c) {
-        if (*c == '.')
-            out.append(decimalSeparator);
-        else
-            out += *c;
+        if (*c == '.') {
+            std::memcpy(out, decimalSeparator.data(), decimalSeparator.size());
+            out += decimalSeparator.size();
+        } else {
+            *out++ = *c;
+        }
     }
+    return out;
+}
+
+void AppendNumberText(std::string& out, double value, std::string_view decimalSeparator) {
+    const std::size_t at = out.size();
+    out.resize(at + MaxNumberTextSize(decimalSeparator.size()));
+    char* const end = WriteNumberText(out.data() + at, value, decimalSeparator);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string NumberText(double value, std::string_view decimalSeparator) {
