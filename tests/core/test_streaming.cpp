@@ -153,8 +153,9 @@ TEST(Streaming, WritesWhatTheStoredReadingWrites) {
     for (const Selection& selection : Selections()) {
         const Exports whole = Stored(selection.logs, 1, ".");
         const std::size_t count = std::count(whole.csv.begin(), whole.csv.end(), '\n') - 1;
-        if (selection.name.starts_with("random") || selection.name == "samples")
+        if (selection.name.starts_with("random") || selection.name == "samples") {
             EXPECT_GT(count, 0u) << selection.name;
+        }
         for (const std::size_t record : {std::size_t{1}, count / 2 + 1, count, count + 1}) {
             for (const std::string_view separator : {".", ","}) {
                 const Exports stored = Stored(selection.logs, record, separator);
