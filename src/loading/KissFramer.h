@@ -6,12 +6,35 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#include <emmintrin.h>
+#define VELMIRA_SSE2_SCAN 1
+#endif
+
 namespace velmira {
 
 inline constexpr std::uint8_t kFend = 0xC0;
 inline constexpr std::uint8_t kFesc = 0xDB;
 inline constexpr std::uint8_t kTfend = 0xDC;
 inline constexpr std::uint8_t kTfesc = 0xDD;
+
+// Returns the first FEND or FESC in [p, end), or end. One pass for both bytes, where two
+// memchr calls would each pay their start-up cost on every 20- to 80-byte frame.
+inline const std::uint8_t* FindFendOrFesc(const std::uint8_t* p, const std::uint8_t* end) {
+#ifdef VELMIRA_SSE2_SCAN
+    const __m128i fend = _mm_set1_epi8(static_cast<char>(kFend));
+    const __m128i fesc = _mm_set1_epi8(static_cast<char>(kFesc));
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, fend), _mm_cmpeq_epi8(v, fesc)));
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != kFend && *p != kFesc) ++p;
+    return p;
+}
 
 // Splits a KISS byte stream fed in pieces of any size into frames and un-escapes them.
 // Every FEND closes the frame in progress and opens the next; bytes before the first FEND
@@ -67,18 +90,21 @@ void KissFramer<OnFrame>::Feed(std::span<const std::uint8_t> bytes) {
             }
             continue;
         }
+        if (frame_.empty()) {
+            const std::uint8_t* const hit = FindFendOrFesc(p, end);
+            if (hit != end && *hit == kFend) {
+                // The common case: a whole frame without escapes in this piece, handed on
+                // where it lies, without a copy.
+                if (hit != p) onFrame_(std::span<const std::uint8_t>(p, hit));
+                p = hit + 1;
+                continue;
+            }
+        }
         const auto* fendAt = static_cast<const std::uint8_t*>(
             std::memchr(p, kFend, static_cast<std::size_t>(end - p)));
         const std::uint8_t* const segEnd = fendAt != nullptr ? fendAt : end;
         const auto* esc = static_cast<const std::uint8_t*>(
             std::memchr(p, kFesc, static_cast<std::size_t>(segEnd - p)));
-        if (esc == nullptr && fendAt != nullptr && frame_.empty()) {
-            // The common case: a whole frame without escapes in this piece, handed on where
-            // it lies, without a copy.
-            if (fendAt != p) onFrame_(std::span<const std::uint8_t>(p, fendAt));
-            p = fendAt + 1;
-            continue;
-        }
         while (p < segEnd) {
             if (esc == nullptr) {
                 frame_.insert(frame_.end(), p, segEnd);
