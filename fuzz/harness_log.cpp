@@ -15,6 +15,7 @@
 #include "fuzz/LineSink.h"
 #include "fuzz/ReferenceLog.h"
 #include "loading/KissReader.h"
+#include "streaming/StreamingExport.h"
 
 namespace velmira::fuzz {
 
@@ -27,7 +28,8 @@ constexpr std::size_t kReportFixedLines = 2 + 1 + 1 + 1 + kFieldCount + 1 + 1;
 // Cut points come from the input itself, so the fuzzer moves them as it mutates. Half of
 // them fall just after an FESC, where a piece boundary splits an escape pair; the others
 // anywhere. An empty piece with no data behind it is fed too, as callers may do.
-void FeedInPieces(KissDecoder& decoder, std::span<const std::uint8_t> bytes) {
+template <typename Decoder>
+void FeedInPieces(Decoder& decoder, std::span<const std::uint8_t> bytes) {
     std::uint32_t seed = 0x9E3779B9u ^ static_cast<std::uint32_t>(bytes.size());
     if (!bytes.empty()) seed ^= static_cast<std::uint32_t>(bytes.back()) * 0x01000193u;
     std::array<std::size_t, 3> cuts{};
@@ -48,7 +50,6 @@ void FeedInPieces(KissDecoder& decoder, std::span<const std::uint8_t> bytes) {
     }
     decoder.Feed(std::span<const std::uint8_t>{});
     decoder.Feed(bytes.subspan(at));
-    decoder.Finish();
 }
 
 // The record view shows each value as its number text and unit; reading the number back
@@ -110,6 +111,39 @@ void CheckReport(const TelemetryState& state, std::size_t k, std::string_view se
     FUZZ_CHECK(report.strayBreaks == 0 && report.EndsWithLineBreak());
 }
 
+// The command-line tool's streaming reading must write the very bytes that the window's
+// stored reading gives: CSV, report (of the last record, or of zeros) and summary times.
+void CheckStreaming(const TelemetryState& state, std::span<const std::uint8_t> bytes,
+                    std::string_view separator) {
+    const std::size_t count = state.records.RecordCount();
+    StringSink csv;
+    StringSink rawLog;
+    StreamingExport streamed({.csv = &csv,
+                              .rawFrameLog = &rawLog,
+                              .decimalSeparator = separator,
+                              .captureRecord = count});
+    FeedInPieces(streamed, bytes);
+    streamed.EndLog();
+    streamed.Flush();
+
+    StringSink storedCsv;
+    WriteCsv(state.records, DefaultFieldNames(), separator, storedCsv);
+    FUZZ_CHECK(csv.text == storedCsv.text);
+
+    StringSink report;
+    WriteReportHead(ViewOfRecord(streamed.CapturedRecord().value_or(TelemetryRecord{}), separator),
+                    report);
+    report.Write(rawLog.text);
+    WriteReportTail(report);
+    StringSink storedReport;
+    WriteReport(ViewOfRecord(state, count, separator), state.rawLog, storedReport);
+    FUZZ_CHECK(report.text == storedReport.text);
+
+    FUZZ_CHECK(streamed.Stats().beacons == count);
+    FUZZ_CHECK(streamed.FirstRxTime() == (count > 0 ? state.records.RxTime(1) : ""));
+    FUZZ_CHECK(streamed.LastRxTime() == (count > 0 ? state.records.RxTime(count) : ""));
+}
+
 }  // namespace
 
 int FuzzLog(const std::uint8_t* data, std::size_t size) {
@@ -117,6 +151,7 @@ int FuzzLog(const std::uint8_t* data, std::size_t size) {
     TelemetryState state;
     KissDecoder decoder(state);
     FeedInPieces(decoder, bytes);
+    decoder.Finish();
     const ReadStats& stats = decoder.Stats();
 
     // However the stream is cut, it must read as the plain reading of it whole does.
@@ -141,6 +176,7 @@ int FuzzLog(const std::uint8_t* data, std::size_t size) {
     const std::size_t last = state.records.RecordCount();
     CheckReport(state, 1, ".");
     CheckReport(state, last, ",");  // record 0 when there is none: the record of zeros
+    CheckStreaming(state, bytes, ",");
     return 0;
 }
 

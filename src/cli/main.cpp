@@ -1,5 +1,7 @@
 // velmira-cli: reads KISS logs as the window's Open command does and writes the CSV
 // export, the telemetry report or a summary, for scripts and for machines without a display.
+// It streams: frames go to the exports as they are read and are not kept, so memory does not
+// grow with the logs.
 
 #include <clocale>
 #include <cstdio>
@@ -26,9 +28,10 @@
 #include "export/AtomicOutputFile.h"
 #include "export/Exports.h"
 #include "loading/KissReader.h"
+#include "loading/LogInput.h"
 #include "loading/Selection.h"
 #include "state/FsPath.h"
-#include "state/TelemetryState.h"
+#include "streaming/StreamingExport.h"
 #include "velmira/Version.h"
 
 namespace {
@@ -44,7 +47,8 @@ constexpr const char* kUsage =
     "usage: velmira-cli [--csv PATH] [--report PATH] [--record N] [--summary] LOGFILE...\n"
     "\n"
     "Reads the KISS log files, sorted by path without regard to letter case, into one\n"
-    "data set and writes what the options ask for.\n"
+    "data set and writes what the options ask for. \"-\" reads standard input; pipes are\n"
+    "read as streams.\n"
     "\n"
     "  --csv PATH     write the CSV export to PATH (\"-\" for standard output)\n"
     "  --report PATH  write the telemetry report of record N to PATH (\"-\" for standard output)\n"
@@ -197,28 +201,68 @@ int Run(int argc, char** argv) {
     const std::string sep = ExportDecimalSeparator(DecimalSeparatorFromEnvironment());
 
     SortForReading(opt.logs);
-    TelemetryState state;
-    ReadStats stats;
-    const bool showProgress = isatty(fileno(stderr)) != 0;
+    // Every log is opened before anything is written, so that a missing or unreadable one
+    // leaves no output behind, standard output included.
+    std::vector<std::unique_ptr<LogInput>> inputs;
     for (const std::string& log : opt.logs) {
-        state.CurrentFile = log;
-        ReadProgress progress;
-        if (showProgress) {
-            progress = [&log](std::uint64_t done, std::uint64_t total) {
-                if (total >= (std::uint64_t{32} << 20))
-                    std::fprintf(stderr, "\rreading %s: %3d%%", log.c_str(),
-                                 static_cast<int>(done * 100 / total));
-            };
-        }
-        const Status status = ReadKissFile(state, log, &stats, progress);
-        if (showProgress) std::fprintf(stderr, "\r\033[K");
-        if (status) return Fail(*status);
+        Status error;
+        inputs.push_back(LogInput::Open(log, true, error));
+        if (!inputs.back()) return Fail(*error);
     }
+    const bool showProgress = isatty(fileno(stderr)) != 0;
+    // The bytes of each stream, kept by a first pass for the second: a stream reads once.
+    std::vector<std::vector<std::vector<std::uint8_t>>> spooled(inputs.size());
+    // Reads every log into exporter; spool keeps the streams' bytes, replay takes them back.
+    auto readAll = [&](StreamingExport& exporter, bool spool) -> Status {
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            LogInput& in = *inputs[i];
+            if (in.IsStream() && !spool && !spooled[i].empty()) {
+                for (const auto& block : spooled[i]) exporter.Feed(block);
+                exporter.EndLog();
+                continue;
+            }
+            ReadProgress progress;
+            if (showProgress) {
+                progress = [&in](std::uint64_t done, std::uint64_t total) {
+                    if (total >= (std::uint64_t{32} << 20))
+                        std::fprintf(stderr, "\rreading %s: %3d%%", in.Path().c_str(),
+                                     static_cast<int>(done * 100 / total));
+                };
+            }
+            const bool keep = spool && in.IsStream();
+            const Status status = ReadBlocks(
+                in,
+                [&](std::span<const std::uint8_t> block) {
+                    exporter.Feed(block);
+                    if (keep) spooled[i].emplace_back(block.begin(), block.end());
+                },
+                progress);
+            if (showProgress) std::fprintf(stderr, "\r\033[K");
+            if (status) return status;
+            exporter.EndLog();
+        }
+        return std::nullopt;
+    };
 
-    const std::size_t count = state.records.RecordCount();
-    if (count > 0 && (opt.record < 1 || static_cast<unsigned long long>(opt.record) > count))
-        return UsageError("record " + std::to_string(opt.record) + " is outside 1 to " +
-                          std::to_string(count));
+    // The report needs record N before the raw frame log, and a record number outside the
+    // records must be refused before any output is written: both take a first pass that
+    // counts. Record 1 is never outside (with no records there is nothing to refuse), so a
+    // CSV or summary alone reads once.
+    const bool firstPass = opt.reportPath.has_value() || opt.record != 1;
+    std::optional<TelemetryRecord> shown;
+    if (firstPass) {
+        StreamingExport counter(
+            {.captureRecord = opt.record >= 1 ? static_cast<std::size_t>(opt.record) : 0});
+        if (const Status s = readAll(counter, true)) return Fail(*s);
+        const std::uint64_t count = counter.Stats().beacons;
+        if (count > 0 && (opt.record < 1 || static_cast<unsigned long long>(opt.record) > count))
+            return UsageError("record " + std::to_string(opt.record) + " is outside 1 to " +
+                              std::to_string(count));
+        shown = counter.CapturedRecord();
+        for (const auto& in : inputs)
+            if (!in->IsStream())
+                if (const Status s = in->Rewind()) return Fail(*s);
+    }
 
     // Open every output before writing any, so a bad path leaves nothing written.
     Status error;
@@ -226,14 +270,18 @@ int Run(int argc, char** argv) {
     std::unique_ptr<AtomicOutputFile> report;
     if (opt.csvPath && !(csv = OpenOutput(*opt.csvPath, error))) return Fail(*error);
     if (opt.reportPath && !(report = OpenOutput(*opt.reportPath, error))) return Fail(*error);
-    if (csv) WriteCsv(state.records, DefaultFieldNames(), sep, *csv);
-    if (report)
-        WriteReport(ViewOfRecord(state, static_cast<std::size_t>(opt.record), sep), state.rawLog,
-                    *report);
+    // With no records the report shows the window's record of zeros.
+    if (report) WriteReportHead(ViewOfRecord(shown.value_or(TelemetryRecord{}), sep), *report);
+    StreamingExport exporter(
+        {.csv = csv.get(), .rawFrameLog = report.get(), .decimalSeparator = sep});
+    if (const Status s = readAll(exporter, false)) return Fail(*s);
+    exporter.Flush();
+    if (report) WriteReportTail(*report);
     for (AtomicOutputFile* out : {csv.get(), report.get()}) {
         if (out == nullptr) continue;
         if (const Status s = out->Commit()) return Fail(*s);
     }
+    const ReadStats& stats = exporter.Stats();
 
     if (opt.summary) {
         std::printf("Files read: %zu\n", opt.logs.size());
@@ -242,8 +290,8 @@ int Run(int argc, char** argv) {
                     static_cast<unsigned long long>(stats.frames),
                     static_cast<unsigned long long>(stats.beacons),
                     static_cast<unsigned long long>(stats.timestamps));
-        const std::string first = count > 0 ? std::string(state.records.Record(1).RxTime()) : "";
-        const std::string last = count > 0 ? std::string(state.records.Record(count).RxTime()) : "";
+        const std::string first(exporter.FirstRxTime());
+        const std::string last(exporter.LastRxTime());
         std::printf("First reception time: %s\nLast reception time: %s\n", first.c_str(),
                     last.c_str());
         if (std::fflush(stdout) != 0) return Fail(Error{"-", "cannot write", std::strerror(errno)});

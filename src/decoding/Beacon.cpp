@@ -2,40 +2,94 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace velmira {
+
+namespace {
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes v in decimal at out (at most 20 characters); returns the end. Two digits per step
+// from a table: the values are mostly 32-bit counters, and this is the CSV's inner loop.
+char* WriteInteger(char* out, std::int64_t value) {
+    std::uint64_t v = static_cast<std::uint64_t>(value);
+    if (value < 0) {
+        *out++ = '-';
+        v = ~v + 1;
+    }
+    char digits[20];
+    char* p = digits + sizeof digits;
+    while (v >= 100) {
+        const auto pair = static_cast<std::size_t>(v % 100) * 2;
+        v /= 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs + pair, 2);
+    }
+    if (v >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + v * 2, 2);
+    } else {
+        *--p = static_cast<char>('0' + v);
+    }
+    const auto n = static_cast<std::size_t>(digits + sizeof digits - p);
+    std::memcpy(out, p, n);
+    return out + n;
+}
+
+}  // namespace
 
 void DecodeBeacon(RecordStore& records, FrameRef beacon, std::string_view timeText) {
     records.Append(beacon, timeText);
 }
 
-void AppendNumberText(std::string& out, double value, std::string_view decimalSeparator) {
-    char buf[64];
+char* WriteNumberText(char* out, double value, std::string_view decimalSeparator) {
     // Whole numbers and tenths are nearly every value there is; write them without the
-    // general formatter, which is several times slower.
+    // general formatter, which is several times slower. Whole numbers (16 of the 18 fields)
+    // come first, as they need no rounding.
     if (std::abs(value) < 1e14) {
+        const auto integer = static_cast<std::int64_t>(value);
+        if (static_cast<double>(integer) == value) return WriteInteger(out, integer);  // -0: "0"
         const double tenths = std::nearbyint(value * 10);
         const auto t = static_cast<std::int64_t>(tenths);
         if (static_cast<double>(t) / 10 == value) {
             const std::int64_t whole = t / 10;
             const std::int64_t digit = t % 10 < 0 ? -(t % 10) : t % 10;
-            if (t < 0 && whole == 0) out += '-';
-            const auto res = std::to_chars(buf, buf + sizeof buf, whole);
-            out.append(buf, res.ptr);
+            if (t < 0 && whole == 0) *out++ = '-';
+            out = WriteInteger(out, whole);
             if (digit != 0) {
-                out.append(decimalSeparator);
-                out += static_cast<char>('0' + digit);
+                if (decimalSeparator.size() == 1) {
+                    *out++ = decimalSeparator.front();
+                } else {
+                    std::memcpy(out, decimalSeparator.data(), decimalSeparator.size());
+                    out += decimalSeparator.size();
+                }
+                *out++ = static_cast<char>('0' + digit);
             }
-            return;
+            return out;
         }
     }
+    char buf[32];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
     for (const char* c = buf; c != res.ptr; ++c) {
-        if (*c == '.')
-            out.append(decimalSeparator);
-        else
-            out += *c;
+        if (*c == '.') {
+            std::memcpy(out, decimalSeparator.data(), decimalSeparator.size());
+            out += decimalSeparator.size();
+        } else {
+            *out++ = *c;
+        }
     }
+    return out;
+}
+
+void AppendNumberText(std::string& out, double value, std::string_view decimalSeparator) {
+    const std::size_t at = out.size();
+    out.resize(at + MaxNumberTextSize(decimalSeparator.size()));
+    char* const end = WriteNumberText(out.data() + at, value, decimalSeparator);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string NumberText(double value, std::string_view decimalSeparator) {

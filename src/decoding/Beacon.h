@@ -23,6 +23,14 @@ void DecodeBeacon(RecordStore& records, FrameRef beacon, std::string_view timeTe
 void AppendNumberText(std::string& out, double value, std::string_view decimalSeparator);
 std::string NumberText(double value, std::string_view decimalSeparator = ".");
 
+// The most characters WriteNumberText writes with a separator of separatorSize bytes.
+constexpr std::size_t MaxNumberTextSize(std::size_t separatorSize) {
+    return 24 + separatorSize;
+}
+// Writes the number text of value (as AppendNumberText) at out, which must have room for
+// MaxNumberTextSize(decimalSeparator.size()) characters; returns the end of what it wrote.
+char* WriteNumberText(char* out, double value, std::string_view decimalSeparator);
+
 // The decimal separator of the exports, which are single-byte text. Takes the locale's
 // separator as UTF-8; returns it as one byte when it is one character of Latin-1 (an ASCII
 // byte, or U+0080..U+00FF as its Latin-1 byte), else ".". Cannot fail: an empty or invalid

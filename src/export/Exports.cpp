@@ -1,5 +1,6 @@
 #include "export/Exports.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -12,6 +13,8 @@ namespace velmira {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
+// Large enough that the sink sees few writes, small enough to stay in the cache.
+constexpr std::size_t kCsvBufferSize = std::size_t{1} << 18;
 
 std::string_view TrimBlanks(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -32,31 +35,59 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void WriteCsv(const RecordStore& records, const std::array<std::string, kFieldCount>& fieldNames,
-              std::string_view decimalSeparator, ByteSink& sink) {
+CsvWriter::CsvWriter(ByteSink& sink, std::string_view decimalSeparator)
+    : sink_(sink),
+      separator_(decimalSeparator),
+      maxValue_(MaxNumberTextSize(decimalSeparator.size())),
+      buffer_(std::make_unique_for_overwrite<char[]>(kCsvBufferSize)),
+      capacity_(kCsvBufferSize) {}
+
+void CsvWriter::WriteHeader(const std::array<std::string, kFieldCount>& fieldNames) {
     std::string line = "time;";
     for (const std::string& name : fieldNames) {
         line += name;
         line += ';';
     }
     line += kCrLf;
-    constexpr std::size_t kFlushAt = std::size_t{1} << 16;
+    Flush();
+    sink_.Write(line);
+}
+
+void CsvWriter::WriteRecord(std::string_view rxTime,
+                            const std::array<double, kFieldCount>& values) {
+    // A reception time is at most 19 characters; the bound keeps the line within the buffer.
+    rxTime = rxTime.substr(0, TelemetryRecord::kRxTimeMax);
+    // Room for the longest line, so that nothing below needs a check.
+    MakeRoom(rxTime.size() + kFieldCount * (maxValue_ + 1) + 3);
+    char* out = buffer_.get() + used_;
+    std::memcpy(out, rxTime.data(), rxTime.size());
+    out += rxTime.size();
+    *out++ = ';';
+    for (const double v : values) {
+        out = WriteNumberText(out, v, separator_);
+        *out++ = ';';
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    used_ = static_cast<std::size_t>(out - buffer_.get());
+}
+
+void CsvWriter::Flush() {
+    if (used_ == 0) return;
+    sink_.Write(std::string_view(buffer_.get(), used_));
+    used_ = 0;
+}
+
+void WriteCsv(const RecordStore& records, const std::array<std::string, kFieldCount>& fieldNames,
+              std::string_view decimalSeparator, ByteSink& sink) {
+    CsvWriter writer(sink, decimalSeparator);
+    writer.WriteHeader(fieldNames);
     const std::size_t count = records.RecordCount();
     for (std::size_t k = 1; k <= count; ++k) {
         const TelemetryRecord& r = records.Record(k);
-        line += r.RxTime();
-        line += ';';
-        for (const double v : r.Values) {
-            AppendNumberText(line, v, decimalSeparator);
-            line += ';';
-        }
-        line += kCrLf;
-        if (line.size() >= kFlushAt) {
-            sink.Write(line);
-            line.clear();
-        }
+        writer.WriteRecord(r.RxTime(), r.Values);
     }
-    if (!line.empty()) sink.Write(line);
+    writer.Flush();
 }
 
 std::array<std::string, kFieldCount> DefaultFieldNames() {
@@ -68,12 +99,15 @@ std::array<std::string, kFieldCount> DefaultFieldNames() {
 
 ReportView ViewOfRecord(const TelemetryState& state, std::size_t k,
                         std::string_view decimalSeparator) {
-    ReportView view;
-    view.names = DefaultFieldNames();
     // Where there is no record the window shows one of zeros (with units) and an empty
     // reception time; the report of the command-line tool must read the same.
     const bool valid = k >= 1 && k <= state.records.RecordCount();
-    const TelemetryRecord r = valid ? state.records.Record(k) : TelemetryRecord{};
+    return ViewOfRecord(valid ? state.records.Record(k) : TelemetryRecord{}, decimalSeparator);
+}
+
+ReportView ViewOfRecord(const TelemetryRecord& r, std::string_view decimalSeparator) {
+    ReportView view;
+    view.names = DefaultFieldNames();
     view.rxTime = std::string(r.RxTime());
     for (int i = 0; i < kFieldCount; ++i)
         view.values[static_cast<std::size_t>(i)] =
@@ -89,6 +123,12 @@ std::string PadRight(std::string_view text, std::int16_t width) {
 }
 
 void WriteReport(const ReportView& view, const RawFrameLog& rawLog, ByteSink& sink) {
+    WriteReportHead(view, sink);
+    WriteRawFrameLog(rawLog, sink);
+    WriteReportTail(sink);
+}
+
+void WriteReportHead(const ReportView& view, ByteSink& sink) {
     std::string head;
     head += kReportBanner;
     head += kCrLf;
@@ -108,7 +148,9 @@ void WriteReport(const ReportView& view, const RawFrameLog& rawLog, ByteSink& si
     head += "Raw frames:";
     head += kCrLf;
     sink.Write(head);
-    WriteRawFrameLog(rawLog, sink);
+}
+
+void WriteReportTail(ByteSink& sink) {
     sink.Write(kCrLf);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,36 @@ inline constexpr std::string_view kReportBanner = "VELMIRA Telemetry Decoder - T
 void WriteCsv(const RecordStore& records, const std::array<std::string, kFieldCount>& fieldNames,
               std::string_view decimalSeparator, ByteSink& sink);
 
+// Formats the CSV export into one large buffer and hands it to the sink in large writes.
+// WriteCsv and the streaming export both write through it, so their bytes cannot differ.
+class CsvWriter {
+  public:
+    // decimalSeparator is copied; sink must outlive the writer.
+    CsvWriter(ByteSink& sink, std::string_view decimalSeparator);
+    CsvWriter(const CsvWriter&) = delete;
+    CsvWriter& operator=(const CsvWriter&) = delete;
+
+    // Writes the header: "time;" and each field name followed by ";", then CR LF.
+    void WriteHeader(const std::array<std::string, kFieldCount>& fieldNames);
+    // Writes one record: its reception time (at most 19 characters) and the number texts of its
+    // values, each followed by ";", then CR LF.
+    void WriteRecord(std::string_view rxTime, const std::array<double, kFieldCount>& values);
+    // Hands what is buffered to the sink; call it before the sink is closed.
+    void Flush();
+
+  private:
+    void MakeRoom(std::size_t n) {
+        if (capacity_ - used_ < n) Flush();
+    }
+
+    ByteSink& sink_;
+    std::string separator_;
+    std::size_t maxValue_ = 0;  // the longest number text with this separator
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+};
+
 // The texts of the record view that the report copies: the reception-time label, the field
 // names and the value boxes (number text and unit), all as single-byte text.
 struct ReportView {
@@ -30,6 +62,9 @@ struct ReportView {
 ReportView ViewOfRecord(const TelemetryState& state, std::size_t k,
                         std::string_view decimalSeparator);
 
+// The view of record as the window shows it.
+ReportView ViewOfRecord(const TelemetryRecord& record, std::string_view decimalSeparator);
+
 // The 18 field names in index order.
 std::array<std::string, kFieldCount> DefaultFieldNames();
 
@@ -39,6 +74,10 @@ std::string PadRight(std::string_view text, std::int16_t width);
 // Writes the telemetry report: banner, 53 "=", the reception time, the 18 padded field
 // lines, then "Raw frames:" and the whole raw frame log, CR LF line ends throughout.
 void WriteReport(const ReportView& view, const RawFrameLog& rawLog, ByteSink& sink);
+// The report in parts, for a writer that produces the raw frame log as it reads: the part
+// before the raw frame log lines (banner to "Raw frames:"), then the part after them.
+void WriteReportHead(const ReportView& view, ByteSink& sink);
+void WriteReportTail(ByteSink& sink);
 
 // The snapshot folder from the settings text: the value of the last IMAGE_PATH line
 // (key matched in any case, value kept as written, blanks around both removed), or

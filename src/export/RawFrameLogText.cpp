@@ -1,8 +1,5 @@
 #include "export/RawFrameLogText.h"
 
-#include <string>
-#include <string_view>
-
 namespace velmira {
 
 namespace {
@@ -11,21 +8,26 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
+void AppendRawFrameLine(std::string& out, std::string_view timeText,
+                        std::span<const std::uint8_t> frame) {
+    out.append(timeText);
+    out.append(" | ");
+    const std::size_t at = out.size();
+    out.resize(at + frame.size() * 2);
+    char* p = out.data() + at;
+    for (const std::uint8_t b : frame) {
+        *p++ = kHexDigits[b >> 4];
+        *p++ = kHexDigits[b & 0x0F];
+    }
+    out.append("\r\n");
+}
+
 void WriteRawFrameLog(const RawFrameLog& log, ByteSink& sink) {
     std::string buffer;
     constexpr std::size_t kFlushAt = std::size_t{1} << 16;
     buffer.reserve(kFlushAt * 2);
     log.ForEachLine([&](std::string_view timeText, std::span<const std::uint8_t> frame) {
-        buffer.append(timeText);
-        buffer.append(" | ");
-        const std::size_t at = buffer.size();
-        buffer.resize(at + frame.size() * 2);
-        char* out = buffer.data() + at;
-        for (const std::uint8_t b : frame) {
-            *out++ = kHexDigits[b >> 4];
-            *out++ = kHexDigits[b & 0x0F];
-        }
-        buffer.append("\r\n");
+        AppendRawFrameLine(buffer, timeText, frame);
         if (buffer.size() >= kFlushAt) {
             sink.Write(buffer);
             buffer.clear();

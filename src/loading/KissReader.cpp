@@ -4,12 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <system_error>
 
 #include "decoding/Beacon.h"
-#include "state/FsPath.h"
+#include "loading/LogInput.h"
 
 namespace velmira {
 
@@ -76,127 +75,19 @@ void ProcessFrame(TelemetryState& state, std::span<const std::uint8_t> frame, Re
     }
 }
 
-void KissDecoder::EndFrame() {
-    if (!frame_.empty()) ProcessFrame(state_, frame_, stats_);
-    frame_.clear();
-}
-
-void KissDecoder::Feed(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return;  // an empty span may have no data pointer, which memchr must not get
-    const std::uint8_t* p = bytes.data();
-    const std::uint8_t* const end = p + bytes.size();
-    stats_.bytes += bytes.size();
-    if (!inFrame_) {
-        const auto* first = static_cast<const std::uint8_t*>(std::memchr(p, kFend, bytes.size()));
-        if (first == nullptr) return;
-        inFrame_ = true;
-        p = first + 1;
-    }
-    while (p < end) {
-        if (pendingEscape_) {
-            // The previous piece ended in FESC; its pair decides now.
-            pendingEscape_ = false;
-            if (*p == kTfend) {
-                frame_.push_back(kFend);
-                ++p;
-            } else if (*p == kTfesc) {
-                frame_.push_back(kFesc);
-                ++p;
-            } else {
-                frame_.push_back(kFesc);
-            }
-            continue;
-        }
-        const auto* fendAt = static_cast<const std::uint8_t*>(
-            std::memchr(p, kFend, static_cast<std::size_t>(end - p)));
-        const std::uint8_t* const segEnd = fendAt != nullptr ? fendAt : end;
-        const auto* esc = static_cast<const std::uint8_t*>(
-            std::memchr(p, kFesc, static_cast<std::size_t>(segEnd - p)));
-        if (esc == nullptr && fendAt != nullptr && frame_.empty()) {
-            // The common case: a whole frame without escapes in this piece; no copy needed.
-            if (fendAt != p) ProcessFrame(state_, std::span(p, fendAt), stats_);
-            p = fendAt + 1;
-            continue;
-        }
-        while (p < segEnd) {
-            if (esc == nullptr) {
-                frame_.insert(frame_.end(), p, segEnd);
-                p = segEnd;
-                break;
-            }
-            frame_.insert(frame_.end(), p, esc);
-            if (esc + 1 < segEnd) {
-                if (esc[1] == kTfend) {
-                    frame_.push_back(kFend);
-                    p = esc + 2;
-                } else if (esc[1] == kTfesc) {
-                    frame_.push_back(kFesc);
-                    p = esc + 2;
-                } else {
-                    frame_.push_back(kFesc);  // a lone FESC stays; the next byte counts alone
-                    p = esc + 1;
-                }
-            } else if (fendAt != nullptr) {
-                frame_.push_back(kFesc);  // FESC as the frame's last byte is kept
-                p = segEnd;
-            } else {
-                pendingEscape_ = true;
-                p = segEnd;
-            }
-            esc = p < segEnd ? static_cast<const std::uint8_t*>(
-                                   std::memchr(p, kFesc, static_cast<std::size_t>(segEnd - p)))
-                             : nullptr;
-        }
-        if (fendAt != nullptr) {
-            EndFrame();
-            p = fendAt + 1;
-        }
-    }
-}
-
-void KissDecoder::Finish() {
-    if (pendingEscape_) {
-        frame_.push_back(kFesc);
-        pendingEscape_ = false;
-    }
-    if (inFrame_) EndFrame();
-    inFrame_ = false;
-}
-
 Status ReadKissFile(TelemetryState& state, const std::string& path, ReadStats* stats,
                     const ReadProgress& progress) {
-    const std::filesystem::path fsPath = ToFsPath(path);
-    std::error_code ec;
-    const auto status = std::filesystem::status(fsPath, ec);
-    if (!std::filesystem::exists(status))
-        return Error{path, "cannot open", ec ? ec.message() : "No such file or directory"};
-    if (std::filesystem::is_directory(status)) return Error{path, "cannot read", "is a directory"};
-    // A FIFO or device would block or never end; a log is always a plain file.
-    if (!std::filesystem::is_regular_file(status))
-        return Error{path, "cannot read", "not a regular file"};
-
-    errno = 0;
-    std::ifstream in(fsPath, std::ios::binary);
-    if (!in) {
-        const int err = errno;
-        return Error{path, "cannot open", err != 0 ? std::strerror(err) : "Permission denied"};
-    }
-    const std::uint64_t total = std::filesystem::file_size(fsPath, ec);
+    Status result;
+    const std::unique_ptr<LogInput> in = LogInput::Open(path, false, result);
+    if (!in) return result;
 
     KissDecoder decoder(state);
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);
-    Status result;
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlockSize);
     while (true) {
-        in.read(reinterpret_cast<char*>(buffer.get()), kChunk);
-        const auto got = static_cast<std::size_t>(in.gcount());
+        const std::size_t got = in->Read(std::span(buffer.get(), kReadBlockSize), result);
         if (got > 0) decoder.Feed(std::span(buffer.get(), got));
-        if (progress) progress(decoder.Stats().bytes, total);
-        if (in.bad()) {
-            result = Error{path, "read failed", std::strerror(errno != 0 ? errno : EIO)};
-            break;
-        }
-        if (in.eof() || got == 0) break;
+        if (progress) progress(decoder.Stats().bytes, in->Size());
+        if (got == 0) break;
     }
     decoder.Finish();
     if (stats != nullptr) *stats += decoder.Stats();

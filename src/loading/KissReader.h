@@ -7,15 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "loading/KissFramer.h"
 #include "state/Error.h"
 #include "state/TelemetryState.h"
 
 namespace velmira {
-
-inline constexpr std::uint8_t kFend = 0xC0;
-inline constexpr std::uint8_t kFesc = 0xDB;
-inline constexpr std::uint8_t kTfend = 0xDC;
-inline constexpr std::uint8_t kTfesc = 0xDD;
 
 // Counts of what a read produced; summed over files by the callers.
 struct ReadStats {
@@ -49,28 +45,40 @@ bool IsTimestampFrame(std::span<const std::uint8_t> frame);
 // stats.
 void ProcessFrame(TelemetryState& state, std::span<const std::uint8_t> frame, ReadStats& stats);
 
-// Splits a KISS byte stream fed in pieces of any size into frames and un-escapes them.
-// Every FEND closes the frame in progress and opens the next; bytes before the first FEND
-// are ignored and empty frames are dropped. Frames go to ProcessFrame.
+// Splits a KISS byte stream fed in pieces of any size into frames and un-escapes them, as
+// KissFramer does, and hands the frames to ProcessFrame: the window's reading.
 class KissDecoder {
   public:
-    explicit KissDecoder(TelemetryState& state) : state_(state) {}
+    explicit KissDecoder(TelemetryState& state) : framer_(ToState{&state, &stats_}) {}
+    // The framer holds the address of stats_.
+    KissDecoder(const KissDecoder&) = delete;
+    KissDecoder& operator=(const KissDecoder&) = delete;
 
     // Consumes the next piece of the stream.
-    void Feed(std::span<const std::uint8_t> bytes);
+    void Feed(std::span<const std::uint8_t> bytes) {
+        stats_.bytes += bytes.size();
+        framer_.Feed(bytes);
+    }
     // Ends the stream: a frame left open by the end of the data is processed.
-    void Finish();
+    void Finish() { framer_.Finish(); }
     const ReadStats& Stats() const { return stats_; }
 
   private:
-    void EndFrame();
+    struct ToState {
+        TelemetryState* state;
+        ReadStats* stats;
+        void operator()(std::span<const std::uint8_t> frame) const {
+            ProcessFrame(*state, frame, *stats);
+        }
+    };
 
-    TelemetryState& state_;
     ReadStats stats_;
-    std::vector<std::uint8_t> frame_;
-    bool inFrame_ = false;
-    bool pendingEscape_ = false;
+    KissFramer<ToState> framer_;
 };
+
+// The size of the blocks logs are read in: large enough that a read costs little per byte,
+// small enough to stay in the cache while the frames in it are handled.
+inline constexpr std::size_t kReadBlockSize = std::size_t{1} << 20;
 
 // Called after each piece read with the bytes read so far and the file's size.
 using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;

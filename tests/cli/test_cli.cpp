@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/KissBytes.h"
@@ -53,13 +54,15 @@ class Cli : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs the tool with argv (no shell involved) and extra environment entries.
-    Result Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    // Runs the tool with argv (no shell involved), extra environment entries and standard
+    // input read from input.
+    Result Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+               const fs::path& input = "/dev/null") {
         const fs::path outPath = dir / ".stdout";
         const fs::path errPath = dir / ".stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -307,8 +310,6 @@ TEST_F(Cli, SampleExportsMatchTheCommittedFiles) {
 
 TEST_F(Cli, UnreadableLogsFailAndWriteNothing) {
     const fs::path good = Log("a.kss", 1);
-    const fs::path fifo = dir / "fifo.kss";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directory(dir / "folder.kss");
     const fs::path csv = dir / "out.csv";
     struct {
@@ -317,7 +318,6 @@ TEST_F(Cli, UnreadableLogsFailAndWriteNothing) {
     } cases[] = {
         {dir / "missing.kss", "No such file"},
         {dir / "folder.kss", "is a directory"},
-        {fifo, "not a regular file"},
     };
     for (const auto& c : cases) {
         const Result r = Run({"--csv", csv.string(), good.string(), c.log.string()});
@@ -326,6 +326,52 @@ TEST_F(Cli, UnreadableLogsFailAndWriteNothing) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(CountLines(r.err), 1);
         EXPECT_FALSE(fs::exists(csv));
+    }
+}
+
+// Standard input ("-") and a named pipe are read as streams: every output must be what the
+// same bytes give from a file, the report too, which reads a stream's bytes twice.
+TEST_F(Cli, StandardInputAndPipesReadLikeFiles) {
+    const fs::path log = Log("pass.kss", 4);
+    // Read after the stream in both runs ("-" sorts first); its beacon takes the stream's
+    // last time.
+    const fs::path after = dir / "zz-after.kss";
+    WriteFile(after, Kiss(Beacon("CQ", "QX0ZZ", Bytes(54, 7))));
+    const std::string bytes = ReadAll(log);
+    const fs::path fifo = dir / "pipe.kss";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::vector<std::string>> optionSets = {
+        {},
+        {"--summary"},
+        {"--csv", "-", "--record", "3"},
+        {"--report", "-", "--record", "2", "--summary"},
+    };
+    for (const auto& options : optionSets) {
+        SCOPED_TRACE(::testing::PrintToString(options));
+        std::vector<std::string> args = options;
+        args.push_back(after.string());
+        auto withLog = [&](const std::string& name) {
+            std::vector<std::string> a = args;
+            a.push_back(name);
+            return a;
+        };
+        const Result fromFile = Run(withLog(log.string()));
+        ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+        // The file's name is in the summary; the stream's is its own.
+        auto named = [&](std::string out, const std::string& name) {
+            const std::size_t at = out.find(log.string());
+            if (at != std::string::npos) out.replace(at, log.string().size(), name);
+            return out;
+        };
+        const Result fromStdin = Run(withLog("-"), {}, log);
+        EXPECT_EQ(fromStdin.status, 0) << fromStdin.err;
+        EXPECT_EQ(fromStdin.out, named(fromFile.out, "-"));
+
+        std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << bytes; });
+        const Result fromPipe = Run(withLog(fifo.string()));
+        writer.join();
+        EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
+        EXPECT_EQ(fromPipe.out, named(fromFile.out, fifo.string()));
     }
 }
 

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#include <emmintrin.h>
+#define VELMIRA_SSE2_SCAN 1
+#endif
+
+namespace velmira {
+
+inline constexpr std::uint8_t kFend = 0xC0;
+inline constexpr std::uint8_t kFesc = 0xDB;
+inline constexpr std::uint8_t kTfend = 0xDC;
+inline constexpr std::uint8_t kTfesc = 0xDD;
+
+// Returns the first FEND or FESC in [p, end), or end. One pass for both bytes, where two
+// memchr calls would each pay their start-up cost on every 20- to 80-byte frame.
+inline const std::uint8_t* FindFendOrFesc(const std::uint8_t* p, const std::uint8_t* end) {
+#ifdef VELMIRA_SSE2_SCAN
+    const __m128i fend = _mm_set1_epi8(static_cast<char>(kFend));
+    const __m128i fesc = _mm_set1_epi8(static_cast<char>(kFesc));
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, fend), _mm_cmpeq_epi8(v, fesc)));
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != kFend && *p != kFesc) ++p;
+    return p;
+}
+
+// Splits a KISS byte stream fed in pieces of any size into frames and un-escapes them.
+// Every FEND closes the frame in progress and opens the next; bytes before the first FEND
+// are ignored and empty frames are dropped. Each frame goes to onFrame, a callable taking
+// std::span<const std::uint8_t>; the span is good only for the call. A template, so that the
+// per-frame call inlines: frames are 20 to 80 bytes, and the call would cost as much as them.
+template <typename OnFrame>
+class KissFramer {
+  public:
+    explicit KissFramer(OnFrame onFrame) : onFrame_(std::move(onFrame)) {}
+
+    // Consumes the next piece of the stream.
+    void Feed(std::span<const std::uint8_t> bytes);
+    // Ends the stream: a frame left open by the end of the data is handed on. The framer
+    // can then take a new stream.
+    void Finish();
+
+  private:
+    void EndFrame() {
+        if (!frame_.empty()) onFrame_(std::span<const std::uint8_t>(frame_));
+        frame_.clear();
+    }
+
+    OnFrame onFrame_;
+    std::vector<std::uint8_t> frame_;  // a frame that spans pieces or holds escapes
+    bool inFrame_ = false;
+    bool pendingEscape_ = false;
+};
+
+template <typename OnFrame>
+void KissFramer<OnFrame>::Feed(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return;  // an empty span may have no data pointer, which memchr must not get
+    const std::uint8_t* p = bytes.data();
+    const std::uint8_t* const end = p + bytes.size();
+    if (!inFrame_) {
+        const auto* first = static_cast<const std::uint8_t*>(std::memchr(p, kFend, bytes.size()));
+        if (first == nullptr) return;
+        inFrame_ = true;
+        p = first + 1;
+    }
+    while (p < end) {
+        if (pendingEscape_) {
+            // The previous piece ended in FESC; its pair decides now.
+            pendingEscape_ = false;
+            if (*p == kTfend) {
+                frame_.push_back(kFend);
+                ++p;
+            } else if (*p == kTfesc) {
+                frame_.push_back(kFesc);
+                ++p;
+            } else {
+                frame_.push_back(kFesc);
+            }
+            continue;
+        }
+        if (frame_.empty()) {
+            const std::uint8_t* const hit = FindFendOrFesc(p, end);
+            if (hit != end && *hit == kFend) {
+                // The common case: a whole frame without escapes in this piece, handed on
+                // where it lies, without a copy.
+                if (hit != p) onFrame_(std::span<const std::uint8_t>(p, hit));
+                p = hit + 1;
+                continue;
+            }
+        }
+        const auto* fendAt = static_cast<const std::uint8_t*>(
+            std::memchr(p, kFend, static_cast<std::size_t>(end - p)));
+        const std::uint8_t* const segEnd = fendAt != nullptr ? fendAt : end;
+        const auto* esc = static_cast<const std::uint8_t*>(
+            std::memchr(p, kFesc, static_cast<std::size_t>(segEnd - p)));
+        while (p < segEnd) {
+            if (esc == nullptr) {
+                frame_.insert(frame_.end(), p, segEnd);
+                p = segEnd;
+                break;
+            }
+            frame_.insert(frame_.end(), p, esc);
+            if (esc + 1 < segEnd) {
+                if (esc[1] == kTfend) {
+                    frame_.push_back(kFend);
+                    p = esc + 2;
+                } else if (esc[1] == kTfesc) {
+                    frame_.push_back(kFesc);
+                    p = esc + 2;
+                } else {
+                    frame_.push_back(kFesc);  // a lone FESC stays; the next byte counts alone
+                    p = esc + 1;
+                }
+            } else if (fendAt != nullptr) {
+                frame_.push_back(kFesc);  // FESC as the frame's last byte is kept
+                p = segEnd;
+            } else {
+                pendingEscape_ = true;
+                p = segEnd;
+            }
+            esc = p < segEnd ? static_cast<const std::uint8_t*>(
+                                   std::memchr(p, kFesc, static_cast<std::size_t>(segEnd - p)))
+                             : nullptr;
+        }
+        if (fendAt != nullptr) {
+            EndFrame();
+            p = fendAt + 1;
+        }
+    }
+}
+
+template <typename OnFrame>
+void KissFramer<OnFrame>::Finish() {
+    if (pendingEscape_) {
+        frame_.push_back(kFesc);
+        pendingEscape_ = false;
+    }
+    if (inFrame_) EndFrame();
+    frame_.clear();
+    inFrame_ = false;
+}
+
+}  // namespace velmira

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "export/Exports.h"
+#include "loading/KissReader.h"
+#include "loading/LogInput.h"
+#include "state/ByteSink.h"
+#include "state/Error.h"
+#include "state/TelemetryRecord.h"
+
+namespace velmira {
+
+// Takes the frames of a selection of logs as the window's reading does (ProcessFrame: the
+// time text, the beacons and their reception times, the counts) but keeps none of them: the
+// CSV and the raw frame log text are written as the frames arrive, through the same line
+// formatters as WriteCsv and WriteRawFrameLog, and only the counts, the first and last
+// reception time and one chosen record are kept. Memory does not grow with the logs.
+class StreamingExport {
+  public:
+    struct Outputs {
+        ByteSink* csv = nullptr;          // the CSV export, header included; none when null
+        ByteSink* rawFrameLog = nullptr;  // the raw frame log lines; none when null
+        std::string_view decimalSeparator = ".";
+        std::size_t captureRecord = 0;  // the record (1-based) to keep; 0 for none
+    };
+
+    // Writes the CSV header at once when there is a CSV output.
+    explicit StreamingExport(const Outputs& outputs);
+    StreamingExport(const StreamingExport&) = delete;
+    StreamingExport& operator=(const StreamingExport&) = delete;
+
+    // Handles one un-escaped frame (KISS command byte first), as ProcessFrame does.
+    void OnFrame(std::span<const std::uint8_t> frame);
+
+    // Frames the log's bytes, fed in pieces, and hands each frame to OnFrame. Each log is
+    // its own byte stream; the time text carries over from one log to the next.
+    void Feed(std::span<const std::uint8_t> bytes) {
+        stats_.bytes += bytes.size();
+        framer_.Feed(bytes);
+    }
+    // Ends one log: a frame left open by its end is handled.
+    void EndLog() { framer_.Finish(); }
+
+    // Hands the buffered text to the sinks; call it before they are closed.
+    void Flush();
+
+    // Counts so far, bytes included.
+    const ReadStats& Stats() const { return stats_; }
+    // Reception times of the first and the last record; empty when there is none.
+    std::string_view FirstRxTime() const { return firstRxTime_; }
+    std::string_view LastRxTime() const { return lastRxTime_; }
+    // The record asked for as Outputs::captureRecord once it has been read, with its values
+    // and reception time (not its address path, which no export shows); else nullopt.
+    const std::optional<TelemetryRecord>& CapturedRecord() const { return captured_; }
+
+  private:
+    struct ToExport {
+        StreamingExport* to;
+        void operator()(std::span<const std::uint8_t> frame) const { to->OnFrame(frame); }
+    };
+
+    std::unique_ptr<CsvWriter> csv_;
+    ByteSink* rawFrameLog_ = nullptr;
+    std::string rawText_;
+    std::size_t captureRecord_ = 0;
+    std::optional<TelemetryRecord> captured_;
+    std::string timeText_;
+    std::string firstRxTime_;
+    std::string lastRxTime_;
+    bool lastRxTimeStale_ = false;  // the time text changed since lastRxTime_ was taken
+    std::array<double, kFieldCount> values_{};
+    ReadStats stats_;
+    KissFramer<ToExport> framer_{ToExport{this}};
+};
+
+// Called with each block as it is read.
+using BlockHandler = std::function<void(std::span<const std::uint8_t> block)>;
+
+// Reads in to its end in blocks of kReadBlockSize, handing each to onBlock and calling
+// progress (when set) with the bytes read and in's size after each. Returns the read error,
+// naming the path, when a read fails part-way.
+Status ReadBlocks(LogInput& in, const BlockHandler& onBlock, const ReadProgress& progress = {});
+
+}  // namespace velmira
