@@ -81,6 +81,7 @@ Status ReadKissFile(TelemetryState& state, const std::string& path, ReadStats* s
     const std::unique_ptr<LogInput> in = LogInput::Open(path, false, result);
     if (!in) return result;
 
+    state.rawLog.ReserveFor(in->Size());
     KissDecoder decoder(state);
     auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlockSize);
     while (true) {

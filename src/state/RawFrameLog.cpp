@@ -1,6 +1,7 @@
 #include "state/RawFrameLog.h"
 
 #include <cstring>
+#include <limits>
 
 namespace velmira {
 
@@ -17,6 +18,17 @@ std::uint8_t* RawFrameLog::Reserve(std::size_t n) {
     std::uint8_t* at = block.bytes.get() + block.used;
     block.used += n;
     return at;
+}
+
+void RawFrameLog::ReserveFor(std::uint64_t bytes) {
+    // Each frame's header takes no more than the FEND before it in the file, but for frames
+    // of 64 bytes and more, whose header may take one byte beyond it.
+    const std::uint64_t room = bytes + bytes / 32 + 16;
+    if (room > std::numeric_limits<std::size_t>::max() / 2) return;
+    const auto want = static_cast<std::size_t>(room);
+    if (!blocks_.empty() && blocks_.back().capacity - blocks_.back().used >= want) return;
+    if (want <= kBlockSize) return;  // the usual blocks serve as well
+    blocks_.push_back(Block{AllocateLargeBlock<std::uint8_t>(want), want, 0});
 }
 
 FrameRef RawFrameLog::Append(std::span<const std::uint8_t> frame, bool isTimestamp) {

@@ -47,6 +47,11 @@ class RawFrameLog {
         return {blocks_[ref.block_].bytes.get() + ref.offset_, ref.length_};
     }
 
+    // Makes room for about bytes more of frames in one block, so that a log read whole lands
+    // in one allocation whose pages (huge ones where the system allows) are first touched by
+    // the frames themselves. A hint only: appends beyond it grow the log as usual.
+    void ReserveFor(std::uint64_t bytes);
+
     // Number of lines (frames) logged.
     std::size_t LineCount() const { return lines_; }
 
