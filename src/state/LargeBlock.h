@@ -53,6 +53,11 @@ std::unique_ptr<T[], FreeDeleter> AllocateLargeBlock(std::size_t count) {
     if (p == nullptr) throw std::bad_alloc();
 #ifdef __linux__
     ::madvise(p, bytes, MADV_HUGEPAGE);
+    // Every block is filled soon after it is made. Faulting its pages in with one call costs
+    // far less than a fault at each first touch, above all in a virtual machine, where every
+    // fault is a trap to the host. Kernels before 5.14 refuse the advice, which is harmless.
+    constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, missing from older headers
+    ::madvise(p, bytes, kPopulateWrite);
 #endif
     return std::unique_ptr<T[], FreeDeleter>(static_cast<T*>(p));
 }
