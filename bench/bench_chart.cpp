@@ -46,8 +46,8 @@ struct ShownChart {
 void BM_Repaint(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     ShownChart s;
-    s.chart.setChartType(static_cast<int>(state.range(1)));
-    s.chart.setSeries(makeValues(n), timeLabel);
+    s.chart.SetChartType(static_cast<int>(state.range(1)));
+    s.chart.SetSeries(makeValues(n), timeLabel);
     applyWindowScaling(s.chart, n);
     s.render();
     for (auto _ : state) {
@@ -64,7 +64,7 @@ void BM_SetSeriesAndRender(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     ShownChart s;
     for (auto _ : state) {
-        s.chart.setSeries(makeValues(n), timeLabel);
+        s.chart.SetSeries(makeValues(n), timeLabel);
         applyWindowScaling(s.chart, n);
         s.render();
     }

@@ -60,35 +60,35 @@ class CompactLabels {
 
 }  // namespace
 
-void Form1::DrawChart(int Index) {
-    if (Index < 0 || Index >= kFieldCount) return;
+void Form1::DrawChart(int index) {
+    if (index < 0 || index >= kFieldCount) return;
     TrendChart& chart = *ui_.MSChart1;
     if (ui_.Check1->isChecked()) {
-        chart.setChartType(TrendChart::kBarChart);
-        chart.setSeriesWidth(1.0f);
+        chart.SetChartType(TrendChart::kBarChart);
+        chart.SetSeriesWidth(1.0f);
     } else {
-        chart.setChartType(TrendChart::kLineChart);
-        chart.setSeriesWidth(30.0f);
+        chart.SetChartType(TrendChart::kLineChart);
+        chart.SetSeriesWidth(30.0f);
     }
 
     const RecordStore& records = state_.records;
     const int n = static_cast<int>(std::min<std::size_t>(records.RecordCount(), INT_MAX));
     if (const int divisions = ui::CategoryDivisions(n); divisions > 0) {
-        chart.setCategoryAutoScale(false);
-        chart.setDivisionsPerTick(divisions);
-        chart.setDivisionsPerLabel(divisions);
+        chart.SetCategoryAutoScale(false);
+        chart.SetDivisionsPerTick(divisions);
+        chart.SetDivisionsPerLabel(divisions);
     } else {
-        chart.setCategoryAutoScale(true);
+        chart.SetCategoryAutoScale(true);
     }
 
     std::vector<double> values(static_cast<std::size_t>(n));
-    for (std::size_t k = 1; k <= values.size(); ++k) values[k - 1] = records.Value(k, Index);
+    for (std::size_t k = 1; k <= values.size(); ++k) values[k - 1] = records.Value(k, index);
     // The chart keeps what it was given until the next draw, labels included: an Open that
     // reads nothing empties the store but leaves the chart as it was. So the labels are
     // copied here, compactly; the chart turns only the few it draws into text.
     auto labels = std::make_shared<CompactLabels>(static_cast<std::size_t>(n));
     for (std::size_t k = 1; k <= values.size(); ++k) labels->Set(k, records.RxTime(k));
-    chart.setSeries(std::move(values), [labels](int r) -> QString { return labels->Get(r); });
+    chart.SetSeries(std::move(values), [labels](int r) -> QString { return labels->Get(r); });
 }
 
 void Form1::Check1_Click() {

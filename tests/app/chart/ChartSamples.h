@@ -22,11 +22,11 @@ inline QString timeLabel(int row) {
 // The category scaling the window applies to n rows.
 inline void applyWindowScaling(TrendChart& chart, int n) {
     if (const int d = chart::CategoryDivisions(n); d > 0) {
-        chart.setCategoryAutoScale(false);
-        chart.setDivisionsPerLabel(d);
-        chart.setDivisionsPerTick(d);
+        chart.SetCategoryAutoScale(false);
+        chart.SetDivisionsPerLabel(d);
+        chart.SetDivisionsPerTick(d);
     } else {
-        chart.setCategoryAutoScale(true);
+        chart.SetCategoryAutoScale(true);
     }
 }
 

@@ -32,7 +32,7 @@ std::vector<double> sampleValues(int n) {
 
 // Fills the chart as the window does: all rows at once, then the category scaling.
 void fill(TrendChart& chart, int n) {
-    chart.setSeries(sampleValues(n), timeLabel);
+    chart.SetSeries(sampleValues(n), timeLabel);
     applyWindowScaling(chart, n);
 }
 
@@ -93,85 +93,85 @@ TEST_F(TrendChartTest, ManualScalingLabelsEveryKthRow) {
     for (const Case c : {Case{41, 1}, Case{100, 2}, Case{1000, 25}}) {
         SCOPED_TRACE(c.rows);
         fill(chart, c.rows);
-        EXPECT_FALSE(chart.categoryAutoScale());
-        EXPECT_EQ(chart.divisionsPerLabel(), c.divisions);
-        EXPECT_EQ(chart.labelledRows(), everyKth(c.rows, c.divisions));
-        EXPECT_EQ(chart.tickedRows(), everyKth(c.rows, c.divisions));
-        EXPECT_EQ(chart.rowLabel(c.rows), timeLabel(c.rows));
+        EXPECT_FALSE(chart.CategoryAutoScale());
+        EXPECT_EQ(chart.DivisionsPerLabel(), c.divisions);
+        EXPECT_EQ(chart.LabelledRows(), everyKth(c.rows, c.divisions));
+        EXPECT_EQ(chart.TickedRows(), everyKth(c.rows, c.divisions));
+        EXPECT_EQ(chart.RowLabel(c.rows), timeLabel(c.rows));
     }
     // Labels and ticks follow their own divisions.
-    chart.setDivisionsPerLabel(50);
-    chart.setDivisionsPerTick(10);
-    EXPECT_EQ(chart.labelledRows(), everyKth(1000, 50));
-    EXPECT_EQ(chart.tickedRows(), everyKth(1000, 10));
+    chart.SetDivisionsPerLabel(50);
+    chart.SetDivisionsPerTick(10);
+    EXPECT_EQ(chart.LabelledRows(), everyKth(1000, 50));
+    EXPECT_EQ(chart.TickedRows(), everyKth(1000, 10));
 }
 
 TEST_F(TrendChartTest, AutomaticScalingSpacesLabelsToFit) {
     fill(chart, 40);
-    ASSERT_TRUE(chart.categoryAutoScale());
+    ASSERT_TRUE(chart.CategoryAutoScale());
     const double labelWidth = QFontMetrics(chart.font()).horizontalAdvance(timeLabel(1));
     auto strideOf = [](const std::vector<int>& rows) {
         return rows.size() > 1 ? rows[1] - rows[0] : 0;
     };
 
-    const std::vector<int> narrow = chart.labelledRows();
+    const std::vector<int> narrow = chart.LabelledRows();
     const int stride = strideOf(narrow);
     ASSERT_GT(stride, 1) << "40 time labels cannot sit side by side in 657 px";
     EXPECT_EQ(narrow, everyKth(40, stride));
     EXPECT_GT(stride * (kWidth - 40) / 40.0, labelWidth);  // plot is at most 40 px narrower
 
     chart.resize(4000, kHeight);
-    EXPECT_EQ(chart.labelledRows(), everyKth(40, 1));
+    EXPECT_EQ(chart.LabelledRows(), everyKth(40, 1));
 
     // A label wider than a time of day widens the spacing.
     chart.resize(kWidth, kHeight);
-    chart.setSeries(sampleValues(40),
+    chart.SetSeries(sampleValues(40),
                     [](int row) { return row == 1 ? QStringLiteral("WWWWWWWW") : timeLabel(row); });
-    EXPECT_GT(strideOf(chart.labelledRows()), stride);
+    EXPECT_GT(strideOf(chart.LabelledRows()), stride);
 }
 
 TEST_F(TrendChartTest, ChartTypeAndSeriesWidthSwitch) {
-    EXPECT_EQ(chart.chartType(), TrendChart::kBarChart);
-    EXPECT_EQ(chart.seriesWidth(), 1.0f);
+    EXPECT_EQ(chart.ChartType(), TrendChart::kBarChart);
+    EXPECT_EQ(chart.SeriesWidth(), 1.0f);
 
-    chart.setChartType(3);
-    chart.setSeriesWidth(30);
-    EXPECT_EQ(chart.chartType(), TrendChart::kLineChart);
-    EXPECT_EQ(chart.seriesPenPixels(), 2);
+    chart.SetChartType(3);
+    chart.SetSeriesWidth(30);
+    EXPECT_EQ(chart.ChartType(), TrendChart::kLineChart);
+    EXPECT_EQ(chart.SeriesPenPixels(), 2);
     for (const int ignored : {0, 2, 4, -1}) {
-        chart.setChartType(ignored);
-        EXPECT_EQ(chart.chartType(), TrendChart::kLineChart);
+        chart.SetChartType(ignored);
+        EXPECT_EQ(chart.ChartType(), TrendChart::kLineChart);
     }
-    chart.setChartType(1);
-    chart.setSeriesWidth(1);
-    EXPECT_EQ(chart.chartType(), TrendChart::kBarChart);
-    EXPECT_EQ(chart.seriesPenPixels(), 1);
+    chart.SetChartType(1);
+    chart.SetSeriesWidth(1);
+    EXPECT_EQ(chart.ChartType(), TrendChart::kBarChart);
+    EXPECT_EQ(chart.SeriesPenPixels(), 1);
 
     const std::pair<float, int> widths[] = {{1, 1},  {15, 1}, {22, 1},   {23, 2},
                                             {30, 2}, {45, 3}, {1e9f, 20}};
     for (const auto& [twips, px] : widths) {
-        chart.setSeriesWidth(twips);
-        EXPECT_EQ(chart.seriesPenPixels(), px) << twips;
+        chart.SetSeriesWidth(twips);
+        EXPECT_EQ(chart.SeriesPenPixels(), px) << twips;
     }
     for (const float bad : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()}) {
-        chart.setSeriesWidth(bad);
-        EXPECT_EQ(chart.seriesWidth(), 1e9f);
+        chart.SetSeriesWidth(bad);
+        EXPECT_EQ(chart.SeriesWidth(), 1e9f);
     }
 }
 
 TEST_F(TrendChartTest, ValuesAndLabelsByRow) {
-    EXPECT_EQ(chart.rowCount(), 0);
+    EXPECT_EQ(chart.RowCount(), 0);
 
-    chart.setSeries({0, 23.5, 0},
+    chart.SetSeries({0, 23.5, 0},
                     [](int row) { return row == 2 ? QStringLiteral("12:34:56") : QString(); });
-    EXPECT_EQ(chart.value(2), 23.5);
-    EXPECT_EQ(chart.rowLabel(2), QStringLiteral("12:34:56"));
-    EXPECT_EQ(chart.value(3), 0);
+    EXPECT_EQ(chart.Value(2), 23.5);
+    EXPECT_EQ(chart.RowLabel(2), QStringLiteral("12:34:56"));
+    EXPECT_EQ(chart.Value(3), 0);
 
-    EXPECT_EQ(chart.value(5), 0);
-    EXPECT_TRUE(chart.rowLabel(5).isEmpty());
-    chart.setSeries({0}, {});
-    EXPECT_EQ(chart.value(2), 0);  // out of range now
+    EXPECT_EQ(chart.Value(5), 0);
+    EXPECT_TRUE(chart.RowLabel(5).isEmpty());
+    chart.SetSeries({0}, {});
+    EXPECT_EQ(chart.Value(2), 0);  // out of range now
 }
 
 // A chart drawn before, with other rows, must not draw from stale caches.
@@ -181,17 +181,17 @@ TEST_F(TrendChartTest, RefilledChartEqualsFreshChart) {
             SCOPED_TRACE(testing::Message() << n << " rows, type " << type);
             TrendChart bulk;
             bulk.resize(kWidth, kHeight);
-            bulk.setChartType(type);
+            bulk.SetChartType(type);
             render(chart);
-            chart.setChartType(type);
+            chart.SetChartType(type);
             fill(bulk, n);
             fill(chart, n);
-            ASSERT_EQ(bulk.rowCount(), n);
+            ASSERT_EQ(bulk.RowCount(), n);
             for (int r = 1; r <= n; r += 7) {
-                ASSERT_EQ(bulk.value(r), chart.value(r)) << r;
-                ASSERT_EQ(bulk.rowLabel(r), chart.rowLabel(r)) << r;
+                ASSERT_EQ(bulk.Value(r), chart.Value(r)) << r;
+                ASSERT_EQ(bulk.RowLabel(r), chart.RowLabel(r)) << r;
             }
-            EXPECT_EQ(bulk.labelledRows(), chart.labelledRows());
+            EXPECT_EQ(bulk.LabelledRows(), chart.LabelledRows());
             EXPECT_EQ(render(bulk), render(chart));
         }
     }
@@ -200,29 +200,29 @@ TEST_F(TrendChartTest, RefilledChartEqualsFreshChart) {
 TEST_F(TrendChartTest, BulkLabelsAreFetchedOnlyWhenDrawn) {
     constexpr int kRows = 200'000;
     int calls = 0;
-    chart.setSeries(std::vector<double>(kRows, 1.0), [&calls](int row) {
+    chart.SetSeries(std::vector<double>(kRows, 1.0), [&calls](int row) {
         ++calls;
         return timeLabel(row);
     });
     applyWindowScaling(chart, kRows);
-    const std::size_t labelled = chart.labelledRows().size();
+    const std::size_t labelled = chart.LabelledRows().size();
     EXPECT_EQ(labelled, 40u);
     calls = 0;
     render(chart);
     EXPECT_LE(calls, static_cast<int>(labelled));
 
-    EXPECT_EQ(chart.rowLabel(6), timeLabel(6));
-    EXPECT_TRUE(chart.rowLabel(kRows + 1).isEmpty());
+    EXPECT_EQ(chart.RowLabel(6), timeLabel(6));
+    EXPECT_TRUE(chart.RowLabel(kRows + 1).isEmpty());
 }
 
 TEST_F(TrendChartTest, EmptyAndNonFiniteDataRender) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (const int type : {TrendChart::kBarChart, TrendChart::kLineChart}) {
-        chart.setChartType(type);
-        chart.setSeries({}, {});
+        chart.SetChartType(type);
+        chart.SetSeries({}, {});
         const QImage empty = render(chart);
-        EXPECT_EQ(countNear(empty, TrendChart::seriesColor(), 40), 0);
+        EXPECT_EQ(countNear(empty, TrendChart::SeriesColor(), 40), 0);
         EXPECT_GT(countNear(empty, QColor(252, 252, 250), 0), kWidth * kHeight / 2)
             << "plot area fills most of the widget";
 
@@ -231,18 +231,18 @@ TEST_F(TrendChartTest, EmptyAndNonFiniteDataRender) {
             values[0] = nan;
             values[1] = inf;
             values[2] = -inf;
-            chart.setSeries(std::move(values), {});
-            EXPECT_GT(countNear(render(chart), TrendChart::seriesColor(), 40), 0) << n;
+            chart.SetSeries(std::move(values), {});
+            EXPECT_GT(countNear(render(chart), TrendChart::SeriesColor(), 40), 0) << n;
         }
-        chart.setSeries({nan, inf}, {});
-        EXPECT_EQ(countNear(render(chart), TrendChart::seriesColor(), 40), 0);
+        chart.SetSeries({nan, inf}, {});
+        EXPECT_EQ(countNear(render(chart), TrendChart::SeriesColor(), 40), 0);
     }
 }
 
 TEST_F(TrendChartTest, SeriesIsDrawnInThePlot) {
-    const QColor colour = TrendChart::seriesColor();
+    const QColor colour = TrendChart::SeriesColor();
     const QColor outline = colour.darker(160);
-    chart.setSeries({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, timeLabel);
+    chart.SetSeries({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, timeLabel);
 
     // Wide bars: filled and outlined, growing from left to right.
     QImage image = render(chart);
@@ -261,8 +261,8 @@ TEST_F(TrendChartTest, SeriesIsDrawnInThePlot) {
     EXPECT_GT(topmost(image, leftmost, colour), topmost(image, rightmost, colour) + 100);
 
     // A line: unbroken from its first to its last pixel column, thicker at 30 twips.
-    chart.setChartType(TrendChart::kLineChart);
-    chart.setSeriesWidth(30);
+    chart.SetChartType(TrendChart::kLineChart);
+    chart.SetSeriesWidth(30);
     image = render(chart);
     EXPECT_EQ(countNear(image, outline, 0), 0);
     int first = -1;
@@ -278,14 +278,14 @@ TEST_F(TrendChartTest, SeriesIsDrawnInThePlot) {
     EXPECT_GT(last - first, kWidth / 2);
     EXPECT_EQ(covered, last - first + 1) << "no gaps in the line";
     const int thick = countNear(image, colour, 60);
-    chart.setSeriesWidth(1);
+    chart.SetSeriesWidth(1);
     EXPECT_LT(countNear(render(chart), colour, 60) * 3, thick * 2) << "1 twip draws a thinner line";
 
     // Bars narrower than 2 px are filled without outline.
     std::vector<double> many(400, 10.0);
-    chart.setChartType(TrendChart::kBarChart);
-    chart.setSeriesWidth(1);
-    chart.setSeries(std::move(many), {});
+    chart.SetChartType(TrendChart::kBarChart);
+    chart.SetSeriesWidth(1);
+    chart.SetSeries(std::move(many), {});
     image = render(chart);
     EXPECT_EQ(countNear(image, outline, 0), 0);
     EXPECT_GT(countNear(image, colour, 0), 400 * 100);

@@ -57,7 +57,7 @@ TEST(ParseOptions, AcceptsGoodCommandLines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        const ParseResult result = parseOptions(c.args);
+        const ParseResult result = ParseOptions(c.args);
         ASSERT_TRUE(std::holds_alternative<Options>(result))
             << std::get<UsageError>(result).message;
         EXPECT_TRUE(std::get<Options>(result) == c.expected);
@@ -106,7 +106,7 @@ TEST(ParseOptions, RejectsBadCommandLinesWithOneLineNamingTheProblem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        const ParseResult result = parseOptions(c.args);
+        const ParseResult result = ParseOptions(c.args);
         ASSERT_TRUE(std::holds_alternative<UsageError>(result));
         const std::string& message = std::get<UsageError>(result).message;
         EXPECT_NE(message.find(c.expectedText), std::string::npos) << message;
@@ -115,7 +115,7 @@ TEST(ParseOptions, RejectsBadCommandLinesWithOneLineNamingTheProblem) {
 }
 
 TEST(UsageText, NamesEveryOption) {
-    const std::string_view text = usageText();
+    const std::string_view text = UsageText();
     for (const char* option : {"-out png", "-transpcolor", "-colors", "-quiet", "-D", "--help"}) {
         EXPECT_NE(text.find(option), std::string_view::npos) << option;
     }
@@ -141,7 +141,7 @@ TEST(OutputPathFor, ReplacesOnlyTheFileNamesExtension) {
         {"pass1.png", "pass1.png"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(outputPathFor(c.input), c.expected) << c.input;
+        EXPECT_EQ(OutputPathFor(c.input), c.expected) << c.input;
     }
 }
 

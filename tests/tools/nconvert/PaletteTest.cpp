@@ -61,7 +61,7 @@ TEST(ReduceColours, FewColoursAreKeptExactly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QImage source = stripes(c.colours);
-        const QImage reduced = reduceColours(source, c.maxColours, c.transparent);
+        const QImage reduced = ReduceColours(source, c.maxColours, c.transparent);
         ASSERT_EQ(reduced.format(), QImage::Format_Indexed8);
         ASSERT_EQ(reduced.size(), source.size());
 
@@ -80,7 +80,7 @@ TEST(ReduceColours, ManyColoursGetAtMostNWithTheTransparentColourExact) {
     const QImage source = captureLike();
     for (const int maxColours : {256, 17, 2}) {
         SCOPED_TRACE(maxColours);
-        const QImage reduced = reduceColours(source, maxColours, kGrey);
+        const QImage reduced = ReduceColours(source, maxColours, kGrey);
         ASSERT_EQ(reduced.format(), QImage::Format_Indexed8);
         EXPECT_LE(reduced.colorCount(), maxColours);
 
@@ -113,7 +113,7 @@ TEST(ReduceColours, ManyColoursGetAtMostNWithTheTransparentColourExact) {
 
 TEST(ReduceColours, QuantizedColoursStayCloseAndFrequentOnesExact) {
     const QImage source = captureLike();
-    const QImage reduced = reduceColours(source, 256, kGrey);
+    const QImage reduced = ReduceColours(source, 256, kGrey);
     long long totalError = 0;
     int worst = 0;
     for (int y = 0; y < source.height(); ++y) {
@@ -144,7 +144,7 @@ TEST(ReduceColours, QuantizedColoursStayCloseAndFrequentOnesExact) {
 }
 
 TEST(ReduceColours, WithoutTransparencyEveryEntryIsOpaque) {
-    const QImage reduced = reduceColours(captureLike(200, 100), 64, std::nullopt);
+    const QImage reduced = ReduceColours(captureLike(200, 100), 64, std::nullopt);
     ASSERT_EQ(reduced.format(), QImage::Format_Indexed8);
     EXPECT_LE(reduced.colorCount(), 64);
     for (const QRgb entry : reduced.colorTable()) EXPECT_EQ(qAlpha(entry), 255);
@@ -153,14 +153,14 @@ TEST(ReduceColours, WithoutTransparencyEveryEntryIsOpaque) {
 TEST(ReduceColours, InvisibleAndKeyColouredInputPixelsBecomeTheOneTransparentEntry) {
     const QImage source =
         stripes({qRgba(240, 240, 240, 128), qRgba(1, 2, 3, 0), qRgba(9, 9, 9, 0), qRgb(7, 7, 7)});
-    const QImage reduced = reduceColours(source, 256, kGrey);
+    const QImage reduced = ReduceColours(source, 256, kGrey);
     EXPECT_EQ(tableOf(reduced), (std::set<QRgb>{kTransparentGrey, qRgb(7, 7, 7)}));
 }
 
 TEST(ReduceColours, RejectsNullImageAndOutOfRangeCount) {
-    EXPECT_TRUE(reduceColours(QImage(), 256, kGrey).isNull());
-    EXPECT_TRUE(reduceColours(stripes({kBackground}), 1, kGrey).isNull());
-    EXPECT_TRUE(reduceColours(stripes({kBackground}), 257, kGrey).isNull());
+    EXPECT_TRUE(ReduceColours(QImage(), 256, kGrey).isNull());
+    EXPECT_TRUE(ReduceColours(stripes({kBackground}), 1, kGrey).isNull());
+    EXPECT_TRUE(ReduceColours(stripes({kBackground}), 257, kGrey).isNull());
 }
 
 // Qt's PNG writer turns some palettes (the grey ramp 0,1,2,...) into a greyscale PNG.
@@ -177,7 +177,7 @@ TEST(ReduceColours, ResultStaysIndexedThroughAPngRoundTrip) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage reduced = reduceColours(c.source, 256, c.transparent);
+        const QImage reduced = ReduceColours(c.source, 256, c.transparent);
         QByteArray bytes;
         QBuffer buffer(&bytes);
         ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
@@ -195,7 +195,7 @@ TEST(ReduceColours, ResultStaysIndexedThroughAPngRoundTrip) {
 
 TEST(ConvertImage, WithoutColourCountKeepsFullColourAndAppliesTransparency) {
     const QImage source = captureLike(100, 60);
-    const QImage keyed = convertImage(source, {std::nullopt, kGrey, false});
+    const QImage keyed = ConvertImage(source, {std::nullopt, kGrey, false});
     ASSERT_FALSE(keyed.isNull());
     EXPECT_TRUE(keyed.hasAlphaChannel());
     for (int y = 0; y < source.height(); ++y) {
@@ -204,8 +204,8 @@ TEST(ConvertImage, WithoutColourCountKeepsFullColourAndAppliesTransparency) {
             ASSERT_EQ(keyed.pixel(x, y), s == kBackground ? kTransparentGrey : s);
         }
     }
-    EXPECT_EQ(convertImage(source, {}), source);
-    EXPECT_EQ(convertImage(source, {8, std::nullopt, false}).format(), QImage::Format_Indexed8);
+    EXPECT_EQ(ConvertImage(source, {}), source);
+    EXPECT_EQ(ConvertImage(source, {8, std::nullopt, false}).format(), QImage::Format_Indexed8);
 }
 
 }  // namespace
