@@ -134,7 +134,9 @@ std::vector<int> TrendChart::StrideRows(int stride, double slot, double minPixel
         return rows;
     }
     stride = chart::StrideAtLeastPixels(stride, slot, minPixels);
-    rows.reserve(static_cast<std::size_t>((n - 1) / stride + 1));
+    // At most n rows, so the count cannot overflow int before it is widened.
+    const int count = (n - 1) / stride + 1;
+    rows.reserve(static_cast<std::size_t>(count));
     for (long long r = 1; r <= n; r += stride) {
         rows.push_back(static_cast<int>(r));
     }
