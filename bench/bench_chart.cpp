@@ -12,14 +12,14 @@
 #include "app/chart/TrendChart.h"
 
 using velmira::TrendChart;
-using velmira::test::applyWindowScaling;
-using velmira::test::timeLabel;
+using velmira::test::ApplyWindowScaling;
+using velmira::test::TimeLabel;
 
 namespace {
 
 constexpr int kMillion = 1'000'000;
 
-std::vector<double> makeValues(int n) {
+std::vector<double> MakeValues(int n) {
     std::vector<double> values(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         values[static_cast<std::size_t>(i)] = std::round(100 * std::sin(i * 0.001) + (i % 13)) / 10;
@@ -33,7 +33,7 @@ struct ShownChart {
         chart.show();
         QApplication::processEvents();
     }
-    void render() {
+    void Render() {
         image.fill(Qt::white);
         chart.render(&image);
         benchmark::DoNotOptimize(image.constBits());
@@ -46,12 +46,12 @@ struct ShownChart {
 void BM_Repaint(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     ShownChart s;
-    s.chart.setChartType(static_cast<int>(state.range(1)));
-    s.chart.setSeries(makeValues(n), timeLabel);
-    applyWindowScaling(s.chart, n);
-    s.render();
+    s.chart.SetChartType(static_cast<int>(state.range(1)));
+    s.chart.SetSeries(MakeValues(n), TimeLabel);
+    ApplyWindowScaling(s.chart, n);
+    s.Render();
     for (auto _ : state) {
-        s.render();
+        s.Render();
     }
 }
 BENCHMARK(BM_Repaint)
@@ -64,9 +64,9 @@ void BM_SetSeriesAndRender(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     ShownChart s;
     for (auto _ : state) {
-        s.chart.setSeries(makeValues(n), timeLabel);
-        applyWindowScaling(s.chart, n);
-        s.render();
+        s.chart.SetSeries(MakeValues(n), TimeLabel);
+        ApplyWindowScaling(s.chart, n);
+        s.Render();
     }
 }
 BENCHMARK(BM_SetSeriesAndRender)->Arg(kMillion)->Unit(benchmark::kMillisecond);

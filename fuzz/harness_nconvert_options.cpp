@@ -30,7 +30,7 @@ void CheckOptions(const std::vector<std::string>& args, const Options& options) 
     // Once inputs have begun, anything appended is one more input.
     std::vector<std::string> longer = args;
     longer.push_back("-quiet");
-    const ParseResult more = nconvert::parseOptions(longer);
+    const ParseResult more = nconvert::ParseOptions(longer);
     const auto* moreOptions = std::get_if<Options>(&more);
     FUZZ_CHECK(moreOptions != nullptr && moreOptions->inputs.back() == "-quiet" &&
                moreOptions->inputs.size() == options.inputs.size() + 1);
@@ -57,8 +57,8 @@ int FuzzNconvertOptions(const std::uint8_t* data, std::size_t size) {
         }
     }
 
-    const ParseResult result = nconvert::parseOptions(args);
-    FUZZ_CHECK(SameResult(nconvert::parseOptions(args), result));
+    const ParseResult result = nconvert::ParseOptions(args);
+    FUZZ_CHECK(SameResult(nconvert::ParseOptions(args), result));
     if (const auto* options = std::get_if<Options>(&result)) {
         CheckOptions(args, *options);
     } else {

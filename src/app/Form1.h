@@ -49,19 +49,19 @@ class Form1 : public QMainWindow {
     // Shows the record under the scroll bar: values with units, path, on-board and
     // reception time. A value outside 1..RecordCount shows an empty record.
     void ShowRecord();
-    // Selects field Index (0..17; others are ignored) for the chart: frame caption,
-    // highlight, record view and chart. Does not check Option1(Index) itself, and clears
+    // Selects field index (0..17; others are ignored) for the chart: frame caption,
+    // highlight, record view and chart. Does not check Option1(index) itself, and clears
     // the other option buttons without running this routine for them.
-    void Option1_Click(int Index);
+    void Option1_Click(int index);
     // Follows the record count with the scroll bar, then shows the counter and the record.
     // With no records the view and the counter keep what they show.
     void HScroll1_Change();
 
     // --- Trend chart (Form1ChartView.cpp) ---
 
-    // Charts field Index (0..17; others are ignored) over all records: bars when Check1
+    // Charts field index (0..17; others are ignored) over all records: bars when Check1
     // is checked, a line otherwise, labels thinned above 40 rows.
-    void DrawChart(int Index);
+    void DrawChart(int index);
     // The check box: redraws SelectedField without touching selection or highlight.
     void Check1_Click();
 

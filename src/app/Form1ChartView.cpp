@@ -61,33 +61,33 @@ QString ChartLabels::Get(int r) const {
 
 }  // namespace ui
 
-void Form1::DrawChart(int Index) {
-    if (Index < 0 || Index >= kFieldCount) return;
+void Form1::DrawChart(int index) {
+    if (index < 0 || index >= kFieldCount) return;
     TrendChart& chart = *ui_.MSChart1;
     if (ui_.Check1->isChecked()) {
-        chart.setChartType(TrendChart::kBarChart);
-        chart.setSeriesWidth(1.0f);
+        chart.SetChartType(TrendChart::kBarChart);
+        chart.SetSeriesWidth(1.0f);
     } else {
-        chart.setChartType(TrendChart::kLineChart);
-        chart.setSeriesWidth(30.0f);
+        chart.SetChartType(TrendChart::kLineChart);
+        chart.SetSeriesWidth(30.0f);
     }
 
     const RecordStore& records = state_.records;
     const int n = static_cast<int>(std::min<std::size_t>(records.RecordCount(), INT_MAX));
     if (const int divisions = ui::CategoryDivisions(n); divisions > 0) {
-        chart.setCategoryAutoScale(false);
-        chart.setDivisionsPerTick(divisions);
-        chart.setDivisionsPerLabel(divisions);
+        chart.SetCategoryAutoScale(false);
+        chart.SetDivisionsPerTick(divisions);
+        chart.SetDivisionsPerLabel(divisions);
     } else {
-        chart.setCategoryAutoScale(true);
+        chart.SetCategoryAutoScale(true);
     }
 
     std::vector<double> values(static_cast<std::size_t>(n));
-    for (std::size_t k = 1; k <= values.size(); ++k) values[k - 1] = records.Value(k, Index);
+    for (std::size_t k = 1; k <= values.size(); ++k) values[k - 1] = records.Value(k, index);
     // The labels are read from the store when drawn, until the store is reset: then they are
     // frozen, so that the chart keeps what it drew until the next draw.
     chartLabels_ = std::make_shared<ui::ChartLabels>(records, values.size());
-    chart.setSeries(std::move(values),
+    chart.SetSeries(std::move(values),
                     [labels = chartLabels_](int r) -> QString { return labels->Get(r); });
 }
 

@@ -70,18 +70,18 @@ void Form1::SetValueBoxColour(int i, std::uint32_t bbggrr) {
     ui::SetColour(ui_.Text1[static_cast<std::size_t>(i)], QPalette::Base, bbggrr);
 }
 
-void Form1::Option1_Click(int Index) {
-    if (Index < 0 || Index >= kFieldCount) return;
-    state_.SelectedField = Index;
-    ui_.Frame1->setTitle(ui_.Option1[static_cast<std::size_t>(Index)]->text());
+void Form1::Option1_Click(int index) {
+    if (index < 0 || index >= kFieldCount) return;
+    state_.SelectedField = index;
+    ui_.Frame1->setTitle(ui_.Option1[static_cast<std::size_t>(index)]->text());
     for (int i = 0; i < kFieldCount; ++i) {
-        if (i == Index) continue;
+        if (i == index) continue;
         SetValueBoxColour(i, ui::kWhite);
         ClearOption(ui_.Option1[static_cast<std::size_t>(i)]);
     }
-    SetValueBoxColour(Index, ui::kHighlight);
+    SetValueBoxColour(index, ui::kHighlight);
     ShowRecord();
-    DrawChart(Index);
+    DrawChart(index);
 }
 
 void Form1::HScroll1_Change() {

@@ -57,7 +57,7 @@ class RecordStore {
     void Rebind(const RawFrameLog& log) { log_ = &log; }
 
     // Number of valid records.
-    std::size_t RecordCount() const { return beacons_.size(); }
+    std::size_t RecordCount() const { return beacons_.Size(); }
 
     // Record k, 1-based; k must lie in 1..RecordCount(). Decoded on each call.
     TelemetryRecord Record(std::size_t k) const;
@@ -73,14 +73,14 @@ class RecordStore {
     // Appends a record for the 75-byte beacon at frame in the bound log, received at the
     // first 19 characters of timeText.
     void Append(FrameRef frame, std::string_view timeText) {
-        StoredBeacon& b = beacons_.emplace_back();
+        StoredBeacon& b = beacons_.EmplaceBack();
         b.frame = frame;
         b.rxTimeLength = static_cast<std::uint8_t>(
             timeText.size() < b.rxTime.size() ? timeText.size() : b.rxTime.size());
         for (std::size_t i = 0; i < b.rxTimeLength; ++i) b.rxTime[i] = timeText[i];
     }
     // Sets the count to 0; the memory is kept for the next load.
-    void Reset() { beacons_.clear(); }
+    void Reset() { beacons_.Clear(); }
 
   private:
     const std::uint8_t* FrameOf(std::size_t k) const {

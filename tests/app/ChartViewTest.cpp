@@ -50,20 +50,20 @@ TEST_F(ChartViewTest, RowsLabelsAndScalingFollowTheRecordCount) {
         const std::vector<FixtureBeacon> beacons = CountingBeacons(c.rows);
         OpenThroughDialog({WriteLog(QStringLiteral("log%1.kss").arg(c.rows), beacons)});
         const TrendChart& chart = *ui().MSChart1;
-        ASSERT_EQ(chart.rowCount(), c.rows);
-        EXPECT_EQ(chart.categoryAutoScale(), c.automatic);
+        ASSERT_EQ(chart.RowCount(), c.rows);
+        EXPECT_EQ(chart.CategoryAutoScale(), c.automatic);
         if (!c.automatic) {
-            EXPECT_EQ(chart.divisionsPerLabel(), c.divisions);
-            EXPECT_EQ(chart.divisionsPerTick(), c.divisions);
+            EXPECT_EQ(chart.DivisionsPerLabel(), c.divisions);
+            EXPECT_EQ(chart.DivisionsPerTick(), c.divisions);
         }
         // After a load field 3 is charted.
         for (const int r : {1, c.rows / 2, c.rows}) {
-            EXPECT_EQ(chart.value(r), r * 7 - 500) << r;
-            EXPECT_EQ(chart.rowLabel(r).toStdString(),
+            EXPECT_EQ(chart.Value(r), r * 7 - 500) << r;
+            EXPECT_EQ(chart.RowLabel(r).toStdString(),
                       beacons[static_cast<std::size_t>(r - 1)].rxTime.substr(11))
                 << r;
         }
-        EXPECT_EQ(chart.chartType(), TrendChart::kBarChart);
+        EXPECT_EQ(chart.ChartType(), TrendChart::kBarChart);
     }
 }
 
@@ -91,17 +91,17 @@ TEST_F(ChartViewTest, TheChartHoldsEveryRecordsNumberTextAndLabel) {
             ASSERT_TRUE(ok) << r;
             labels.push_back(ui::RowLabelOf(record.RxTime()));
         }
-        reference.setSeries(std::move(values),
+        reference.SetSeries(std::move(values),
                             [&labels](int r) { return labels[static_cast<std::size_t>(r - 1)]; });
         const TrendChart& chart = *ui().MSChart1;
-        ASSERT_EQ(chart.rowCount(), rows);
+        ASSERT_EQ(chart.RowCount(), rows);
         for (int r = 1; r <= rows; ++r) {
-            ASSERT_EQ(chart.value(r), reference.value(r)) << r;
-            ASSERT_EQ(chart.rowLabel(r), reference.rowLabel(r)) << r;
+            ASSERT_EQ(chart.Value(r), reference.Value(r)) << r;
+            ASSERT_EQ(chart.RowLabel(r), reference.RowLabel(r)) << r;
         }
     }
-    EXPECT_EQ(ui().MSChart1->value(8), 4294967295.0);
-    EXPECT_EQ(ui().MSChart1->rowLabel(6), QString());
+    EXPECT_EQ(ui().MSChart1->Value(8), 4294967295.0);
+    EXPECT_EQ(ui().MSChart1->RowLabel(6), QString());
 }
 
 // An Open that reads nothing empties the store but not the chart: the chart shows what it
@@ -122,12 +122,12 @@ TEST_F(ChartViewTest, AnOpenThatReadsNothingKeepsTheDrawnLabels) {
         OpenThroughDialog(chosen);
         ASSERT_EQ(form->State().records.RecordCount(), 0u);
         const TrendChart& chart = *ui().MSChart1;
-        ASSERT_EQ(chart.rowCount(), 3);
+        ASSERT_EQ(chart.RowCount(), 3);
         for (int r = 1; r <= 3; ++r) {
-            EXPECT_EQ(chart.rowLabel(r).toStdString(),
+            EXPECT_EQ(chart.RowLabel(r).toStdString(),
                       beacons[static_cast<std::size_t>(r - 1)].rxTime.substr(11));
         }
-        EXPECT_EQ(chart.labelledRows(), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(chart.LabelledRows(), (std::vector<int>{1, 2, 3}));
     }
 }
 
@@ -137,7 +137,7 @@ TEST_F(ChartViewTest, TheValueAxisWritesNumbersInTheWindowsLocale) {
     for (std::size_t k = 0; k < beacons.size(); ++k) beacons[k].readings[0] = std::int64_t(k) + 1;
     OpenThroughDialog({WriteLog("a.kss", beacons)});
     ClickOption(0);  // 0.1 to 0.5: ticks with a decimal part
-    const std::vector<QString> ticks = ui().MSChart1->valueAxisTexts();
+    const std::vector<QString> ticks = ui().MSChart1->ValueAxisTexts();
     ASSERT_FALSE(ticks.empty());
     bool sawComma = false;
     for (const QString& t : ticks) {
@@ -154,16 +154,16 @@ TEST_F(ChartViewTest, CheckBoxSwitchesBarsAndLineWithoutTouchingTheSelection) {
     const QString caption = ui().Frame1->title();
     QTest::mouseClick(ui().Check1, Qt::LeftButton, {}, QPoint(6, 8));
     EXPECT_FALSE(ui().Check1->isChecked());
-    EXPECT_EQ(chart.chartType(), TrendChart::kLineChart);
-    EXPECT_FLOAT_EQ(chart.seriesWidth(), 30.0f);
-    EXPECT_EQ(chart.rowCount(), 5);
+    EXPECT_EQ(chart.ChartType(), TrendChart::kLineChart);
+    EXPECT_FLOAT_EQ(chart.SeriesWidth(), 30.0f);
+    EXPECT_EQ(chart.RowCount(), 5);
     EXPECT_EQ(form->State().SelectedField, 9);
     EXPECT_EQ(ui().Frame1->title(), caption);
     EXPECT_EQ(BoxColour(9), QColor(255, 255, 192));
     QTest::mouseClick(ui().Check1, Qt::LeftButton, {}, QPoint(6, 8));
     EXPECT_TRUE(ui().Check1->isChecked());
-    EXPECT_EQ(chart.chartType(), TrendChart::kBarChart);
-    EXPECT_FLOAT_EQ(chart.seriesWidth(), 1.0f);
+    EXPECT_EQ(chart.ChartType(), TrendChart::kBarChart);
+    EXPECT_FLOAT_EQ(chart.SeriesWidth(), 1.0f);
 }
 
 TEST_F(ChartViewTest, CheckBoxBeforeAnySelectionChartsFieldZero) {
@@ -172,9 +172,9 @@ TEST_F(ChartViewTest, CheckBoxBeforeAnySelectionChartsFieldZero) {
     ASSERT_FALSE(ReadKissFile(form->State(), WriteLog("a.kss", beacons).toStdString()));
     QTest::mouseClick(ui().Check1, Qt::LeftButton, {}, QPoint(6, 8));
     const TrendChart& chart = *ui().MSChart1;
-    EXPECT_EQ(chart.chartType(), TrendChart::kLineChart);
-    ASSERT_EQ(chart.rowCount(), 4);
-    for (int r = 1; r <= 4; ++r) EXPECT_DOUBLE_EQ(chart.value(r), (r - 30) / 10.0) << r;
+    EXPECT_EQ(chart.ChartType(), TrendChart::kLineChart);
+    ASSERT_EQ(chart.RowCount(), 4);
+    for (int r = 1; r <= 4; ++r) EXPECT_DOUBLE_EQ(chart.Value(r), (r - 30) / 10.0) << r;
     EXPECT_TRUE(ui().Frame1->title().isEmpty());
     for (int i = 0; i < kFieldCount; ++i) EXPECT_EQ(BoxColour(i), QColor(240, 240, 240)) << i;
     EXPECT_EQ(form->State().SelectedField, 0);

@@ -26,7 +26,7 @@ namespace {
 constexpr QRgb kRgbMask = 0x00FFFFFF;
 constexpr int kChannels = 4;  // blue, green, red, alpha: the byte order inside a QRgb
 
-int channelOf(QRgb colour, int channel) {
+int ChannelOf(QRgb colour, int channel) {
     return int((colour >> (8 * channel)) & 0xFF);
 }
 
@@ -37,7 +37,7 @@ struct ColourCount {
 
 // Every pixel as non-premultiplied ARGB. Pixels of the transparent colour, and pixels
 // that are invisible already, become one key value so that they share one palette entry.
-std::vector<QRgb> normalisedPixels(const QImage& image, std::optional<QRgb> key) {
+std::vector<QRgb> NormalisedPixels(const QImage& image, std::optional<QRgb> key) {
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     std::vector<QRgb> pixels;
     pixels.reserve(std::size_t(argb.width()) * std::size_t(argb.height()));
@@ -64,7 +64,7 @@ struct Histogram {
 // One sort of (colour, pixel position) pairs yields both the counts and each pixel's
 // colour slot, so mapping pixels later needs no search per pixel. Positions fit 32 bits:
 // QImageReader's allocation limit keeps images far below 2^32 pixels.
-Histogram histogram(std::span<const QRgb> pixels) {
+Histogram CountColours(std::span<const QRgb> pixels) {
     std::vector<std::uint64_t> keyed(pixels.size());
     for (std::size_t i = 0; i < pixels.size(); ++i) keyed[i] = std::uint64_t(pixels[i]) << 32 | i;
     std::sort(keyed.begin(), keyed.end());
@@ -91,12 +91,12 @@ struct Box {
     int splitAxis = 0;  // the channel that contributes most of that error
 };
 
-Box makeBox(std::span<const ColourCount> colours, std::size_t begin, std::size_t end) {
+Box MakeBox(std::span<const ColourCount> colours, std::size_t begin, std::size_t end) {
     Box box{begin, end};
     for (std::size_t i = begin; i < end; ++i) {
         box.weight += colours[i].count;
         for (int c = 0; c < kChannels; ++c) {
-            box.sum[c] += std::uint64_t(channelOf(colours[i].colour, c)) * colours[i].count;
+            box.sum[c] += std::uint64_t(ChannelOf(colours[i].colour, c)) * colours[i].count;
         }
     }
     if (end - begin < 2) return box;  // one colour: no error, never split
@@ -107,7 +107,7 @@ Box makeBox(std::span<const ColourCount> colours, std::size_t begin, std::size_t
     std::array<double, kChannels> channelError{};
     for (std::size_t i = begin; i < end; ++i) {
         for (int c = 0; c < kChannels; ++c) {
-            const double d = channelOf(colours[i].colour, c) - mean[c];
+            const double d = ChannelOf(colours[i].colour, c) - mean[c];
             channelError[c] += d * d * double(colours[i].count);
         }
     }
@@ -118,21 +118,21 @@ Box makeBox(std::span<const ColourCount> colours, std::size_t begin, std::size_t
     return box;
 }
 
-int squaredDistance(QRgb a, QRgb b) {
+int SquaredDistance(QRgb a, QRgb b) {
     int sum = 0;
     for (int c = 0; c < kChannels; ++c) {
-        const int d = channelOf(a, c) - channelOf(b, c);
+        const int d = ChannelOf(a, c) - ChannelOf(b, c);
         sum += d * d;
     }
     return sum;
 }
 
 // The colour of colours nearest to target whose RGB differs from excluded's, if any.
-std::optional<QRgb> nearestOther(std::span<const ColourCount> colours, QRgb target, QRgb excluded) {
+std::optional<QRgb> NearestOther(std::span<const ColourCount> colours, QRgb target, QRgb excluded) {
     std::optional<QRgb> nearest;
     for (const ColourCount& c : colours) {
         if ((c.colour & kRgbMask) == (excluded & kRgbMask)) continue;
-        if (!nearest || squaredDistance(c.colour, target) < squaredDistance(*nearest, target)) {
+        if (!nearest || SquaredDistance(c.colour, target) < SquaredDistance(*nearest, target)) {
             nearest = c.colour;
         }
     }
@@ -142,7 +142,7 @@ std::optional<QRgb> nearestOther(std::span<const ColourCount> colours, QRgb targ
 // The palette entry of a box: the weighted mean of its colours other than the excluded
 // one, or nothing when the box holds no other colour. The entry never has the excluded
 // colour's RGB: if the mean lands on it, the box's own colour nearest the mean stands in.
-std::optional<QRgb> entryOf(std::span<const ColourCount> colours, const Box& box,
+std::optional<QRgb> EntryOf(std::span<const ColourCount> colours, const Box& box,
                             std::optional<QRgb> excluded) {
     std::uint64_t weight = 0;
     std::array<std::uint64_t, kChannels> sum{};
@@ -150,14 +150,14 @@ std::optional<QRgb> entryOf(std::span<const ColourCount> colours, const Box& box
         if (colours[i].colour == excluded) continue;
         weight += colours[i].count;
         for (int c = 0; c < kChannels; ++c) {
-            sum[c] += std::uint64_t(channelOf(colours[i].colour, c)) * colours[i].count;
+            sum[c] += std::uint64_t(ChannelOf(colours[i].colour, c)) * colours[i].count;
         }
     }
     if (weight == 0) return std::nullopt;
     QRgb mean = 0;
     for (int c = 0; c < kChannels; ++c) mean |= QRgb((sum[c] + weight / 2) / weight) << (8 * c);
     if (!excluded || (mean & kRgbMask) != (*excluded & kRgbMask)) return mean;
-    return nearestOther(colours.subspan(box.begin, box.end - box.begin), mean, *excluded);
+    return NearestOther(colours.subspan(box.begin, box.end - box.begin), mean, *excluded);
 }
 
 // Greedy median cut: always split the box with the largest squared error, along its
@@ -165,9 +165,9 @@ std::optional<QRgb> entryOf(std::span<const ColourCount> colours, const Box& box
 // A steering colour takes part in the cut, so that the boxes form around it, but no entry
 // has its RGB. Its weight soon gives it a box of its own; that box's entry goes to the
 // colour nearest to it, which stands for the rare colours next to it.
-std::vector<QRgb> medianCut(std::vector<ColourCount> colours, std::size_t budget,
+std::vector<QRgb> MedianCut(std::vector<ColourCount> colours, std::size_t budget,
                             std::optional<QRgb> steering) {
-    std::vector<Box> boxes{makeBox(colours, 0, colours.size())};
+    std::vector<Box> boxes{MakeBox(colours, 0, colours.size())};
     while (boxes.size() < budget) {
         const auto worst =
             std::max_element(boxes.begin(), boxes.end(),
@@ -178,19 +178,19 @@ std::vector<QRgb> medianCut(std::vector<ColourCount> colours, std::size_t budget
         std::sort(colours.begin() + std::ptrdiff_t(box.begin),
                   colours.begin() + std::ptrdiff_t(box.end),
                   [axis](const ColourCount& a, const ColourCount& b) {
-                      return channelOf(a.colour, axis) < channelOf(b.colour, axis);
+                      return ChannelOf(a.colour, axis) < ChannelOf(b.colour, axis);
                   });
         std::size_t split = box.begin + 1;
         std::uint64_t below = colours[box.begin].count;
         while (split + 1 < box.end && below * 2 < box.weight) below += colours[split++].count;
-        *worst = makeBox(colours, box.begin, split);
-        boxes.push_back(makeBox(colours, split, box.end));
+        *worst = MakeBox(colours, box.begin, split);
+        boxes.push_back(MakeBox(colours, split, box.end));
     }
     std::vector<QRgb> palette;
     palette.reserve(boxes.size());
     for (const Box& box : boxes) {
-        std::optional<QRgb> entry = entryOf(colours, box, steering);
-        if (!entry && steering) entry = nearestOther(colours, *steering, *steering);
+        std::optional<QRgb> entry = EntryOf(colours, box, steering);
+        if (!entry && steering) entry = NearestOther(colours, *steering, *steering);
         if (entry) palette.push_back(*entry);
     }
     return palette;
@@ -205,13 +205,13 @@ class NearestSearch {
     NearestSearch(std::span<const QRgb> palette, std::size_t skip)
         : skip_(skip), distances_(palette.size()) {
         for (int c = 0; c < kChannels; ++c) {
-            for (const QRgb entry : palette) channels_[c].push_back(float(channelOf(entry, c)));
+            for (const QRgb entry : palette) channels_[c].push_back(float(ChannelOf(entry, c)));
         }
     }
 
-    std::size_t find(QRgb colour) {
+    std::size_t Find(QRgb colour) {
         std::array<float, kChannels> value{};
-        for (int c = 0; c < kChannels; ++c) value[c] = float(channelOf(colour, c));
+        for (int c = 0; c < kChannels; ++c) value[c] = float(ChannelOf(colour, c));
         const float* c0 = channels_[0].data();
         const float* c1 = channels_[1].data();
         const float* c2 = channels_[2].data();
@@ -237,7 +237,7 @@ class NearestSearch {
 // Descending order, and a lone black entry padded: Qt's PNG writer stores an Indexed8
 // image whose table is exactly the grey ramp 0,1,2,... as a greyscale PNG, which would
 // no longer read back as indexed.
-void orderForIndexedPng(std::vector<QRgb>& palette) {
+void OrderForIndexedPng(std::vector<QRgb>& palette) {
     std::sort(palette.begin(), palette.end(), std::greater<>());
     palette.erase(std::unique(palette.begin(), palette.end()), palette.end());
     if (palette.size() == 1 && palette.front() == qRgb(0, 0, 0)) {
@@ -245,24 +245,24 @@ void orderForIndexedPng(std::vector<QRgb>& palette) {
     }
 }
 
-std::size_t indexIn(std::span<const QRgb> descendingPalette, QRgb colour) {
+std::size_t IndexIn(std::span<const QRgb> descendingPalette, QRgb colour) {
     const auto it = std::lower_bound(descendingPalette.begin(), descendingPalette.end(), colour,
                                      std::greater<>());
     return std::size_t(it - descendingPalette.begin());
 }
 
-QString toQt(const std::string& path) {
+QString ToQt(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-ConvertError fail(const std::string& verb, const std::string& path, const std::string& why) {
+ConvertError Fail(const std::string& verb, const std::string& path, const std::string& why) {
     return ConvertError{"cannot " + verb + " \"" + path + "\": " + why};
 }
 
 // Qt's BMP reader returns whatever rows a cut-off file holds without reporting an error,
 // so a half-written snapshot would turn into a plausible-looking PNG. True when an
 // uncompressed BMP holds fewer bytes than the pixel rows its header announces.
-bool isTruncatedBmp(QFile& file) {
+bool IsTruncatedBmp(QFile& file) {
     const QByteArray h = file.peek(34);
     if (h.size() < 34 || !h.startsWith("BM")) return false;
     const auto u16 = [&h](int at) {
@@ -280,7 +280,7 @@ bool isTruncatedBmp(QFile& file) {
     return file.size() < std::int64_t(u32(10)) + stride * std::abs(height);
 }
 
-std::string readProblem(QImageReader::ImageReaderError error) {
+std::string ReadProblem(QImageReader::ImageReaderError error) {
     switch (error) {
         case QImageReader::FileNotFoundError:
             return "no such file";
@@ -296,52 +296,52 @@ std::string readProblem(QImageReader::ImageReaderError error) {
     return "the image cannot be decoded";
 }
 
-std::optional<ConvertError> readImage(const std::string& path, QImage& image) {
-    const QString name = toQt(path);
+std::optional<ConvertError> ReadImage(const std::string& path, QImage& image) {
+    const QString name = ToQt(path);
     const QFileInfo info(name);
-    if (!info.exists()) return fail("read", path, "no such file");
-    if (!info.isFile()) return fail("read", path, "not a file");
+    if (!info.exists()) return Fail("read", path, "no such file");
+    if (!info.isFile()) return Fail("read", path, "not a file");
     {
         QFile file(name);
         if (!file.open(QIODevice::ReadOnly))
-            return fail("read", path, file.errorString().toStdString());
-        if (isTruncatedBmp(file)) return fail("read", path, "the BMP file is truncated");
+            return Fail("read", path, file.errorString().toStdString());
+        if (IsTruncatedBmp(file)) return Fail("read", path, "the BMP file is truncated");
     }
     QImageReader reader(name);
     image = reader.read();
-    if (image.isNull()) return fail("read", path, readProblem(reader.error()));
+    if (image.isNull()) return Fail("read", path, ReadProblem(reader.error()));
     return std::nullopt;
 }
 
 // Encoded in memory, then written by the program's one writer of whole files: it writes
 // beside the target and renames only on commit, so no partial PNG is ever left.
-std::optional<ConvertError> writePng(const std::string& path, const QImage& image) {
+std::optional<ConvertError> WritePng(const std::string& path, const QImage& image) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    if (!writer.write(image)) return fail("write", path, writer.errorString().toStdString());
+    if (!writer.write(image)) return Fail("write", path, writer.errorString().toStdString());
     Status error;
     const std::unique_ptr<AtomicOutputFile> file = AtomicOutputFile::Open(path, error);
-    if (!file) return fail("write", path, error->reason);
+    if (!file) return Fail("write", path, error->reason);
     file->Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
-    if (const Status failed = file->Commit()) return fail("write", path, failed->reason);
+    if (const Status failed = file->Commit()) return Fail("write", path, failed->reason);
     return std::nullopt;
 }
 
 }  // namespace
 
-std::string outputPathFor(std::string_view inputPath) {
+std::string OutputPathFor(std::string_view inputPath) {
     // The window names the PNG it waits for with the same rule, so both must share it.
-    return OutputPathFor(inputPath, ".png");
+    return velmira::OutputPathFor(inputPath, ".png");
 }
 
-QImage reduceColours(const QImage& image, int maxColours, std::optional<Rgb> transparent) {
+QImage ReduceColours(const QImage& image, int maxColours, std::optional<Rgb> transparent) {
     if (image.isNull() || maxColours < kMinColours || maxColours > kMaxColours) return {};
     std::optional<QRgb> key;
     if (transparent) key = qRgba(transparent->red, transparent->green, transparent->blue, 0);
 
-    const Histogram histo = histogram(normalisedPixels(image, key));
+    const Histogram histo = CountColours(NormalisedPixels(image, key));
     const std::vector<ColourCount>& colours = histo.colours;
     const bool exact = colours.size() <= std::size_t(maxColours);
 
@@ -363,19 +363,19 @@ QImage reduceColours(const QImage& image, int maxColours, std::optional<Rgb> tra
                 steering = c.colour;
             }
         }
-        palette = medianCut(std::move(cut), std::size_t(maxColours) - (keyEntry ? 1 : 0), steering);
+        palette = MedianCut(std::move(cut), std::size_t(maxColours) - (keyEntry ? 1 : 0), steering);
         if (keyEntry) palette.push_back(*keyEntry);
     }
-    orderForIndexedPng(palette);
+    OrderForIndexedPng(palette);
 
     // No other colour may map to the transparent entry; palette.size() skips nothing.
-    const std::size_t keyIndex = keyEntry ? indexIn(palette, *keyEntry) : palette.size();
+    const std::size_t keyIndex = keyEntry ? IndexIn(palette, *keyEntry) : palette.size();
     NearestSearch nearest(palette, keyIndex);
     std::vector<std::uint8_t> paletteIndexOf(colours.size());  // per distinct colour
     for (std::size_t i = 0; i < colours.size(); ++i) {
         const QRgb colour = colours[i].colour;
-        paletteIndexOf[i] = std::uint8_t(exact || colour == keyEntry ? indexIn(palette, colour)
-                                                                     : nearest.find(colour));
+        paletteIndexOf[i] = std::uint8_t(exact || colour == keyEntry ? IndexIn(palette, colour)
+                                                                     : nearest.Find(colour));
     }
 
     QImage result(image.size(), QImage::Format_Indexed8);
@@ -391,9 +391,9 @@ QImage reduceColours(const QImage& image, int maxColours, std::optional<Rgb> tra
     return result;
 }
 
-QImage convertImage(const QImage& image, const ConvertSettings& settings) {
+QImage ConvertImage(const QImage& image, const ConvertSettings& settings) {
     if (settings.maxColours)
-        return reduceColours(image, *settings.maxColours, settings.transparent);
+        return ReduceColours(image, *settings.maxColours, settings.transparent);
     if (!settings.transparent) return image;
     QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     const QRgb rgb =
@@ -407,27 +407,27 @@ QImage convertImage(const QImage& image, const ConvertSettings& settings) {
     return argb;
 }
 
-ConvertResult convertFile(const std::string& inputPath, const ConvertSettings& settings) {
+ConvertResult ConvertFile(const std::string& inputPath, const ConvertSettings& settings) {
     QImage image;
-    if (auto error = readImage(inputPath, image)) return *error;
+    if (auto error = ReadImage(inputPath, image)) return *error;
 
-    const std::string outputPath = outputPathFor(inputPath);
-    const QFileInfo input(toQt(inputPath));
-    const QFileInfo output(toQt(outputPath));
+    const std::string outputPath = OutputPathFor(inputPath);
+    const QFileInfo input(ToQt(inputPath));
+    const QFileInfo output(ToQt(outputPath));
     // An input that already is the .png is replaced by its conversion; deleting it
     // afterwards would delete the result.
     const bool outputIsInput =
         output.exists() && output.canonicalFilePath() == input.canonicalFilePath();
 
-    const QImage converted = convertImage(image, settings);
-    if (converted.isNull()) return fail("convert", inputPath, "out of memory");
-    if (auto error = writePng(outputPath, converted)) return *error;
+    const QImage converted = ConvertImage(image, settings);
+    if (converted.isNull()) return Fail("convert", inputPath, "out of memory");
+    if (auto error = WritePng(outputPath, converted)) return *error;
 
     Converted done{outputPath};
     if (settings.deleteSource && !outputIsInput) {
         QFile source(input.filePath());
         if (!source.remove()) {
-            return fail(
+            return Fail(
                 "delete", inputPath,
                 source.errorString().toStdString() + " (\"" + outputPath + "\" was written)");
         }

@@ -16,7 +16,7 @@ namespace velmira::nconvert {
 // Takes an input path; returns the path of its PNG: the file name's extension (from the
 // file name's last ".") replaced by ".png", or ".png" appended when the name has no ".".
 // Dots in folder names are never cut at. Pure; does not touch the file system.
-std::string outputPathFor(std::string_view inputPath);
+std::string OutputPathFor(std::string_view inputPath);
 
 // Takes a non-null image and 2..256; returns a Format_Indexed8 image with at most
 // maxColours colour-table entries, built from the image's own colours: exactly them when
@@ -24,12 +24,12 @@ std::string outputPathFor(std::string_view inputPath);
 // If transparent is set, every pixel of that RGB colour maps to one entry holding that
 // colour with alpha 0, and no other pixel maps to it. Returns a null image only when
 // the image is null or maxColours is out of range.
-QImage reduceColours(const QImage& image, int maxColours, std::optional<Rgb> transparent);
+QImage ReduceColours(const QImage& image, int maxColours, std::optional<Rgb> transparent);
 
 // Takes a non-null image; returns the image to be written under the settings: reduced by
-// reduceColours when maxColours is set, otherwise the full-colour image with the
+// ReduceColours when maxColours is set, otherwise the full-colour image with the
 // transparent colour (if any) made fully transparent. Ignores deleteSource.
-QImage convertImage(const QImage& image, const ConvertSettings& settings);
+QImage ConvertImage(const QImage& image, const ConvertSettings& settings);
 
 struct Converted {
     std::string outputPath;
@@ -43,11 +43,11 @@ struct ConvertError {
 using ConvertResult = std::variant<Converted, ConvertError>;
 
 // Takes the path of an image file in any format Qt reads; writes its PNG to
-// outputPathFor(inputPath) through a temporary file that is renamed over any existing
+// OutputPathFor(inputPath) through a temporary file that is renamed over any existing
 // file, then deletes the source if settings.deleteSource (unless the output replaced the
 // source itself). Fails, leaving the source and any earlier PNG untouched, when the input
 // is missing, not a file, truncated or not decodable, or the PNG cannot be written; fails
 // after writing if the source cannot be deleted.
-ConvertResult convertFile(const std::string& inputPath, const ConvertSettings& settings);
+ConvertResult ConvertFile(const std::string& inputPath, const ConvertSettings& settings);
 
 }  // namespace velmira::nconvert

@@ -8,7 +8,7 @@ namespace {
 
 // Strict decimal: digits only, so "+5", " 5", "5x" and "0x10" are all rejected
 // instead of being read as a prefix.
-std::optional<int> parseNumber(std::string_view text, int min, int max) {
+std::optional<int> ParseNumber(std::string_view text, int min, int max) {
     if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -17,7 +17,7 @@ std::optional<int> parseNumber(std::string_view text, int min, int max) {
     return value;
 }
 
-std::string badNumber(std::string_view option, std::string_view value, int min, int max) {
+std::string BadNumber(std::string_view option, std::string_view value, int min, int max) {
     return "bad value \"" + std::string(value) + "\" for " + std::string(option) + " (expected " +
            std::to_string(min) + ".." + std::to_string(max) + ")";
 }
@@ -26,15 +26,15 @@ class Parser {
   public:
     explicit Parser(std::span<const std::string> args) : args_(args) {}
 
-    ParseResult run() {
-        while (pos_ < args_.size() && isOption(args_[pos_])) {
+    ParseResult Run() {
+        while (pos_ < args_.size() && IsOption(args_[pos_])) {
             const std::string& option = args_[pos_++];
             if (option == "--help") {
                 Options help;
                 help.help = true;
                 return help;
             }
-            if (auto error = parseOne(option)) return UsageError{*std::move(error)};
+            if (auto error = ParseOne(option)) return UsageError{*std::move(error)};
         }
         if (pos_ == args_.size()) return UsageError{"no input file"};
         options_.inputs.assign(args_.begin() + static_cast<std::ptrdiff_t>(pos_), args_.end());
@@ -44,74 +44,74 @@ class Parser {
   private:
     // Any argument starting with "-" is taken as an option, so a file whose name starts
     // with "-" has to be given as "./-name".
-    static bool isOption(std::string_view arg) { return !arg.empty() && arg.front() == '-'; }
+    static bool IsOption(std::string_view arg) { return !arg.empty() && arg.front() == '-'; }
 
-    std::optional<std::string> parseOne(const std::string& option) {
-        if (option == "-out") return parseOut(option);
-        if (option == "-transpcolor") return parseTransparent(option);
-        if (option == "-colors") return parseColours(option);
-        if (option == "-quiet") return setFlag(option, seenQuiet_, options_.quiet);
-        if (option == "-D") return setFlag(option, seenDelete_, options_.convert.deleteSource);
+    std::optional<std::string> ParseOne(const std::string& option) {
+        if (option == "-out") return ParseOut(option);
+        if (option == "-transpcolor") return ParseTransparent(option);
+        if (option == "-colors") return ParseColours(option);
+        if (option == "-quiet") return SetFlag(option, seenQuiet_, options_.quiet);
+        if (option == "-D") return SetFlag(option, seenDelete_, options_.convert.deleteSource);
         return "unknown option \"" + option + "\"";
     }
 
-    std::optional<std::string> parseOut(const std::string& option) {
-        if (seenOut_) return twice(option);
+    std::optional<std::string> ParseOut(const std::string& option) {
+        if (seenOut_) return Twice(option);
         seenOut_ = true;
-        const std::string* format = nextValue();
-        if (!format) return missingValue(option, 1);
+        const std::string* format = NextValue();
+        if (!format) return MissingValue(option, 1);
         if (*format != "png") return "unsupported output format \"" + *format + "\" (only png)";
         return std::nullopt;
     }
 
-    std::optional<std::string> parseTransparent(const std::string& option) {
-        if (options_.convert.transparent) return twice(option);
+    std::optional<std::string> ParseTransparent(const std::string& option) {
+        if (options_.convert.transparent) return Twice(option);
         std::uint8_t channels[3] = {};
         for (std::uint8_t& channel : channels) {
-            const std::string* text = nextValue();
-            if (!text) return missingValue(option, 3);
-            const auto value = parseNumber(*text, 0, 255);
-            if (!value) return badNumber(option, *text, 0, 255);
+            const std::string* text = NextValue();
+            if (!text) return MissingValue(option, 3);
+            const auto value = ParseNumber(*text, 0, 255);
+            if (!value) return BadNumber(option, *text, 0, 255);
             channel = static_cast<std::uint8_t>(*value);
         }
         options_.convert.transparent = Rgb{channels[0], channels[1], channels[2]};
         return std::nullopt;
     }
 
-    std::optional<std::string> parseColours(const std::string& option) {
-        if (options_.convert.maxColours) return twice(option);
-        const std::string* text = nextValue();
-        if (!text) return missingValue(option, 1);
-        const auto value = parseNumber(*text, kMinColours, kMaxColours);
-        if (!value) return badNumber(option, *text, kMinColours, kMaxColours);
+    std::optional<std::string> ParseColours(const std::string& option) {
+        if (options_.convert.maxColours) return Twice(option);
+        const std::string* text = NextValue();
+        if (!text) return MissingValue(option, 1);
+        const auto value = ParseNumber(*text, kMinColours, kMaxColours);
+        if (!value) return BadNumber(option, *text, kMinColours, kMaxColours);
         options_.convert.maxColours = *value;
         return std::nullopt;
     }
 
-    std::optional<std::string> setFlag(const std::string& option, bool& seen, bool& flag) {
-        if (seen) return twice(option);
+    std::optional<std::string> SetFlag(const std::string& option, bool& seen, bool& flag) {
+        if (seen) return Twice(option);
         seen = flag = true;
         return std::nullopt;
     }
 
     // A known option name is never taken as a value: "-colors -quiet a.bmp" reports the
     // missing value rather than a bad number. Anything else ("-1") is a value to check.
-    const std::string* nextValue() {
-        if (pos_ == args_.size() || isKnownOption(args_[pos_])) return nullptr;
+    const std::string* NextValue() {
+        if (pos_ == args_.size() || IsKnownOption(args_[pos_])) return nullptr;
         return &args_[pos_++];
     }
 
-    static bool isKnownOption(std::string_view arg) {
+    static bool IsKnownOption(std::string_view arg) {
         return arg == "-out" || arg == "-transpcolor" || arg == "-colors" || arg == "-quiet" ||
                arg == "-D" || arg == "--help";
     }
 
-    static std::string missingValue(const std::string& option, int count) {
+    static std::string MissingValue(const std::string& option, int count) {
         return "option " + option + " needs " +
                (count == 1 ? std::string("a value") : std::to_string(count) + " values");
     }
 
-    static std::string twice(const std::string& option) {
+    static std::string Twice(const std::string& option) {
         return "option " + option + " given more than once";
     }
 
@@ -125,11 +125,11 @@ class Parser {
 
 }  // namespace
 
-ParseResult parseOptions(std::span<const std::string> args) {
-    return Parser(args).run();
+ParseResult ParseOptions(std::span<const std::string> args) {
+    return Parser(args).Run();
 }
 
-std::string_view usageText() {
+std::string_view UsageText() {
     return "Usage: nconvert [options] FILE...\n"
            "Converts each image FILE into a PNG beside it (same name, extension .png).\n"
            "\n"

@@ -48,9 +48,9 @@ using ParseResult = std::variant<Options, UsageError>;
 // Returns the options, or a UsageError for an unknown option, a missing or out-of-range
 // value, a repeated option, an output format other than png, or no input file.
 // Never throws for any input, so it can be fuzzed.
-ParseResult parseOptions(std::span<const std::string> args);
+ParseResult ParseOptions(std::span<const std::string> args);
 
 // The text printed for --help, ending in a newline.
-std::string_view usageText();
+std::string_view UsageText();
 
 }  // namespace velmira::nconvert

@@ -1,4 +1,4 @@
-// nconvert: converts images into PNG files beside them; see usageText() for the options.
+// nconvert: converts images into PNG files beside them; see UsageText() for the options.
 #include "nconvert/Converter.h"
 #include "nconvert/Options.h"
 
@@ -11,38 +11,38 @@
 
 namespace {
 
-enum ExitCode : int { kOk = 0, kConversionFailed = 1, kBadUsage = 2 };
+enum ExitCode : int { Ok = 0, ConversionFailed = 1, BadUsage = 2 };
 
 // Qt and its image plugins may print warnings of their own; the tool promises silence
 // under -quiet and exactly one line per error, so they are dropped.
-void dropQtMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+void DropQtMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace velmira::nconvert;
-    qInstallMessageHandler(dropQtMessage);
+    qInstallMessageHandler(DropQtMessage);
 
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const ParseResult parsed = parseOptions(args);
+    const ParseResult parsed = ParseOptions(args);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         std::cerr << "nconvert: " << error->message << " (see nconvert --help)\n";
-        return kBadUsage;
+        return BadUsage;
     }
     const Options& options = std::get<Options>(parsed);
     if (options.help) {
-        std::cout << usageText();
-        return kOk;
+        std::cout << UsageText();
+        return Ok;
     }
 
     // Every file is tried even after a failure, like a batch converter; the exit status
     // reports whether any failed.
-    int status = kOk;
+    int status = Ok;
     for (const std::string& input : options.inputs) {
-        const ConvertResult result = convertFile(input, options.convert);
+        const ConvertResult result = ConvertFile(input, options.convert);
         if (const auto* error = std::get_if<ConvertError>(&result)) {
             std::cerr << "nconvert: " << error->message << '\n';
-            status = kConversionFailed;
+            status = ConversionFailed;
         } else if (!options.quiet) {
             const auto& done = std::get<Converted>(result);
             std::cout << input << " -> " << done.outputPath

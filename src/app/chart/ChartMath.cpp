@@ -7,10 +7,10 @@
 
 namespace velmira::chart {
 
-ValueRange plottableRange(const std::vector<double>& values) {
+ValueRange PlottableRange(const std::vector<double>& values) {
     ValueRange r;
     for (const double v : values) {
-        if (!isPlottable(v)) {
+        if (!IsPlottable(v)) {
             continue;
         }
         if (!r.any) {
@@ -24,7 +24,7 @@ ValueRange plottableRange(const std::vector<double>& values) {
     return r;
 }
 
-std::vector<PixelColumn> reduceToColumns(const std::vector<double>& values, int columns) {
+std::vector<PixelColumn> ReduceToColumns(const std::vector<double>& values, int columns) {
     std::vector<PixelColumn> out(static_cast<std::size_t>(std::max(columns, 0)));
     const std::uint64_t n = values.size();
     if (n == 0 || columns <= 0) {
@@ -40,7 +40,7 @@ std::vector<PixelColumn> reduceToColumns(const std::vector<double>& values, int 
         PixelColumn& col = out[c];
         for (std::uint64_t i = begin; i < end; ++i) {
             const double v = values[i];
-            if (!isPlottable(v)) {
+            if (!IsPlottable(v)) {
                 continue;
             }
             if (!col.any) {
@@ -57,20 +57,20 @@ std::vector<PixelColumn> reduceToColumns(const std::vector<double>& values, int 
     return out;
 }
 
-int ValueAxis::tickCount() const {
+int ValueAxis::TickCount() const {
     const double count = std::round((hi - lo) / step) + 1;
     // The axis builder keeps this small; the cap protects painting against a
     // hand-made axis.
     return static_cast<int>(std::clamp(count, 2.0, 200.0));
 }
 
-double ValueAxis::tick(int i) const {
+double ValueAxis::Tick(int i) const {
     // "+ 0.0" turns -0 into 0 so a tick never reads "-0".
     return (loIndex + i) * step + 0.0;
 }
 
-ValueAxis niceValueAxis(double min, double max, int targetTicks) {
-    if (!isPlottable(min) || !isPlottable(max)) {
+ValueAxis NiceValueAxis(double min, double max, int targetTicks) {
+    if (!IsPlottable(min) || !IsPlottable(max)) {
         return {};
     }
     if (min > max) {
@@ -123,7 +123,7 @@ int CategoryDivisions(int rows) {
     return whole;
 }
 
-int fittingStride(double slotWidth, double labelWidth, double gap) {
+int FittingStride(double slotWidth, double labelWidth, double gap) {
     if (!(slotWidth > 0) || !std::isfinite(slotWidth)) {
         return 1;
     }
@@ -131,7 +131,7 @@ int fittingStride(double slotWidth, double labelWidth, double gap) {
     return static_cast<int>(std::clamp(k, 1.0, static_cast<double>(INT_MAX / 2)));
 }
 
-int strideAtLeastPixels(int stride, double slotWidth, double minPixels) {
+int StrideAtLeastPixels(int stride, double slotWidth, double minPixels) {
     stride = std::max(stride, 1);
     const double span = stride * slotWidth;
     if (!(span > 0) || span >= minPixels) {

@@ -13,7 +13,7 @@ inline constexpr double kMaxPlottable = 1e300;
 
 // True for a finite value within +-kMaxPlottable, i.e. one the chart can draw.
 // A single comparison, because it runs once per row in the reduction.
-inline bool isPlottable(double v) {
+inline bool IsPlottable(double v) {
     return v >= -kMaxPlottable && v <= kMaxPlottable;  // false for NaN and infinities
 }
 
@@ -25,7 +25,7 @@ struct ValueRange {
 };
 
 // Scans all values once. Returns the range of the plottable ones.
-ValueRange plottableRange(const std::vector<double>& values);
+ValueRange PlottableRange(const std::vector<double>& values);
 
 // One pixel column of the plot: the plottable rows falling into it, in row order.
 struct PixelColumn {
@@ -39,7 +39,7 @@ struct PixelColumn {
 // Splits rows 0..n-1 evenly over `columns` columns (row i goes to column
 // floor(i * columns / n)) and summarises each. Returns `columns` entries
 // (none when columns <= 0). O(n + columns).
-std::vector<PixelColumn> reduceToColumns(const std::vector<double>& values, int columns);
+std::vector<PixelColumn> ReduceToColumns(const std::vector<double>& values, int columns);
 
 // A value axis with round tick values: lo, lo + step, ..., hi.
 struct ValueAxis {
@@ -48,14 +48,14 @@ struct ValueAxis {
     double step = 1;
     double loIndex = 0;  // lo / step; ticks are computed from it to avoid summed rounding
     int decimals = 0;    // digits after the separator that show every tick exactly
-    int tickCount() const;
-    double tick(int i) const;  // i in 0..tickCount()-1
+    int TickCount() const;
+    double Tick(int i) const;  // i in 0..TickCount()-1
 };
 
 // Chooses an axis covering [min, max] with about `targetTicks` intervals whose
 // step is 1, 2 or 5 times a power of ten. Handles min == max and min > max
 // (swapped); non-plottable input yields the axis 0..1.
-ValueAxis niceValueAxis(double min, double max, int targetTicks);
+ValueAxis NiceValueAxis(double min, double max, int targetTicks);
 
 // Takes the number of rows; returns the divisions per label and per tick for the category
 // axis: rows / 40 rounded to the nearest integer, a tie to the even one, above 40 rows;
@@ -65,10 +65,10 @@ int CategoryDivisions(int rows);
 
 // Smallest stride k >= 1 such that k category slots of `slotWidth` pixels hold
 // one label of `labelWidth` pixels plus `gap`. Returns 1 for degenerate input.
-int fittingStride(double slotWidth, double labelWidth, double gap);
+int FittingStride(double slotWidth, double labelWidth, double gap);
 
 // Smallest multiple of `stride` whose span is at least `minPixels` wide, so that
 // marks drawn every that many rows never land on the same pixel.
-int strideAtLeastPixels(int stride, double slotWidth, double minPixels);
+int StrideAtLeastPixels(int stride, double slotWidth, double minPixels);
 
 }  // namespace velmira::chart

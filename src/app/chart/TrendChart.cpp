@@ -19,7 +19,7 @@ constexpr int kMaxPenPixels = 20;  // keeps absurd widths from flooding the plot
 // before any real label has been measured.
 const char* const kLabelTemplate = "00:00:00";
 
-QString axisText(double v, int decimals, QLocale locale) {
+QString AxisText(double v, int decimals, QLocale locale) {
     // Number text shows no digit grouping but the locale's decimal separator.
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(v, 'f', decimals);
@@ -34,7 +34,7 @@ TrendChart::TrendChart(QWidget* parent) : QWidget(parent) {
 
 TrendChart::~TrendChart() = default;
 
-void TrendChart::setChartType(int type) {
+void TrendChart::SetChartType(int type) {
     if (type != kBarChart && type != kLineChart) {
         return;
     }
@@ -42,7 +42,7 @@ void TrendChart::setChartType(int type) {
     update();
 }
 
-void TrendChart::setSeriesWidth(float width) {
+void TrendChart::SetSeriesWidth(float width) {
     if (!std::isfinite(width) || width <= 0) {
         return;
     }
@@ -50,47 +50,47 @@ void TrendChart::setSeriesWidth(float width) {
     update();
 }
 
-int TrendChart::seriesPenPixels() const {
+int TrendChart::SeriesPenPixels() const {
     const long px = std::lround(seriesWidth_ / 15.0f);
     return static_cast<int>(std::clamp(px, 1L, static_cast<long>(kMaxPenPixels)));
 }
 
-void TrendChart::setCategoryAutoScale(bool on) {
+void TrendChart::SetCategoryAutoScale(bool on) {
     autoScale_ = on;
     update();
 }
 
-void TrendChart::setDivisionsPerLabel(int d) {
+void TrendChart::SetDivisionsPerLabel(int d) {
     divisionsPerLabel_ = std::max(d, 1);
     update();
 }
 
-void TrendChart::setDivisionsPerTick(int d) {
+void TrendChart::SetDivisionsPerTick(int d) {
     divisionsPerTick_ = std::max(d, 1);
     update();
 }
 
-void TrendChart::setSeries(std::vector<double> values, std::function<QString(int row)> labelOf) {
+void TrendChart::SetSeries(std::vector<double> values, std::function<QString(int row)> labelOf) {
     values_ = std::move(values);
     labelOf_ = std::move(labelOf);
-    dataChanged();
+    DataChanged();
 }
 
-double TrendChart::value(int row) const {
-    if (row < 1 || row > rowCount()) {
+double TrendChart::Value(int row) const {
+    if (row < 1 || row > RowCount()) {
         return 0;
     }
     return values_[static_cast<std::size_t>(row - 1)];
 }
 
-QString TrendChart::rowLabel(int row) const {
-    if (row < 1 || row > rowCount()) {
+QString TrendChart::RowLabel(int row) const {
+    if (row < 1 || row > RowCount()) {
         return {};
     }
     return labelOf_ ? labelOf_(row) : QString();
 }
 
-QColor TrendChart::seriesColor() {
+QColor TrendChart::SeriesColor() {
     return QColor(31, 119, 180);
 }
 
@@ -102,7 +102,7 @@ QSize TrendChart::minimumSizeHint() const {
     return {120, 80};
 }
 
-void TrendChart::dataChanged() {
+void TrendChart::DataChanged() {
     // Only flags: the caches are rebuilt once, at the next paint, and not at all
     // for a series replaced before it is drawn.
     rangeValid_ = false;
@@ -110,57 +110,59 @@ void TrendChart::dataChanged() {
     update();
 }
 
-const chart::ValueRange& TrendChart::valueRange() const {
+const chart::ValueRange& TrendChart::ValueRange() const {
     if (!rangeValid_) {
-        range_ = chart::plottableRange(values_);
+        range_ = chart::PlottableRange(values_);
         rangeValid_ = true;
     }
     return range_;
 }
 
-const std::vector<chart::PixelColumn>& TrendChart::pixelColumns(int width) const {
+const std::vector<chart::PixelColumn>& TrendChart::PixelColumns(int width) const {
     if (!columnsValid_ || columnsWidth_ != width) {
-        columns_ = chart::reduceToColumns(values_, width);
+        columns_ = chart::ReduceToColumns(values_, width);
         columnsWidth_ = width;
         columnsValid_ = true;
     }
     return columns_;
 }
 
-std::vector<int> TrendChart::strideRows(int stride, double slot, double minPixels) const {
+std::vector<int> TrendChart::StrideRows(int stride, double slot, double minPixels) const {
     std::vector<int> rows;
-    const int n = rowCount();
+    const int n = RowCount();
     if (n == 0) {
         return rows;
     }
-    stride = chart::strideAtLeastPixels(stride, slot, minPixels);
-    rows.reserve(static_cast<std::size_t>((n - 1) / stride + 1));
+    stride = chart::StrideAtLeastPixels(stride, slot, minPixels);
+    // At most n rows, so the count cannot overflow int before it is widened.
+    const int count = (n - 1) / stride + 1;
+    rows.reserve(static_cast<std::size_t>(count));
     for (long long r = 1; r <= n; r += stride) {
         rows.push_back(static_cast<int>(r));
     }
     return rows;
 }
 
-std::vector<QString> TrendChart::valueAxisTexts() const {
-    return computeLayout().axisTexts;
+std::vector<QString> TrendChart::ValueAxisTexts() const {
+    return ComputeLayout().axisTexts;
 }
 
-std::vector<int> TrendChart::labelledRows() const {
-    return computeLayout().labelRows;
+std::vector<int> TrendChart::LabelledRows() const {
+    return ComputeLayout().labelRows;
 }
 
-std::vector<int> TrendChart::tickedRows() const {
-    const Layout l = computeLayout();
-    return strideRows(l.tickStride, l.slot, 2.0);
+std::vector<int> TrendChart::TickedRows() const {
+    const Layout l = ComputeLayout();
+    return StrideRows(l.tickStride, l.slot, 2.0);
 }
 
-TrendChart::Layout TrendChart::computeLayout() const {
+TrendChart::Layout TrendChart::ComputeLayout() const {
     Layout l;
     const int w = std::max(width(), 1);
     const int h = std::max(height(), 1);
     const QFontMetrics fm(font());
 
-    const chart::ValueRange& range = valueRange();
+    const chart::ValueRange& range = ValueRange();
     double lo = range.any ? range.min : 0;
     double hi = range.any ? range.max : 1;
     if (type_ == kBarChart) {
@@ -169,10 +171,10 @@ TrendChart::Layout TrendChart::computeLayout() const {
         hi = std::max(hi, 0.0);
     }
     // One tick interval per ~35 px keeps tick texts apart at any font size we use.
-    l.axis = chart::niceValueAxis(lo, hi, std::clamp((h - 60) / 35, 2, 10));
+    l.axis = chart::NiceValueAxis(lo, hi, std::clamp((h - 60) / 35, 2, 10));
     int axisTextWidth = 0;
-    for (int i = 0; i < l.axis.tickCount(); ++i) {
-        l.axisTexts.push_back(axisText(l.axis.tick(i), l.axis.decimals, locale()));
+    for (int i = 0; i < l.axis.TickCount(); ++i) {
+        l.axisTexts.push_back(AxisText(l.axis.Tick(i), l.axis.decimals, locale()));
         axisTextWidth = std::max(axisTextWidth, fm.horizontalAdvance(l.axisTexts.back()));
     }
 
@@ -180,21 +182,21 @@ TrendChart::Layout TrendChart::computeLayout() const {
     const int top = fm.height() / 2 + kPad;  // room for half of the top tick text
     const int right = 3 * kPad;
     l.plot = QRect(left, top, std::max(1, w - left - right), 1);
-    l.slot = rowCount() > 0 ? static_cast<double>(l.plot.width()) / rowCount() : 0.0;
-    layoutCategories(l, h);
+    l.slot = RowCount() > 0 ? static_cast<double>(l.plot.width()) / RowCount() : 0.0;
+    LayoutCategories(l, h);
     return l;
 }
 
-void TrendChart::layoutCategories(Layout& l, int height) const {
+void TrendChart::LayoutCategories(Layout& l, int height) const {
     const QFontMetrics fm(font());
     const double gap = fm.averageCharWidth();
     auto fetchLabels = [&](int stride) {
-        l.labelRows = strideRows(stride, l.slot, 1.0);
+        l.labelRows = StrideRows(stride, l.slot, 1.0);
         l.labelTexts.clear();
         l.labelTexts.reserve(l.labelRows.size());
         int widest = 0;
         for (const int r : l.labelRows) {
-            l.labelTexts.push_back(rowLabel(r));
+            l.labelTexts.push_back(RowLabel(r));
             widest = std::max(widest, fm.horizontalAdvance(l.labelTexts.back()));
         }
         return widest;
@@ -207,7 +209,7 @@ void TrendChart::layoutCategories(Layout& l, int height) const {
         int labelWidth = fm.horizontalAdvance(QString::fromLatin1(kLabelTemplate));
         int stride = 1;
         for (int pass = 0; pass < 3; ++pass) {
-            stride = std::max(stride, chart::fittingStride(l.slot, labelWidth, gap));
+            stride = std::max(stride, chart::FittingStride(l.slot, labelWidth, gap));
             widest = fetchLabels(stride);
             if (widest <= labelWidth) {
                 break;

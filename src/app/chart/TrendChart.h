@@ -27,51 +27,51 @@ class TrendChart : public QWidget {
     ~TrendChart() override;
 
     // type: kBarChart or kLineChart; any other value is ignored.
-    void setChartType(int type);
-    int chartType() const { return type_; }
+    void SetChartType(int type);
+    int ChartType() const { return type_; }
 
     // Width of data series 1 in twips (15 twips = 1 px at 96 dpi): the pen of the
     // line and of the bars' outline is max(1, round(width / 15)) px, at most 20 px.
     // Non-finite or non-positive widths are ignored.
-    void setSeriesWidth(float width);
-    float seriesWidth() const { return seriesWidth_; }
+    void SetSeriesWidth(float width);
+    float SeriesWidth() const { return seriesWidth_; }
 
-    int rowCount() const { return static_cast<int>(values_.size()); }
+    int RowCount() const { return static_cast<int>(values_.size()); }
 
     // Automatic category scaling: label spacing chosen to fit the widget. When
-    // off, every divisionsPerLabel()-th row is labelled and every
-    // divisionsPerTick()-th row ticked, starting at row 1.
-    void setCategoryAutoScale(bool on);
-    bool categoryAutoScale() const { return autoScale_; }
+    // off, every DivisionsPerLabel()-th row is labelled and every
+    // DivisionsPerTick()-th row ticked, starting at row 1.
+    void SetCategoryAutoScale(bool on);
+    bool CategoryAutoScale() const { return autoScale_; }
     // d < 1 counts as 1. Only used while automatic scaling is off.
-    void setDivisionsPerLabel(int d);
-    int divisionsPerLabel() const { return divisionsPerLabel_; }
-    void setDivisionsPerTick(int d);
-    int divisionsPerTick() const { return divisionsPerTick_; }
+    void SetDivisionsPerLabel(int d);
+    int DivisionsPerLabel() const { return divisionsPerLabel_; }
+    void SetDivisionsPerTick(int d);
+    int DivisionsPerTick() const { return divisionsPerTick_; }
 
     // Replaces all rows at once: row r (1-based) gets values[r-1]. labelOf(r)
     // gives row r's label; it is called lazily, only for rows whose label is
     // drawn or asked for, must not throw, and must stay valid until the next
     // setSeries. An empty labelOf means all labels are empty.
-    void setSeries(std::vector<double> values, std::function<QString(int row)> labelOf);
+    void SetSeries(std::vector<double> values, std::function<QString(int row)> labelOf);
 
     // Value and label of row r (1-based); 0 and an empty text outside 1..rowCount().
-    double value(int row) const;
-    QString rowLabel(int row) const;
+    double Value(int row) const;
+    QString RowLabel(int row) const;
 
     // Rows (1-based, ascending) that get a category label with the current
     // scaling, size and font. Marks closer than one pixel are thinned out to
     // multiples of the stride, so the list never exceeds the plot width.
-    std::vector<int> labelledRows() const;
+    std::vector<int> LabelledRows() const;
     // The texts of the value axis' ticks, lowest first, in the widget's locale().
-    std::vector<QString> valueAxisTexts() const;
+    std::vector<QString> ValueAxisTexts() const;
     // Rows (1-based, ascending) at whose left edge a category tick is drawn.
-    std::vector<int> tickedRows() const;
+    std::vector<int> TickedRows() const;
 
     // Fill colour of bars and colour of the line.
-    static QColor seriesColor();
-    // Width in px of the series pen derived from seriesWidth().
-    int seriesPenPixels() const;
+    static QColor SeriesColor();
+    // Width in px of the series pen derived from SeriesWidth().
+    int SeriesPenPixels() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -96,18 +96,18 @@ class TrendChart : public QWidget {
         std::vector<QString> axisTexts;  // value axis tick texts
     };
 
-    Layout computeLayout() const;
-    void layoutCategories(Layout& layout, int height) const;
-    std::vector<int> strideRows(int stride, double slot, double minPixels) const;
-    const chart::ValueRange& valueRange() const;
-    const std::vector<chart::PixelColumn>& pixelColumns(int width) const;
-    void dataChanged();
+    Layout ComputeLayout() const;
+    void LayoutCategories(Layout& layout, int height) const;
+    std::vector<int> StrideRows(int stride, double slot, double minPixels) const;
+    const chart::ValueRange& ValueRange() const;
+    const std::vector<chart::PixelColumn>& PixelColumns(int width) const;
+    void DataChanged();
 
-    void paintValueAxis(QPainter& p, const Layout& l) const;
-    void paintBars(QPainter& p, const Layout& l) const;
-    void paintLine(QPainter& p, const Layout& l) const;
-    void paintCategoryAxis(QPainter& p, const Layout& l) const;
-    double yOf(const Layout& l, double v) const;
+    void PaintValueAxis(QPainter& p, const Layout& l) const;
+    void PaintBars(QPainter& p, const Layout& l) const;
+    void PaintLine(QPainter& p, const Layout& l) const;
+    void PaintCategoryAxis(QPainter& p, const Layout& l) const;
+    double YOf(const Layout& l, double v) const;
 
     int type_ = kBarChart;
     float seriesWidth_ = 1.0f;
@@ -118,7 +118,7 @@ class TrendChart : public QWidget {
     std::vector<double> values_;
     std::function<QString(int)> labelOf_;
 
-    // Caches filled while painting; invalidated by dataChanged() or a new width.
+    // Caches filled while painting; invalidated by DataChanged() or a new width.
     mutable bool rangeValid_ = false;
     mutable chart::ValueRange range_;
     mutable bool columnsValid_ = false;

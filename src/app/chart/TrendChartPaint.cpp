@@ -24,30 +24,30 @@ const QColor kPlotBackground(252, 252, 250);
 const QColor kGridColour(224, 224, 224);
 const QColor kAxisColour(96, 96, 96);
 
-int roundPx(double v) {
+int RoundPx(double v) {
     return static_cast<int>(std::lround(v));
 }
 
 }  // namespace
 
-double TrendChart::yOf(const Layout& l, double v) const {
+double TrendChart::YOf(const Layout& l, double v) const {
     const double span = l.axis.hi - l.axis.lo;
     return l.plot.top() + l.plot.height() * (l.axis.hi - v) / span;
 }
 
 void TrendChart::paintEvent(QPaintEvent* /*event*/) {
     QPainter p(this);
-    const Layout l = computeLayout();
+    const Layout l = ComputeLayout();
     p.fillRect(rect(), palette().window());
     p.fillRect(l.plot, kPlotBackground);
-    paintValueAxis(p, l);
+    PaintValueAxis(p, l);
 
     p.save();
     p.setClipRect(l.plot);
     if (type_ == kBarChart) {
-        paintBars(p, l);
+        PaintBars(p, l);
     } else {
-        paintLine(p, l);
+        PaintLine(p, l);
     }
     p.restore();
 
@@ -57,14 +57,14 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
     const int axisY = l.plot.bottom() + 1;
     p.drawLine(axisX, l.plot.top(), axisX, axisY);
     p.drawLine(axisX, axisY, l.plot.right() + 1, axisY);
-    paintCategoryAxis(p, l);
+    PaintCategoryAxis(p, l);
 }
 
-void TrendChart::paintValueAxis(QPainter& p, const Layout& l) const {
+void TrendChart::PaintValueAxis(QPainter& p, const Layout& l) const {
     const QFontMetrics fm(font());
     const int textRight = l.plot.left() - 1 - kTickLength - kPad;
-    for (int i = 0; i < l.axis.tickCount(); ++i) {
-        const int y = roundPx(yOf(l, l.axis.tick(i)));
+    for (int i = 0; i < l.axis.TickCount(); ++i) {
+        const int y = RoundPx(YOf(l, l.axis.Tick(i)));
         if (y >= l.plot.top() && y <= l.plot.bottom()) {
             p.setPen(kGridColour);
             p.drawLine(l.plot.left(), y, l.plot.right(), y);
@@ -78,18 +78,18 @@ void TrendChart::paintValueAxis(QPainter& p, const Layout& l) const {
     }
 }
 
-void TrendChart::paintBars(QPainter& p, const Layout& l) const {
-    const int n = rowCount();
+void TrendChart::PaintBars(QPainter& p, const Layout& l) const {
+    const int n = RowCount();
     if (n == 0) {
         return;
     }
-    const QColor fill = seriesColor();
+    const QColor fill = SeriesColor();
     const QColor outline = fill.darker(160);
-    const int pen = seriesPenPixels();
+    const int pen = SeriesPenPixels();
     const double base = std::clamp(0.0, l.axis.lo, l.axis.hi);
     auto barRect = [&](int x0, int x1, double from, double to) {
-        int y0 = roundPx(yOf(l, std::max(from, to)));
-        int y1 = roundPx(yOf(l, std::min(from, to)));
+        int y0 = RoundPx(YOf(l, std::max(from, to)));
+        int y1 = RoundPx(YOf(l, std::min(from, to)));
         if (y1 - y0 < 1) {
             // A zero bar still shows as one pixel row just above the zero line.
             y0 = std::min(y0, l.plot.bottom());
@@ -101,7 +101,7 @@ void TrendChart::paintBars(QPainter& p, const Layout& l) const {
     if (n > l.plot.width()) {
         // Several rows per pixel column: one 1-px bar spanning the column's
         // extremes and the zero line; an outline would cover it, so none.
-        const auto& columns = pixelColumns(l.plot.width());
+        const auto& columns = PixelColumns(l.plot.width());
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const chart::PixelColumn& col = columns[c];
             if (!col.any) {
@@ -117,11 +117,11 @@ void TrendChart::paintBars(QPainter& p, const Layout& l) const {
     const double inset = l.slot >= 4 ? l.slot * 0.15 : 0.0;
     for (int i = 0; i < n; ++i) {
         const double v = values_[static_cast<std::size_t>(i)];
-        if (!chart::isPlottable(v)) {
+        if (!chart::IsPlottable(v)) {
             continue;
         }
-        const int x0 = roundPx(l.plot.left() + i * l.slot + inset);
-        const int x1 = roundPx(l.plot.left() + (i + 1) * l.slot - inset);
+        const int x0 = RoundPx(l.plot.left() + i * l.slot + inset);
+        const int x1 = RoundPx(l.plot.left() + (i + 1) * l.slot - inset);
         const QRect bar = barRect(x0, x1, v, base);
         // An outline needs a fill pixel between its two sides, or it hides the fill.
         if (bar.width() >= 2 * pen + 1) {
@@ -136,12 +136,12 @@ void TrendChart::paintBars(QPainter& p, const Layout& l) const {
     }
 }
 
-void TrendChart::paintLine(QPainter& p, const Layout& l) const {
-    const int n = rowCount();
+void TrendChart::PaintLine(QPainter& p, const Layout& l) const {
+    const int n = RowCount();
     if (n == 0) {
         return;
     }
-    QPen pen(seriesColor(), seriesPenPixels());
+    QPen pen(SeriesColor(), SeriesPenPixels());
     pen.setCapStyle(Qt::RoundCap);  // draws single points and flat columns too
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);
@@ -150,7 +150,7 @@ void TrendChart::paintLine(QPainter& p, const Layout& l) const {
         // Per pixel column: the vertical run min..max, joined to the previous
         // column's last value; this reproduces every pixel the full polyline
         // would set. A column without plottable rows breaks the line.
-        const auto& columns = pixelColumns(l.plot.width());
+        const auto& columns = PixelColumns(l.plot.width());
         std::vector<QLineF> lines;
         lines.reserve(2 * columns.size());
         const chart::PixelColumn* prev = nullptr;
@@ -162,9 +162,9 @@ void TrendChart::paintLine(QPainter& p, const Layout& l) const {
             }
             const double x = l.plot.left() + static_cast<double>(c) + 0.5;
             if (prev != nullptr) {
-                lines.emplace_back(x - 1, yOf(l, prev->last), x, yOf(l, col.first));
+                lines.emplace_back(x - 1, YOf(l, prev->last), x, YOf(l, col.first));
             }
-            lines.emplace_back(x, yOf(l, col.min), x, yOf(l, col.max));
+            lines.emplace_back(x, YOf(l, col.min), x, YOf(l, col.max));
             prev = &col;
         }
         p.drawLines(lines.data(), static_cast<int>(lines.size()));
@@ -184,23 +184,23 @@ void TrendChart::paintLine(QPainter& p, const Layout& l) const {
     };
     for (int i = 0; i < n; ++i) {
         const double v = values_[static_cast<std::size_t>(i)];
-        if (!chart::isPlottable(v)) {
+        if (!chart::IsPlottable(v)) {
             flush();  // a gap in the data is a gap in the line
             continue;
         }
-        segment.append(QPointF(l.plot.left() + (i + 0.5) * l.slot, yOf(l, v)));
+        segment.append(QPointF(l.plot.left() + (i + 0.5) * l.slot, YOf(l, v)));
     }
     flush();
 }
 
-void TrendChart::paintCategoryAxis(QPainter& p, const Layout& l) const {
-    if (rowCount() == 0) {
+void TrendChart::PaintCategoryAxis(QPainter& p, const Layout& l) const {
+    if (RowCount() == 0) {
         return;
     }
     const int axisY = l.plot.bottom() + 1;
     p.setPen(kAxisColour);
-    for (const int r : strideRows(l.tickStride, l.slot, 2.0)) {
-        const int x = roundPx(l.plot.left() + (r - 1) * l.slot);
+    for (const int r : StrideRows(l.tickStride, l.slot, 2.0)) {
+        const int x = RoundPx(l.plot.left() + (r - 1) * l.slot);
         p.drawLine(x, axisY, x, axisY + kTickLength);
     }
     p.drawLine(l.plot.right() + 1, axisY, l.plot.right() + 1, axisY + kTickLength);
@@ -218,7 +218,7 @@ void TrendChart::paintCategoryAxis(QPainter& p, const Layout& l) const {
         if (l.angle == LabelAngle::Horizontal) {
             // Centred under its row, but shifted to stay inside the widget.
             const int x =
-                std::clamp(roundPx(centre - textWidth / 2.0), 0, std::max(0, width() - textWidth));
+                std::clamp(RoundPx(centre - textWidth / 2.0), 0, std::max(0, width() - textWidth));
             p.drawText(x, textTop + fm.ascent(), text);
         } else {
             // Reads bottom-to-top and ends just below the tick.

@@ -11,7 +11,7 @@
 namespace velmira::test {
 
 // A time of day for every row, like the labels the window takes from reception times.
-inline QString timeLabel(int row) {
+inline QString TimeLabel(int row) {
     const int s = row % 86400;
     return QStringLiteral("%1:%2:%3")
         .arg(s / 3600, 2, 10, QLatin1Char('0'))
@@ -20,13 +20,13 @@ inline QString timeLabel(int row) {
 }
 
 // The category scaling the window applies to n rows.
-inline void applyWindowScaling(TrendChart& chart, int n) {
+inline void ApplyWindowScaling(TrendChart& chart, int n) {
     if (const int d = chart::CategoryDivisions(n); d > 0) {
-        chart.setCategoryAutoScale(false);
-        chart.setDivisionsPerLabel(d);
-        chart.setDivisionsPerTick(d);
+        chart.SetCategoryAutoScale(false);
+        chart.SetDivisionsPerLabel(d);
+        chart.SetDivisionsPerTick(d);
     } else {
-        chart.setCategoryAutoScale(true);
+        chart.SetCategoryAutoScale(true);
     }
 }
 

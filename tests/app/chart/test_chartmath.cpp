@@ -32,24 +32,24 @@ TEST(ChartMath, ValueAxisIsRoundAndCoversTheRange) {
                           {-2147483648.0, 2147483647.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.min << " .. " << c.max);
-        const ValueAxis a = niceValueAxis(c.min, c.max, 5);
+        const ValueAxis a = NiceValueAxis(c.min, c.max, 5);
         EXPECT_LE(a.lo, std::min(c.min, c.max));
         EXPECT_GE(a.hi, std::max(c.min, c.max));
         EXPECT_LT(a.lo, a.hi);
-        ASSERT_GE(a.tickCount(), 2);
-        EXPECT_LE(a.tickCount(), 12);
+        ASSERT_GE(a.TickCount(), 2);
+        EXPECT_LE(a.TickCount(), 12);
         // step = m * 10^k with m in {1, 2, 5}
         const double mantissa = a.step / std::pow(10.0, std::floor(std::log10(a.step)));
         EXPECT_TRUE(std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9 ||
                     std::abs(mantissa - 5) < 1e-9)
             << mantissa;
-        EXPECT_DOUBLE_EQ(a.tick(0), a.lo);
-        EXPECT_DOUBLE_EQ(a.tick(a.tickCount() - 1), a.hi);
+        EXPECT_DOUBLE_EQ(a.Tick(0), a.lo);
+        EXPECT_DOUBLE_EQ(a.Tick(a.TickCount() - 1), a.hi);
     }
-    const ValueAxis fallback = niceValueAxis(kNaN, kInf, 5);
+    const ValueAxis fallback = NiceValueAxis(kNaN, kInf, 5);
     EXPECT_EQ(fallback.lo, 0);
     EXPECT_EQ(fallback.hi, 1);
-    EXPECT_FALSE(std::signbit(niceValueAxis(-10, 10, 4).tick(2)));  // no "-0" tick
+    EXPECT_FALSE(std::signbit(NiceValueAxis(-10, 10, 4).Tick(2)));  // no "-0" tick
 }
 
 TEST(ChartMath, ReductionMatchesBruteForce) {
@@ -66,12 +66,12 @@ TEST(ChartMath, ReductionMatchesBruteForce) {
         }
         for (const int columns : {1, 7, 600}) {
             SCOPED_TRACE(testing::Message() << "n=" << n << " columns=" << columns);
-            const auto got = reduceToColumns(values, columns);
+            const auto got = ReduceToColumns(values, columns);
             ASSERT_EQ(got.size(), static_cast<std::size_t>(columns));
             std::vector<PixelColumn> want(static_cast<std::size_t>(columns));
             for (std::size_t i = 0; i < values.size(); ++i) {
                 const double v = values[i];
-                if (!isPlottable(v)) {
+                if (!IsPlottable(v)) {
                     continue;
                 }
                 PixelColumn& w = want[i * static_cast<std::size_t>(columns) / values.size()];
@@ -93,14 +93,14 @@ TEST(ChartMath, ReductionMatchesBruteForce) {
             }
         }
     }
-    EXPECT_TRUE(reduceToColumns({1.0}, 0).empty());
+    EXPECT_TRUE(ReduceToColumns({1.0}, 0).empty());
 }
 
 TEST(ChartMath, StridesFitLabelsAndStayAPixelApart) {
-    EXPECT_EQ(fittingStride(15, 50, 6), 4);  // 4 * 15 = 60 >= 56
-    EXPECT_EQ(fittingStride(100, 50, 6), 1);
-    EXPECT_EQ(fittingStride(0, 50, 6), 1);
-    EXPECT_EQ(strideAtLeastPixels(25, 0.6, 1.0), 25);
-    EXPECT_EQ(strideAtLeastPixels(1, 0.001, 1.0), 1000);
-    EXPECT_EQ(strideAtLeastPixels(3, 0.001, 1.0), 3 * 334);  // stays a multiple of 3
+    EXPECT_EQ(FittingStride(15, 50, 6), 4);  // 4 * 15 = 60 >= 56
+    EXPECT_EQ(FittingStride(100, 50, 6), 1);
+    EXPECT_EQ(FittingStride(0, 50, 6), 1);
+    EXPECT_EQ(StrideAtLeastPixels(25, 0.6, 1.0), 25);
+    EXPECT_EQ(StrideAtLeastPixels(1, 0.001, 1.0), 1000);
+    EXPECT_EQ(StrideAtLeastPixels(3, 0.001, 1.0), 3 * 334);  // stays a multiple of 3
 }

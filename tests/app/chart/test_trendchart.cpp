@@ -10,66 +10,66 @@
 #include "app/chart/TrendChart.h"
 
 using velmira::TrendChart;
-using velmira::test::applyWindowScaling;
-using velmira::test::timeLabel;
+using velmira::test::ApplyWindowScaling;
+using velmira::test::TimeLabel;
 
 namespace {
 
 constexpr int kWidth = 657;
 constexpr int kHeight = 249;
 
-double sampleValue(int row) {
+double SampleValue(int row) {
     return (row % 17) * 2.5 - 10;
 }
 
-std::vector<double> sampleValues(int n) {
+std::vector<double> SampleValues(int n) {
     std::vector<double> values(static_cast<std::size_t>(n));
     for (int r = 1; r <= n; ++r) {
-        values[static_cast<std::size_t>(r - 1)] = sampleValue(r);
+        values[static_cast<std::size_t>(r - 1)] = SampleValue(r);
     }
     return values;
 }
 
 // Fills the chart as the window does: all rows at once, then the category scaling.
-void fill(TrendChart& chart, int n) {
-    chart.setSeries(sampleValues(n), timeLabel);
-    applyWindowScaling(chart, n);
+void Fill(TrendChart& chart, int n) {
+    chart.SetSeries(SampleValues(n), TimeLabel);
+    ApplyWindowScaling(chart, n);
 }
 
-QImage render(TrendChart& chart) {
+QImage Render(TrendChart& chart) {
     QImage image(chart.size(), QImage::Format_RGB32);
     image.fill(Qt::black);
     chart.render(&image);
     return image;
 }
 
-bool near(QRgb a, QColor b, int tolerance) {
+bool Near(QRgb a, QColor b, int tolerance) {
     return std::abs(qRed(a) - b.red()) <= tolerance &&
            std::abs(qGreen(a) - b.green()) <= tolerance &&
            std::abs(qBlue(a) - b.blue()) <= tolerance;
 }
 
-int countNear(const QImage& image, QColor colour, int tolerance) {
+int CountNear(const QImage& image, QColor colour, int tolerance) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            count += near(image.pixel(x, y), colour, tolerance) ? 1 : 0;
+            count += Near(image.pixel(x, y), colour, tolerance) ? 1 : 0;
         }
     }
     return count;
 }
 
 // Row of the highest pixel of `colour` in column x, or -1.
-int topmost(const QImage& image, int x, QColor colour, int tolerance = 0) {
+int Topmost(const QImage& image, int x, QColor colour, int tolerance = 0) {
     for (int y = 0; y < image.height(); ++y) {
-        if (near(image.pixel(x, y), colour, tolerance)) {
+        if (Near(image.pixel(x, y), colour, tolerance)) {
             return y;
         }
     }
     return -1;
 }
 
-std::vector<int> everyKth(int n, int k) {
+std::vector<int> EveryKth(int n, int k) {
     std::vector<int> rows;
     for (int r = 1; r <= n; r += k) {
         rows.push_back(r);
@@ -92,86 +92,86 @@ TEST_F(TrendChartTest, ManualScalingLabelsEveryKthRow) {
     };
     for (const Case c : {Case{41, 1}, Case{100, 2}, Case{1000, 25}}) {
         SCOPED_TRACE(c.rows);
-        fill(chart, c.rows);
-        EXPECT_FALSE(chart.categoryAutoScale());
-        EXPECT_EQ(chart.divisionsPerLabel(), c.divisions);
-        EXPECT_EQ(chart.labelledRows(), everyKth(c.rows, c.divisions));
-        EXPECT_EQ(chart.tickedRows(), everyKth(c.rows, c.divisions));
-        EXPECT_EQ(chart.rowLabel(c.rows), timeLabel(c.rows));
+        Fill(chart, c.rows);
+        EXPECT_FALSE(chart.CategoryAutoScale());
+        EXPECT_EQ(chart.DivisionsPerLabel(), c.divisions);
+        EXPECT_EQ(chart.LabelledRows(), EveryKth(c.rows, c.divisions));
+        EXPECT_EQ(chart.TickedRows(), EveryKth(c.rows, c.divisions));
+        EXPECT_EQ(chart.RowLabel(c.rows), TimeLabel(c.rows));
     }
     // Labels and ticks follow their own divisions.
-    chart.setDivisionsPerLabel(50);
-    chart.setDivisionsPerTick(10);
-    EXPECT_EQ(chart.labelledRows(), everyKth(1000, 50));
-    EXPECT_EQ(chart.tickedRows(), everyKth(1000, 10));
+    chart.SetDivisionsPerLabel(50);
+    chart.SetDivisionsPerTick(10);
+    EXPECT_EQ(chart.LabelledRows(), EveryKth(1000, 50));
+    EXPECT_EQ(chart.TickedRows(), EveryKth(1000, 10));
 }
 
 TEST_F(TrendChartTest, AutomaticScalingSpacesLabelsToFit) {
-    fill(chart, 40);
-    ASSERT_TRUE(chart.categoryAutoScale());
-    const double labelWidth = QFontMetrics(chart.font()).horizontalAdvance(timeLabel(1));
+    Fill(chart, 40);
+    ASSERT_TRUE(chart.CategoryAutoScale());
+    const double labelWidth = QFontMetrics(chart.font()).horizontalAdvance(TimeLabel(1));
     auto strideOf = [](const std::vector<int>& rows) {
         return rows.size() > 1 ? rows[1] - rows[0] : 0;
     };
 
-    const std::vector<int> narrow = chart.labelledRows();
+    const std::vector<int> narrow = chart.LabelledRows();
     const int stride = strideOf(narrow);
     ASSERT_GT(stride, 1) << "40 time labels cannot sit side by side in 657 px";
-    EXPECT_EQ(narrow, everyKth(40, stride));
+    EXPECT_EQ(narrow, EveryKth(40, stride));
     EXPECT_GT(stride * (kWidth - 40) / 40.0, labelWidth);  // plot is at most 40 px narrower
 
     chart.resize(4000, kHeight);
-    EXPECT_EQ(chart.labelledRows(), everyKth(40, 1));
+    EXPECT_EQ(chart.LabelledRows(), EveryKth(40, 1));
 
     // A label wider than a time of day widens the spacing.
     chart.resize(kWidth, kHeight);
-    chart.setSeries(sampleValues(40),
-                    [](int row) { return row == 1 ? QStringLiteral("WWWWWWWW") : timeLabel(row); });
-    EXPECT_GT(strideOf(chart.labelledRows()), stride);
+    chart.SetSeries(SampleValues(40),
+                    [](int row) { return row == 1 ? QStringLiteral("WWWWWWWW") : TimeLabel(row); });
+    EXPECT_GT(strideOf(chart.LabelledRows()), stride);
 }
 
 TEST_F(TrendChartTest, ChartTypeAndSeriesWidthSwitch) {
-    EXPECT_EQ(chart.chartType(), TrendChart::kBarChart);
-    EXPECT_EQ(chart.seriesWidth(), 1.0f);
+    EXPECT_EQ(chart.ChartType(), TrendChart::kBarChart);
+    EXPECT_EQ(chart.SeriesWidth(), 1.0f);
 
-    chart.setChartType(3);
-    chart.setSeriesWidth(30);
-    EXPECT_EQ(chart.chartType(), TrendChart::kLineChart);
-    EXPECT_EQ(chart.seriesPenPixels(), 2);
+    chart.SetChartType(3);
+    chart.SetSeriesWidth(30);
+    EXPECT_EQ(chart.ChartType(), TrendChart::kLineChart);
+    EXPECT_EQ(chart.SeriesPenPixels(), 2);
     for (const int ignored : {0, 2, 4, -1}) {
-        chart.setChartType(ignored);
-        EXPECT_EQ(chart.chartType(), TrendChart::kLineChart);
+        chart.SetChartType(ignored);
+        EXPECT_EQ(chart.ChartType(), TrendChart::kLineChart);
     }
-    chart.setChartType(1);
-    chart.setSeriesWidth(1);
-    EXPECT_EQ(chart.chartType(), TrendChart::kBarChart);
-    EXPECT_EQ(chart.seriesPenPixels(), 1);
+    chart.SetChartType(1);
+    chart.SetSeriesWidth(1);
+    EXPECT_EQ(chart.ChartType(), TrendChart::kBarChart);
+    EXPECT_EQ(chart.SeriesPenPixels(), 1);
 
     const std::pair<float, int> widths[] = {{1, 1},  {15, 1}, {22, 1},   {23, 2},
                                             {30, 2}, {45, 3}, {1e9f, 20}};
     for (const auto& [twips, px] : widths) {
-        chart.setSeriesWidth(twips);
-        EXPECT_EQ(chart.seriesPenPixels(), px) << twips;
+        chart.SetSeriesWidth(twips);
+        EXPECT_EQ(chart.SeriesPenPixels(), px) << twips;
     }
     for (const float bad : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()}) {
-        chart.setSeriesWidth(bad);
-        EXPECT_EQ(chart.seriesWidth(), 1e9f);
+        chart.SetSeriesWidth(bad);
+        EXPECT_EQ(chart.SeriesWidth(), 1e9f);
     }
 }
 
 TEST_F(TrendChartTest, ValuesAndLabelsByRow) {
-    EXPECT_EQ(chart.rowCount(), 0);
+    EXPECT_EQ(chart.RowCount(), 0);
 
-    chart.setSeries({0, 23.5, 0},
+    chart.SetSeries({0, 23.5, 0},
                     [](int row) { return row == 2 ? QStringLiteral("12:34:56") : QString(); });
-    EXPECT_EQ(chart.value(2), 23.5);
-    EXPECT_EQ(chart.rowLabel(2), QStringLiteral("12:34:56"));
-    EXPECT_EQ(chart.value(3), 0);
+    EXPECT_EQ(chart.Value(2), 23.5);
+    EXPECT_EQ(chart.RowLabel(2), QStringLiteral("12:34:56"));
+    EXPECT_EQ(chart.Value(3), 0);
 
-    EXPECT_EQ(chart.value(5), 0);
-    EXPECT_TRUE(chart.rowLabel(5).isEmpty());
-    chart.setSeries({0}, {});
-    EXPECT_EQ(chart.value(2), 0);  // out of range now
+    EXPECT_EQ(chart.Value(5), 0);
+    EXPECT_TRUE(chart.RowLabel(5).isEmpty());
+    chart.SetSeries({0}, {});
+    EXPECT_EQ(chart.Value(2), 0);  // out of range now
 }
 
 // A chart drawn before, with other rows, must not draw from stale caches.
@@ -181,18 +181,18 @@ TEST_F(TrendChartTest, RefilledChartEqualsFreshChart) {
             SCOPED_TRACE(testing::Message() << n << " rows, type " << type);
             TrendChart bulk;
             bulk.resize(kWidth, kHeight);
-            bulk.setChartType(type);
-            render(chart);
-            chart.setChartType(type);
-            fill(bulk, n);
-            fill(chart, n);
-            ASSERT_EQ(bulk.rowCount(), n);
+            bulk.SetChartType(type);
+            Render(chart);
+            chart.SetChartType(type);
+            Fill(bulk, n);
+            Fill(chart, n);
+            ASSERT_EQ(bulk.RowCount(), n);
             for (int r = 1; r <= n; r += 7) {
-                ASSERT_EQ(bulk.value(r), chart.value(r)) << r;
-                ASSERT_EQ(bulk.rowLabel(r), chart.rowLabel(r)) << r;
+                ASSERT_EQ(bulk.Value(r), chart.Value(r)) << r;
+                ASSERT_EQ(bulk.RowLabel(r), chart.RowLabel(r)) << r;
             }
-            EXPECT_EQ(bulk.labelledRows(), chart.labelledRows());
-            EXPECT_EQ(render(bulk), render(chart));
+            EXPECT_EQ(bulk.LabelledRows(), chart.LabelledRows());
+            EXPECT_EQ(Render(bulk), Render(chart));
         }
     }
 }
@@ -200,30 +200,30 @@ TEST_F(TrendChartTest, RefilledChartEqualsFreshChart) {
 TEST_F(TrendChartTest, BulkLabelsAreFetchedOnlyWhenDrawn) {
     constexpr int kRows = 200'000;
     int calls = 0;
-    chart.setSeries(std::vector<double>(kRows, 1.0), [&calls](int row) {
+    chart.SetSeries(std::vector<double>(kRows, 1.0), [&calls](int row) {
         ++calls;
-        return timeLabel(row);
+        return TimeLabel(row);
     });
-    applyWindowScaling(chart, kRows);
-    const std::size_t labelled = chart.labelledRows().size();
+    ApplyWindowScaling(chart, kRows);
+    const std::size_t labelled = chart.LabelledRows().size();
     EXPECT_EQ(labelled, 40u);
     calls = 0;
-    render(chart);
+    Render(chart);
     EXPECT_LE(calls, static_cast<int>(labelled));
 
-    EXPECT_EQ(chart.rowLabel(6), timeLabel(6));
-    EXPECT_TRUE(chart.rowLabel(kRows + 1).isEmpty());
+    EXPECT_EQ(chart.RowLabel(6), TimeLabel(6));
+    EXPECT_TRUE(chart.RowLabel(kRows + 1).isEmpty());
 }
 
 TEST_F(TrendChartTest, EmptyAndNonFiniteDataRender) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (const int type : {TrendChart::kBarChart, TrendChart::kLineChart}) {
-        chart.setChartType(type);
-        chart.setSeries({}, {});
-        const QImage empty = render(chart);
-        EXPECT_EQ(countNear(empty, TrendChart::seriesColor(), 40), 0);
-        EXPECT_GT(countNear(empty, QColor(252, 252, 250), 0), kWidth * kHeight / 2)
+        chart.SetChartType(type);
+        chart.SetSeries({}, {});
+        const QImage empty = Render(chart);
+        EXPECT_EQ(CountNear(empty, TrendChart::SeriesColor(), 40), 0);
+        EXPECT_GT(CountNear(empty, QColor(252, 252, 250), 0), kWidth * kHeight / 2)
             << "plot area fills most of the widget";
 
         for (const int n : {4, 5000}) {
@@ -231,45 +231,45 @@ TEST_F(TrendChartTest, EmptyAndNonFiniteDataRender) {
             values[0] = nan;
             values[1] = inf;
             values[2] = -inf;
-            chart.setSeries(std::move(values), {});
-            EXPECT_GT(countNear(render(chart), TrendChart::seriesColor(), 40), 0) << n;
+            chart.SetSeries(std::move(values), {});
+            EXPECT_GT(CountNear(Render(chart), TrendChart::SeriesColor(), 40), 0) << n;
         }
-        chart.setSeries({nan, inf}, {});
-        EXPECT_EQ(countNear(render(chart), TrendChart::seriesColor(), 40), 0);
+        chart.SetSeries({nan, inf}, {});
+        EXPECT_EQ(CountNear(Render(chart), TrendChart::SeriesColor(), 40), 0);
     }
 }
 
 TEST_F(TrendChartTest, SeriesIsDrawnInThePlot) {
-    const QColor colour = TrendChart::seriesColor();
+    const QColor colour = TrendChart::SeriesColor();
     const QColor outline = colour.darker(160);
-    chart.setSeries({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, timeLabel);
+    chart.SetSeries({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, TimeLabel);
 
     // Wide bars: filled and outlined, growing from left to right.
-    QImage image = render(chart);
-    EXPECT_GT(countNear(image, colour, 0), 2000);
-    EXPECT_GT(countNear(image, outline, 0), 200);
+    QImage image = Render(chart);
+    EXPECT_GT(CountNear(image, colour, 0), 2000);
+    EXPECT_GT(CountNear(image, outline, 0), 200);
     int leftmost = -1;
     int rightmost = -1;
     for (int x = 0; x < kWidth; ++x) {
-        if (topmost(image, x, colour) >= 0) {
+        if (Topmost(image, x, colour) >= 0) {
             leftmost = leftmost < 0 ? x : leftmost;
             rightmost = x;
         }
     }
     ASSERT_GE(leftmost, 0);
-    EXPECT_LT(topmost(image, rightmost, colour), kHeight / 4) << "tallest bar reaches the top";
-    EXPECT_GT(topmost(image, leftmost, colour), topmost(image, rightmost, colour) + 100);
+    EXPECT_LT(Topmost(image, rightmost, colour), kHeight / 4) << "tallest bar reaches the top";
+    EXPECT_GT(Topmost(image, leftmost, colour), Topmost(image, rightmost, colour) + 100);
 
     // A line: unbroken from its first to its last pixel column, thicker at 30 twips.
-    chart.setChartType(TrendChart::kLineChart);
-    chart.setSeriesWidth(30);
-    image = render(chart);
-    EXPECT_EQ(countNear(image, outline, 0), 0);
+    chart.SetChartType(TrendChart::kLineChart);
+    chart.SetSeriesWidth(30);
+    image = Render(chart);
+    EXPECT_EQ(CountNear(image, outline, 0), 0);
     int first = -1;
     int last = -1;
     int covered = 0;
     for (int x = 0; x < kWidth; ++x) {
-        if (topmost(image, x, colour, 60) >= 0) {
+        if (Topmost(image, x, colour, 60) >= 0) {
             first = first < 0 ? x : first;
             last = x;
             ++covered;
@@ -277,16 +277,16 @@ TEST_F(TrendChartTest, SeriesIsDrawnInThePlot) {
     }
     EXPECT_GT(last - first, kWidth / 2);
     EXPECT_EQ(covered, last - first + 1) << "no gaps in the line";
-    const int thick = countNear(image, colour, 60);
-    chart.setSeriesWidth(1);
-    EXPECT_LT(countNear(render(chart), colour, 60) * 3, thick * 2) << "1 twip draws a thinner line";
+    const int thick = CountNear(image, colour, 60);
+    chart.SetSeriesWidth(1);
+    EXPECT_LT(CountNear(Render(chart), colour, 60) * 3, thick * 2) << "1 twip draws a thinner line";
 
     // Bars narrower than 2 px are filled without outline.
     std::vector<double> many(400, 10.0);
-    chart.setChartType(TrendChart::kBarChart);
-    chart.setSeriesWidth(1);
-    chart.setSeries(std::move(many), {});
-    image = render(chart);
-    EXPECT_EQ(countNear(image, outline, 0), 0);
-    EXPECT_GT(countNear(image, colour, 0), 400 * 100);
+    chart.SetChartType(TrendChart::kBarChart);
+    chart.SetSeriesWidth(1);
+    chart.SetSeries(std::move(many), {});
+    image = Render(chart);
+    EXPECT_EQ(CountNear(image, outline, 0), 0);
+    EXPECT_GT(CountNear(image, colour, 0), 400 * 100);
 }

@@ -14,7 +14,7 @@
 namespace velmira::nconvert {
 namespace {
 
-using testing::captureLike;
+using testing::CaptureLike;
 using testing::kBackground;
 
 // The argument list that the window's snapshot button passes, before the file.
@@ -31,24 +31,24 @@ class NconvertRun : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
-    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
 
-    QString writeBmp(const QString& name, const QImage& image = captureLike()) const {
-        const QString file = path(name);
+    QString WriteBmp(const QString& name, const QImage& image = CaptureLike()) const {
+        const QString file = Path(name);
         QDir().mkpath(QFileInfo(file).absolutePath());
         EXPECT_TRUE(image.save(file, "BMP"));
         return file;
     }
 
-    QString writeBytes(const QString& name, const QByteArray& bytes) const {
-        QFile file(path(name));
+    QString WriteBytes(const QString& name, const QByteArray& bytes) const {
+        QFile file(Path(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         return file.fileName();
     }
 
     // No display and a platform plugin that does not exist: the tool must not need one.
-    static Outcome run(const QStringList& args) {
+    static Outcome Run(const QStringList& args) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");
@@ -62,7 +62,7 @@ class NconvertRun : public ::testing::Test {
                 process.readAllStandardError()};
     }
 
-    QStringList entries() const {
+    QStringList Entries() const {
         return QDir(dir_.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
@@ -71,13 +71,13 @@ class NconvertRun : public ::testing::Test {
 
 // Checks a PNG as the window expects it: indexed, at most 256 colours, the background
 // transparent and the rest opaque.
-void expectSnapshotPng(const QString& file) {
+void ExpectSnapshotPng(const QString& file) {
     QImageReader reader(file);
     ASSERT_EQ(reader.format(), "png");
     const QImage png = reader.read();
     ASSERT_EQ(png.format(), QImage::Format_Indexed8);
     EXPECT_LE(png.colorCount(), 256);
-    const QImage source = captureLike();
+    const QImage source = CaptureLike();
     ASSERT_EQ(png.size(), source.size());
     EXPECT_EQ(png.pixel(0, 0), 0x00F0F0F0u);      // background
     EXPECT_EQ(qAlpha(png.pixel(5, 5)), 255);      // (240,240,241) next to it
@@ -85,67 +85,67 @@ void expectSnapshotPng(const QString& file) {
     EXPECT_EQ(qAlpha(png.pixel(300, 200)), 255);  // chart gradient
 }
 
-bool isOneLine(const QByteArray& text) {
+bool IsOneLine(const QByteArray& text) {
     return text.endsWith('\n') && text.count('\n') == 1;
 }
 
 TEST_F(NconvertRun, WindowCommandLineWritesIndexedPngAndDeletesTheBmp) {
-    const QString bmp = writeBmp("pass1.bmp");
-    const Outcome r = run(kWindowArgs + QStringList{"-D", bmp});
+    const QString bmp = WriteBmp("pass1.bmp");
+    const Outcome r = Run(kWindowArgs + QStringList{"-D", bmp});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.isEmpty());
     EXPECT_FALSE(QFile::exists(bmp));
-    expectSnapshotPng(path("pass1.png"));
-    EXPECT_EQ(entries(), QStringList{"pass1.png"});  // no temporary file left behind
+    ExpectSnapshotPng(Path("pass1.png"));
+    EXPECT_EQ(Entries(), QStringList{"pass1.png"});  // no temporary file left behind
 }
 
 TEST_F(NconvertRun, WithoutDeleteOptionTheBmpStays) {
-    const QString bmp = writeBmp("pass1.bmp");
-    const Outcome r = run(kWindowArgs + QStringList{bmp});
+    const QString bmp = WriteBmp("pass1.bmp");
+    const Outcome r = Run(kWindowArgs + QStringList{bmp});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(QFile::exists(bmp));
-    expectSnapshotPng(path("pass1.png"));
+    ExpectSnapshotPng(Path("pass1.png"));
 }
 
 TEST_F(NconvertRun, PathsWithBlanksSemicolonsAndDottedFolders) {
-    const QString bmp = writeBmp("snaps v1.2;x/pass 1;a.bmp");
-    const QString bare = writeBmp("snaps v1.2;x/no extension");
-    const Outcome r = run(kWindowArgs + QStringList{"-D", bmp, bare});
+    const QString bmp = WriteBmp("snaps v1.2;x/pass 1;a.bmp");
+    const QString bare = WriteBmp("snaps v1.2;x/no extension");
+    const Outcome r = Run(kWindowArgs + QStringList{"-D", bmp, bare});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(bmp));
     EXPECT_FALSE(QFile::exists(bare));
-    expectSnapshotPng(path("snaps v1.2;x/pass 1;a.png"));
-    expectSnapshotPng(path("snaps v1.2;x/no extension.png"));
+    ExpectSnapshotPng(Path("snaps v1.2;x/pass 1;a.png"));
+    ExpectSnapshotPng(Path("snaps v1.2;x/no extension.png"));
 }
 
 TEST_F(NconvertRun, ReplacesAnExistingPng) {
-    const QString bmp = writeBmp("pass1.bmp");
-    writeBytes("pass1.png", "stale, not a picture");
-    const Outcome r = run(kWindowArgs + QStringList{"-D", bmp});
+    const QString bmp = WriteBmp("pass1.bmp");
+    WriteBytes("pass1.png", "stale, not a picture");
+    const Outcome r = Run(kWindowArgs + QStringList{"-D", bmp});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    expectSnapshotPng(path("pass1.png"));
+    ExpectSnapshotPng(Path("pass1.png"));
 }
 
 TEST_F(NconvertRun, PngInputIsConvertedInPlaceAndNotDeleted) {
-    const QString png = path("pass1.png");
-    ASSERT_TRUE(captureLike().save(png, "PNG"));
-    const Outcome r = run(kWindowArgs + QStringList{"-D", png});
+    const QString png = Path("pass1.png");
+    ASSERT_TRUE(CaptureLike().save(png, "PNG"));
+    const Outcome r = Run(kWindowArgs + QStringList{"-D", png});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    expectSnapshotPng(png);
+    ExpectSnapshotPng(png);
 }
 
 TEST_F(NconvertRun, WithoutQuietReportsEachFileOnStdout) {
-    const QString bmp = writeBmp("pass1.bmp");
-    const Outcome r = run({"-out", "png", "-colors", "16", bmp});
+    const QString bmp = WriteBmp("pass1.bmp");
+    const Outcome r = Run({"-out", "png", "-colors", "16", bmp});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(isOneLine(r.out)) << r.out.toStdString();
+    EXPECT_TRUE(IsOneLine(r.out)) << r.out.toStdString();
     EXPECT_TRUE(r.err.isEmpty());
-    EXPECT_LE(QImage(path("pass1.png")).colorCount(), 16);
+    EXPECT_LE(QImage(Path("pass1.png")).colorCount(), 16);
 }
 
 TEST_F(NconvertRun, HelpPrintsUsage) {
-    const Outcome r = run({"--help"});
+    const Outcome r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.startsWith("Usage: nconvert"));
     EXPECT_TRUE(r.err.isEmpty());
@@ -156,7 +156,7 @@ TEST_F(NconvertRun, HelpPrintsUsage) {
 TEST_F(NconvertRun, ErrorsLeaveTheSourceAndWriteNothing) {
     QByteArray truncated;
     {
-        const QString full = writeBmp("full.bmp");
+        const QString full = WriteBmp("full.bmp");
         QFile file(full);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         truncated = file.read(file.size() / 2);
@@ -176,40 +176,40 @@ TEST_F(NconvertRun, ErrorsLeaveTheSourceAndWriteNothing) {
         {"truncated bmp", {}, "half.bmp", 1, "truncated"},
         {"folder named like the output", {}, "blocked.bmp", 1, "cannot write"},
     };
-    writeBmp("pass1.bmp");
-    writeBytes("notes.bmp", "telemetry notes, not a picture\n");
-    writeBytes("half.bmp", truncated);
-    writeBmp("blocked.bmp");
+    WriteBmp("pass1.bmp");
+    WriteBytes("notes.bmp", "telemetry notes, not a picture\n");
+    WriteBytes("half.bmp", truncated);
+    WriteBmp("blocked.bmp");
     ASSERT_TRUE(QDir(dir_.path()).mkdir("blocked.png"));
-    const QStringList before = entries();
+    const QStringList before = Entries();
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome r = run(kWindowArgs + c.options + QStringList{"-D", path(c.file)});
+        const Outcome r = Run(kWindowArgs + c.options + QStringList{"-D", Path(c.file)});
         EXPECT_EQ(r.exitCode, c.exitCode);
-        EXPECT_TRUE(isOneLine(r.err)) << r.err.toStdString();
+        EXPECT_TRUE(IsOneLine(r.err)) << r.err.toStdString();
         EXPECT_TRUE(r.err.startsWith("nconvert: ")) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.stderrText)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
-        EXPECT_EQ(entries(), before);
+        EXPECT_EQ(Entries(), before);
     }
 }
 
 TEST_F(NconvertRun, NoInputFileIsBadUsage) {
-    const Outcome r = run(kWindowArgs + QStringList{"-D"});
+    const Outcome r = Run(kWindowArgs + QStringList{"-D"});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(isOneLine(r.err)) << r.err.toStdString();
+    EXPECT_TRUE(IsOneLine(r.err)) << r.err.toStdString();
 }
 
 TEST_F(NconvertRun, OneBadFileDoesNotStopTheOthers) {
-    const QString bad = writeBytes("bad.bmp", "not a picture");
-    const QString good = writeBmp("good.bmp");
-    const Outcome r = run(kWindowArgs + QStringList{"-D", bad, good});
+    const QString bad = WriteBytes("bad.bmp", "not a picture");
+    const QString good = WriteBmp("good.bmp");
+    const Outcome r = Run(kWindowArgs + QStringList{"-D", bad, good});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(isOneLine(r.err)) << r.err.toStdString();
+    EXPECT_TRUE(IsOneLine(r.err)) << r.err.toStdString();
     EXPECT_TRUE(QFile::exists(bad));
     EXPECT_FALSE(QFile::exists(good));
-    expectSnapshotPng(path("good.png"));
+    ExpectSnapshotPng(Path("good.png"));
 }
 
 }  // namespace

@@ -12,25 +12,25 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-Options withInputs(Args inputs) {
+Options WithInputs(Args inputs) {
     Options options;
     options.inputs = std::move(inputs);
     return options;
 }
 
 TEST(ParseOptions, AcceptsGoodCommandLines) {
-    Options windowLine = withInputs({"C:/snaps/pass1.bmp"});
+    Options windowLine = WithInputs({"C:/snaps/pass1.bmp"});
     windowLine.quiet = true;
     windowLine.convert = {256, Rgb{240, 240, 240}, true};
 
-    Options reordered = withInputs({"a.bmp", "b.bmp"});
+    Options reordered = WithInputs({"a.bmp", "b.bmp"});
     reordered.quiet = true;
     reordered.convert = {16, Rgb{0, 0, 0}, true};
 
-    Options bounds = withInputs({"a"});
+    Options bounds = WithInputs({"a"});
     bounds.convert = {2, Rgb{0, 255, 7}, false};
 
-    Options upper = withInputs({"a"});
+    Options upper = WithInputs({"a"});
     upper.convert.maxColours = 256;
 
     Options help;
@@ -46,18 +46,18 @@ TEST(ParseOptions, AcceptsGoodCommandLines) {
         {{"-D", "-quiet", "-colors", "16", "-transpcolor", "0", "0", "0", "-out", "png", "a.bmp",
           "b.bmp"},
          reordered},
-        {{"a.bmp"}, withInputs({"a.bmp"})},
+        {{"a.bmp"}, WithInputs({"a.bmp"})},
         {{"-colors", "2", "-transpcolor", "0", "255", "007", "a"}, bounds},
         {{"-colors", "256", "a"}, upper},
         // Everything from the first file on is a file, even if it looks like an option.
-        {{"a.bmp", "-quiet", "-x"}, withInputs({"a.bmp", "-quiet", "-x"})},
-        {{"./-odd.bmp"}, withInputs({"./-odd.bmp"})},
+        {{"a.bmp", "-quiet", "-x"}, WithInputs({"a.bmp", "-quiet", "-x"})},
+        {{"./-odd.bmp"}, WithInputs({"./-odd.bmp"})},
         {{"--help"}, help},
         {{"-quiet", "--help", "-bogus"}, help},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        const ParseResult result = parseOptions(c.args);
+        const ParseResult result = ParseOptions(c.args);
         ASSERT_TRUE(std::holds_alternative<Options>(result))
             << std::get<UsageError>(result).message;
         EXPECT_TRUE(std::get<Options>(result) == c.expected);
@@ -106,7 +106,7 @@ TEST(ParseOptions, RejectsBadCommandLinesWithOneLineNamingTheProblem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        const ParseResult result = parseOptions(c.args);
+        const ParseResult result = ParseOptions(c.args);
         ASSERT_TRUE(std::holds_alternative<UsageError>(result));
         const std::string& message = std::get<UsageError>(result).message;
         EXPECT_NE(message.find(c.expectedText), std::string::npos) << message;
@@ -115,7 +115,7 @@ TEST(ParseOptions, RejectsBadCommandLinesWithOneLineNamingTheProblem) {
 }
 
 TEST(UsageText, NamesEveryOption) {
-    const std::string_view text = usageText();
+    const std::string_view text = UsageText();
     for (const char* option : {"-out png", "-transpcolor", "-colors", "-quiet", "-D", "--help"}) {
         EXPECT_NE(text.find(option), std::string_view::npos) << option;
     }
@@ -141,7 +141,7 @@ TEST(OutputPathFor, ReplacesOnlyTheFileNamesExtension) {
         {"pass1.png", "pass1.png"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(outputPathFor(c.input), c.expected) << c.input;
+        EXPECT_EQ(OutputPathFor(c.input), c.expected) << c.input;
     }
 }
 

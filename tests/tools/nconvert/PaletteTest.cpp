@@ -13,20 +13,20 @@
 namespace velmira::nconvert {
 namespace {
 
-using testing::captureLike;
+using testing::CaptureLike;
 using testing::kBackground;
-using testing::stripes;
+using testing::Stripes;
 
 constexpr Rgb kGrey{240, 240, 240};
 constexpr QRgb kTransparentGrey = 0x00F0F0F0;
 
-std::set<QRgb> tableOf(const QImage& image) {
+std::set<QRgb> TableOf(const QImage& image) {
     const QList<QRgb> table = image.colorTable();
     return {table.begin(), table.end()};
 }
 
 // What the reduced image must show for a source pixel when the palette is exact.
-QRgb expectedExact(QRgb source, std::optional<Rgb> transparent) {
+QRgb ExpectedExact(QRgb source, std::optional<Rgb> transparent) {
     if (transparent &&
         (source & 0xFFFFFF) ==
             (qRgb(transparent->red, transparent->green, transparent->blue) & 0xFFFFFF)) {
@@ -60,27 +60,27 @@ TEST(ReduceColours, FewColoursAreKeptExactly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage source = stripes(c.colours);
-        const QImage reduced = reduceColours(source, c.maxColours, c.transparent);
+        const QImage source = Stripes(c.colours);
+        const QImage reduced = ReduceColours(source, c.maxColours, c.transparent);
         ASSERT_EQ(reduced.format(), QImage::Format_Indexed8);
         ASSERT_EQ(reduced.size(), source.size());
 
         std::set<QRgb> expectedTable;
         for (const QRgb colour : c.colours)
-            expectedTable.insert(expectedExact(colour, c.transparent));
-        EXPECT_EQ(tableOf(reduced), expectedTable);
+            expectedTable.insert(ExpectedExact(colour, c.transparent));
+        EXPECT_EQ(TableOf(reduced), expectedTable);
         for (int x = 0; x < source.width(); ++x) {
-            ASSERT_EQ(reduced.pixel(x, 1), expectedExact(source.pixel(x, 1), c.transparent))
+            ASSERT_EQ(reduced.pixel(x, 1), ExpectedExact(source.pixel(x, 1), c.transparent))
                 << "x=" << x;
         }
     }
 }
 
 TEST(ReduceColours, ManyColoursGetAtMostNWithTheTransparentColourExact) {
-    const QImage source = captureLike();
+    const QImage source = CaptureLike();
     for (const int maxColours : {256, 17, 2}) {
         SCOPED_TRACE(maxColours);
-        const QImage reduced = reduceColours(source, maxColours, kGrey);
+        const QImage reduced = ReduceColours(source, maxColours, kGrey);
         ASSERT_EQ(reduced.format(), QImage::Format_Indexed8);
         EXPECT_LE(reduced.colorCount(), maxColours);
 
@@ -112,8 +112,8 @@ TEST(ReduceColours, ManyColoursGetAtMostNWithTheTransparentColourExact) {
 }
 
 TEST(ReduceColours, QuantizedColoursStayCloseAndFrequentOnesExact) {
-    const QImage source = captureLike();
-    const QImage reduced = reduceColours(source, 256, kGrey);
+    const QImage source = CaptureLike();
+    const QImage reduced = ReduceColours(source, 256, kGrey);
     long long totalError = 0;
     int worst = 0;
     for (int y = 0; y < source.height(); ++y) {
@@ -144,7 +144,7 @@ TEST(ReduceColours, QuantizedColoursStayCloseAndFrequentOnesExact) {
 }
 
 TEST(ReduceColours, WithoutTransparencyEveryEntryIsOpaque) {
-    const QImage reduced = reduceColours(captureLike(200, 100), 64, std::nullopt);
+    const QImage reduced = ReduceColours(CaptureLike(200, 100), 64, std::nullopt);
     ASSERT_EQ(reduced.format(), QImage::Format_Indexed8);
     EXPECT_LE(reduced.colorCount(), 64);
     for (const QRgb entry : reduced.colorTable()) EXPECT_EQ(qAlpha(entry), 255);
@@ -152,15 +152,15 @@ TEST(ReduceColours, WithoutTransparencyEveryEntryIsOpaque) {
 
 TEST(ReduceColours, InvisibleAndKeyColouredInputPixelsBecomeTheOneTransparentEntry) {
     const QImage source =
-        stripes({qRgba(240, 240, 240, 128), qRgba(1, 2, 3, 0), qRgba(9, 9, 9, 0), qRgb(7, 7, 7)});
-    const QImage reduced = reduceColours(source, 256, kGrey);
-    EXPECT_EQ(tableOf(reduced), (std::set<QRgb>{kTransparentGrey, qRgb(7, 7, 7)}));
+        Stripes({qRgba(240, 240, 240, 128), qRgba(1, 2, 3, 0), qRgba(9, 9, 9, 0), qRgb(7, 7, 7)});
+    const QImage reduced = ReduceColours(source, 256, kGrey);
+    EXPECT_EQ(TableOf(reduced), (std::set<QRgb>{kTransparentGrey, qRgb(7, 7, 7)}));
 }
 
 TEST(ReduceColours, RejectsNullImageAndOutOfRangeCount) {
-    EXPECT_TRUE(reduceColours(QImage(), 256, kGrey).isNull());
-    EXPECT_TRUE(reduceColours(stripes({kBackground}), 1, kGrey).isNull());
-    EXPECT_TRUE(reduceColours(stripes({kBackground}), 257, kGrey).isNull());
+    EXPECT_TRUE(ReduceColours(QImage(), 256, kGrey).isNull());
+    EXPECT_TRUE(ReduceColours(Stripes({kBackground}), 1, kGrey).isNull());
+    EXPECT_TRUE(ReduceColours(Stripes({kBackground}), 257, kGrey).isNull());
 }
 
 // Qt's PNG writer turns some palettes (the grey ramp 0,1,2,...) into a greyscale PNG.
@@ -170,14 +170,14 @@ TEST(ReduceColours, ResultStaysIndexedThroughAPngRoundTrip) {
         QImage source;
         std::optional<Rgb> transparent;
     } cases[] = {
-        {"black only", stripes({qRgb(0, 0, 0)}), std::nullopt},
-        {"grey ramp", stripes({qRgb(0, 0, 0), qRgb(1, 1, 1), qRgb(2, 2, 2)}), std::nullopt},
-        {"black and white", stripes({qRgb(0, 0, 0), qRgb(255, 255, 255)}), std::nullopt},
-        {"capture", captureLike(), kGrey},
+        {"black only", Stripes({qRgb(0, 0, 0)}), std::nullopt},
+        {"grey ramp", Stripes({qRgb(0, 0, 0), qRgb(1, 1, 1), qRgb(2, 2, 2)}), std::nullopt},
+        {"black and white", Stripes({qRgb(0, 0, 0), qRgb(255, 255, 255)}), std::nullopt},
+        {"capture", CaptureLike(), kGrey},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage reduced = reduceColours(c.source, 256, c.transparent);
+        const QImage reduced = ReduceColours(c.source, 256, c.transparent);
         QByteArray bytes;
         QBuffer buffer(&bytes);
         ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
@@ -194,8 +194,8 @@ TEST(ReduceColours, ResultStaysIndexedThroughAPngRoundTrip) {
 }
 
 TEST(ConvertImage, WithoutColourCountKeepsFullColourAndAppliesTransparency) {
-    const QImage source = captureLike(100, 60);
-    const QImage keyed = convertImage(source, {std::nullopt, kGrey, false});
+    const QImage source = CaptureLike(100, 60);
+    const QImage keyed = ConvertImage(source, {std::nullopt, kGrey, false});
     ASSERT_FALSE(keyed.isNull());
     EXPECT_TRUE(keyed.hasAlphaChannel());
     for (int y = 0; y < source.height(); ++y) {
@@ -204,8 +204,8 @@ TEST(ConvertImage, WithoutColourCountKeepsFullColourAndAppliesTransparency) {
             ASSERT_EQ(keyed.pixel(x, y), s == kBackground ? kTransparentGrey : s);
         }
     }
-    EXPECT_EQ(convertImage(source, {}), source);
-    EXPECT_EQ(convertImage(source, {8, std::nullopt, false}).format(), QImage::Format_Indexed8);
+    EXPECT_EQ(ConvertImage(source, {}), source);
+    EXPECT_EQ(ConvertImage(source, {8, std::nullopt, false}).format(), QImage::Format_Indexed8);
 }
 
 }  // namespace

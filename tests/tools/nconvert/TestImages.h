@@ -12,7 +12,7 @@ namespace velmira::nconvert::testing {
 inline constexpr QRgb kBackground = 0xFFF0F0F0;  // the window's (240,240,240)
 
 // Vertical stripes, one per colour, each a few pixels wide.
-inline QImage stripes(const std::vector<QRgb>& colours, int stripeWidth = 3, int height = 4) {
+inline QImage Stripes(const std::vector<QRgb>& colours, int stripeWidth = 3, int height = 4) {
     QImage image(int(colours.size()) * stripeWidth, height, QImage::Format_ARGB32);
     for (int x = 0; x < image.width(); ++x) {
         for (int y = 0; y < height; ++y)
@@ -24,7 +24,7 @@ inline QImage stripes(const std::vector<QRgb>& colours, int stripeWidth = 3, int
 // Like a window capture: the background, black "text", a chart with a colour gradient of
 // thousands of colours, and colours one step away from the background, which must not
 // become transparent.
-inline QImage captureLike(int width = 687, int height = 494) {
+inline QImage CaptureLike(int width = 687, int height = 494) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(kBackground);
     for (int y = height / 4; y < height * 3 / 4; ++y) {
