@@ -74,13 +74,7 @@ void Form1::DrawChart(int index) {
 
     const RecordStore& records = state_.records;
     const int n = static_cast<int>(std::min<std::size_t>(records.RecordCount(), INT_MAX));
-    if (const int divisions = ui::CategoryDivisions(n); divisions > 0) {
-        chart.SetCategoryAutoScale(false);
-        chart.SetDivisionsPerTick(divisions);
-        chart.SetDivisionsPerLabel(divisions);
-    } else {
-        chart.SetCategoryAutoScale(true);
-    }
+    chart.ScaleCategoriesFor(n);
 
     std::vector<double> values(static_cast<std::size_t>(n));
     for (std::size_t k = 1; k <= values.size(); ++k) values[k - 1] = records.Value(k, index);

@@ -70,6 +70,16 @@ void TrendChart::SetDivisionsPerTick(int d) {
     update();
 }
 
+void TrendChart::ScaleCategoriesFor(int rows) {
+    if (const int divisions = chart::CategoryDivisions(rows); divisions > 0) {
+        SetCategoryAutoScale(false);
+        SetDivisionsPerTick(divisions);
+        SetDivisionsPerLabel(divisions);
+    } else {
+        SetCategoryAutoScale(true);
+    }
+}
+
 void TrendChart::SetSeries(std::vector<double> values, std::function<QString(int row)> labelOf) {
     values_ = std::move(values);
     labelOf_ = std::move(labelOf);

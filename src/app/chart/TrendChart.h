@@ -48,6 +48,9 @@ class TrendChart : public QWidget {
     int DivisionsPerLabel() const { return divisionsPerLabel_; }
     void SetDivisionsPerTick(int d);
     int DivisionsPerTick() const { return divisionsPerTick_; }
+    // Scales the category axis for rows as the window does: automatic up to 40 rows, above
+    // that CategoryDivisions(rows) divisions per label and per tick.
+    void ScaleCategoriesFor(int rows);
 
     // Replaces all rows at once: row r (1-based) gets values[r-1]. labelOf(r)
     // gives row r's label; it is called lazily, only for rows whose label is

@@ -21,13 +21,7 @@ inline QString TimeLabel(int row) {
 
 // The category scaling the window applies to n rows.
 inline void ApplyWindowScaling(TrendChart& chart, int n) {
-    if (const int d = chart::CategoryDivisions(n); d > 0) {
-        chart.SetCategoryAutoScale(false);
-        chart.SetDivisionsPerLabel(d);
-        chart.SetDivisionsPerTick(d);
-    } else {
-        chart.SetCategoryAutoScale(true);
-    }
+    chart.ScaleCategoriesFor(n);
 }
 
 }  // namespace velmira::test
