@@ -13,6 +13,7 @@ namespace velmira {
 namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 18;
+constexpr std::size_t kDirectWrite = std::size_t{1} << 16;
 
 std::FILE* OpenForWriting(const std::string& path, bool exclusive) {
 #ifdef _WIN32
@@ -98,6 +99,14 @@ void AtomicOutputFile::Discard() {
 
 void AtomicOutputFile::Write(std::string_view bytes) {
     if (writeError_ != 0 || file_ == nullptr) return;
+    // Writers that buffer for themselves hand over large pieces: those go out as they are,
+    // since copying them into this buffer first would only move every byte once more.
+    if (buffer_.empty() && bytes.size() >= kDirectWrite) {
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+            writeError_ = errno != 0 ? errno : EIO;
+        return;
+    }
     if (buffer_.size() + bytes.size() <= kBufferSize) {
         buffer_.append(bytes);
         return;
