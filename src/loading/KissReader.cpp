@@ -83,13 +83,8 @@ Status ReadKissFile(TelemetryState& state, const std::string& path, ReadStats* s
 
     state.rawLog.ReserveFor(in->Size());
     KissDecoder decoder(state);
-    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlockSize);
-    while (true) {
-        const std::size_t got = in->Read(std::span(buffer.get(), kReadBlockSize), result);
-        if (got > 0) decoder.Feed(std::span(buffer.get(), got));
-        if (progress) progress(decoder.Stats().bytes, in->Size());
-        if (got == 0) break;
-    }
+    result = ReadBlocks(
+        *in, [&decoder](std::span<const std::uint8_t> block) { decoder.Feed(block); }, progress);
     decoder.Finish();
     if (stats != nullptr) *stats += decoder.Stats();
     return result;

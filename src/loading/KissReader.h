@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "loading/KissFramer.h"
+#include "loading/LogInput.h"
 #include "state/Error.h"
 #include "state/TelemetryState.h"
 
@@ -75,13 +76,6 @@ class KissDecoder {
     ReadStats stats_;
     KissFramer<ToState> framer_;
 };
-
-// The size of the blocks logs are read in: large enough that a read costs little per byte,
-// small enough to stay in the cache while the frames in it are handled.
-inline constexpr std::size_t kReadBlockSize = std::size_t{1} << 20;
-
-// Called after each piece read with the bytes read so far and the file's size.
-using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 // Reads the log file at path (UTF-8) into state, appending its frames to those read before.
 // Returns an error when the file is missing, is a directory or not a regular file, cannot

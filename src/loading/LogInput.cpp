@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #ifdef _WIN32
@@ -95,6 +96,19 @@ Status LogInput::Rewind() {
         return Error{path_, "cannot read", ErrnoText(errno, std::strerror(EIO))};
     std::clearerr(file_);
     return std::nullopt;
+}
+
+Status ReadBlocks(LogInput& in, const BlockHandler& onBlock, const ReadProgress& progress) {
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlockSize);
+    std::uint64_t done = 0;
+    Status error;
+    while (true) {
+        const std::size_t got = in.Read(std::span(buffer.get(), kReadBlockSize), error);
+        if (got == 0) return error;
+        onBlock(std::span<const std::uint8_t>(buffer.get(), got));
+        done += got;
+        if (progress) progress(done, in.Size());
+    }
 }
 
 }  // namespace velmira

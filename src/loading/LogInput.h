@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -46,5 +47,20 @@ class LogInput {
     bool ownsFile_ = true;
     std::uint64_t size_ = kUnknownSize;
 };
+
+// The size of the blocks logs are read in: large enough that a read costs little per byte,
+// small enough to stay in the cache while the frames in it are handled.
+inline constexpr std::size_t kReadBlockSize = std::size_t{1} << 20;
+
+// Called after each piece read with the bytes read so far and the file's size.
+using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// Called with each block as it is read.
+using BlockHandler = std::function<void(std::span<const std::uint8_t> block)>;
+
+// Reads in to its end in blocks of kReadBlockSize, handing each to onBlock and calling
+// progress (when set) with the bytes read and in's size after each. Returns the read error,
+// naming the path, when a read fails part-way.
+Status ReadBlocks(LogInput& in, const BlockHandler& onBlock, const ReadProgress& progress = {});
 
 }  // namespace velmira

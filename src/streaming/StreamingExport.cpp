@@ -67,17 +67,4 @@ void StreamingExport::Flush() {
     }
 }
 
-Status ReadBlocks(LogInput& in, const BlockHandler& onBlock, const ReadProgress& progress) {
-    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlockSize);
-    std::uint64_t done = 0;
-    Status error;
-    while (true) {
-        const std::size_t got = in.Read(std::span(buffer.get(), kReadBlockSize), error);
-        if (got == 0) return error;
-        onBlock(std::span<const std::uint8_t>(buffer.get(), got));
-        done += got;
-        if (progress) progress(done, in.Size());
-    }
-}
-
 }  // namespace velmira

@@ -82,12 +82,4 @@ class StreamingExport {
     KissFramer<ToExport> framer_{ToExport{this}};
 };
 
-// Called with each block as it is read.
-using BlockHandler = std::function<void(std::span<const std::uint8_t> block)>;
-
-// Reads in to its end in blocks of kReadBlockSize, handing each to onBlock and calling
-// progress (when set) with the bytes read and in's size after each. Returns the read error,
-// naming the path, when a read fails part-way.
-Status ReadBlocks(LogInput& in, const BlockHandler& onBlock, const ReadProgress& progress = {});
-
 }  // namespace velmira
