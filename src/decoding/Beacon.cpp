@@ -13,31 +13,80 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes v in decimal at out (at most 20 characters); returns the end. Two digits per step
-// from a table: the values are mostly 32-bit counters, and this is the CSV's inner loop.
-char* WriteInteger(char* out, std::int64_t value) {
+// Writes v < 10000 at out as exactly four digits, leading zeros included.
+inline void WriteFourDigits(char* out, std::uint32_t v) {
+    std::memcpy(out, kDigitPairs + (v / 100) * 2, 2);
+    std::memcpy(out + 2, kDigitPairs + (v % 100) * 2, 2);
+}
+
+// Writes v < 10000 at out without leading zeros; returns the end.
+inline char* WriteUpToFourDigits(char* out, std::uint32_t v) {
+    if (v < 10) {
+        *out = static_cast<char>('0' + v);
+        return out + 1;
+    }
+    if (v < 100) {
+        std::memcpy(out, kDigitPairs + v * 2, 2);
+        return out + 2;
+    }
+    if (v < 1000) {
+        *out = static_cast<char>('0' + v / 100);
+        std::memcpy(out + 1, kDigitPairs + (v % 100) * 2, 2);
+        return out + 3;
+    }
+    WriteFourDigits(out, v);
+    return out + 4;
+}
+
+// Writes v in decimal at out, one digit per step; returns the end. Only for the head of
+// values of 13 digits or more, which housekeeping counters never reach.
+char* WriteLongHead(char* out, std::uint64_t v) {
+    char digits[20];
+    char* p = digits + sizeof digits;
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    const auto n = static_cast<std::size_t>(digits + sizeof digits - p);
+    std::memcpy(out, p, n);
+    return out + n;
+}
+
+// Writes v in decimal at out; returns the end. Four-digit groups are independent of each
+// other, so the processor works on them side by side, where a loop of two digits per step
+// waits on each division in turn: this is the CSV's inner loop, and the values are mostly
+// 32-bit counters of up to 10 digits.
+inline char* WriteUnsigned(char* out, std::uint64_t v) {
+    constexpr std::uint64_t kTenThousand = 10000;
+    constexpr std::uint64_t kHundredMillion = 100000000;
+    if (v < kTenThousand) return WriteUpToFourDigits(out, static_cast<std::uint32_t>(v));
+    if (v < kHundredMillion) {
+        const auto v32 = static_cast<std::uint32_t>(v);
+        out = WriteUpToFourDigits(out, v32 / 10000);
+        WriteFourDigits(out, v32 % 10000);
+        return out + 4;
+    }
+    // The part above the lowest eight digits, which may itself be long for 64-bit values.
+    const std::uint64_t high = v / kHundredMillion;
+    const auto low = static_cast<std::uint32_t>(v % kHundredMillion);
+    if (high < kTenThousand) {
+        out = WriteUpToFourDigits(out, static_cast<std::uint32_t>(high));
+    } else {
+        out = WriteLongHead(out, high);
+    }
+    WriteFourDigits(out, low / 10000);
+    WriteFourDigits(out + 4, low % 10000);
+    return out + 8;
+}
+
+// Writes v in decimal at out (at most 20 characters); returns the end.
+inline char* WriteInteger(char* out, std::int64_t value) {
     std::uint64_t v = static_cast<std::uint64_t>(value);
     if (value < 0) {
         *out++ = '-';
         v = ~v + 1;
     }
-    char digits[20];
-    char* p = digits + sizeof digits;
-    while (v >= 100) {
-        const auto pair = static_cast<std::size_t>(v % 100) * 2;
-        v /= 100;
-        p -= 2;
-        std::memcpy(p, kDigitPairs + pair, 2);
-    }
-    if (v >= 10) {
-        p -= 2;
-        std::memcpy(p, kDigitPairs + v * 2, 2);
-    } else {
-        *--p = static_cast<char>('0' + v);
-    }
-    const auto n = static_cast<std::size_t>(digits + sizeof digits - p);
-    std::memcpy(out, p, n);
-    return out + n;
+    return WriteUnsigned(out, v);
 }
 
 }  // namespace

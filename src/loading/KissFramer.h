@@ -9,6 +9,11 @@
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 #include <emmintrin.h>
 #define VELMIRA_SSE2_SCAN 1
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+// AVX2 code is compiled beside the SSE2 baseline and chosen at run time.
+#define VELMIRA_AVX2_SCAN 1
+#endif
 #endif
 
 namespace velmira {
@@ -53,6 +58,15 @@ class KissFramer {
     void Finish();
 
   private:
+    // Hands on each escape-free frame that begins at p and ends in [p, end); returns where
+    // the first frame that is not such begins.
+    const std::uint8_t* HandWholeFrames(const std::uint8_t* p, const std::uint8_t* end);
+#ifdef VELMIRA_AVX2_SCAN
+    // The same with AVX2 masks; only where the processor has AVX2.
+    __attribute__((target("avx2"))) const std::uint8_t* HandWholeFramesAvx2(
+        const std::uint8_t* p, const std::uint8_t* end);
+#endif
+
     void EndFrame() {
         if (!frame_.empty()) onFrame_(std::span<const std::uint8_t>(frame_));
         frame_.clear();
@@ -91,14 +105,11 @@ void KissFramer<OnFrame>::Feed(std::span<const std::uint8_t> bytes) {
             continue;
         }
         if (frame_.empty()) {
-            const std::uint8_t* const hit = FindFendOrFesc(p, end);
-            if (hit != end && *hit == kFend) {
-                // The common case: a whole frame without escapes in this piece, handed on
-                // where it lies, without a copy.
-                if (hit != p) onFrame_(std::span<const std::uint8_t>(p, hit));
-                p = hit + 1;
-                continue;
-            }
+            // The common case: whole frames without escapes in this piece, handed on where
+            // they lie, without a copy. What is left begins a frame with an escape or one
+            // that the piece does not finish.
+            p = HandWholeFrames(p, end);
+            if (p == end) break;
         }
         const auto* fendAt = static_cast<const std::uint8_t*>(
             std::memchr(p, kFend, static_cast<std::size_t>(end - p)));
@@ -138,6 +149,101 @@ void KissFramer<OnFrame>::Feed(std::span<const std::uint8_t> bytes) {
             EndFrame();
             p = fendAt + 1;
         }
+    }
+}
+
+#ifdef VELMIRA_SSE2_SCAN
+// Bit i is set when base[i], of the 64 bytes from base, is FEND or FESC.
+inline std::uint64_t FendOrFescMask64(const std::uint8_t* base) {
+    const __m128i fend = _mm_set1_epi8(static_cast<char>(kFend));
+    const __m128i fesc = _mm_set1_epi8(static_cast<char>(kFesc));
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * i));
+        const auto bits = static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, fend), _mm_cmpeq_epi8(v, fesc))));
+        mask |= std::uint64_t{bits} << (16 * i);
+    }
+    return mask;
+}
+#endif
+
+#ifdef VELMIRA_AVX2_SCAN
+__attribute__((target("avx2"))) inline std::uint64_t FendOrFescMask64Avx2(
+    const std::uint8_t* base) {
+    const __m256i fend = _mm256_set1_epi8(static_cast<char>(kFend));
+    const __m256i fesc = _mm256_set1_epi8(static_cast<char>(kFesc));
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 32));
+    const auto loBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(lo, fend), _mm256_cmpeq_epi8(lo, fesc))));
+    const auto hiBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(hi, fend), _mm256_cmpeq_epi8(hi, fesc))));
+    return (std::uint64_t{hiBits} << 32) | loBits;
+}
+
+// Whether framers use their AVX2 scan: asked once, where the processor has AVX2. Tests
+// set it to false to run the SSE2 baseline on such a processor too.
+inline bool& Avx2ScanEnabled() {
+    static bool enabled = __builtin_cpu_supports("avx2") != 0;
+    return enabled;
+}
+
+template <typename OnFrame>
+const std::uint8_t* KissFramer<OnFrame>::HandWholeFramesAvx2(const std::uint8_t* p,
+                                                             const std::uint8_t* end) {
+    // As HandWholeFrames, with the mask of 64 bytes from two loads instead of four.
+    const std::uint8_t* base = p;
+    while (end - base >= 64) {
+        std::uint64_t mask = FendOrFescMask64Avx2(base);
+        while (mask != 0) {
+            const std::uint8_t* const hit = base + __builtin_ctzll(mask);
+            mask &= mask - 1;
+            if (*hit != kFend) return p;
+            if (hit != p) onFrame_(std::span<const std::uint8_t>(p, hit));
+            p = hit + 1;
+        }
+        base += 64;
+    }
+    for (;;) {
+        const std::uint8_t* const hit = FindFendOrFesc(base, end);
+        if (hit == end || *hit != kFend) return p;
+        if (hit != p) onFrame_(std::span<const std::uint8_t>(p, hit));
+        p = hit + 1;
+        base = p;
+    }
+}
+#endif
+
+template <typename OnFrame>
+const std::uint8_t* KissFramer<OnFrame>::HandWholeFrames(const std::uint8_t* p,
+                                                         const std::uint8_t* end) {
+#ifdef VELMIRA_AVX2_SCAN
+    if (Avx2ScanEnabled()) return HandWholeFramesAvx2(p, end);
+#endif
+    // Frames are 20 to 80 bytes, so the cost per frame, not per byte, sets the speed: one
+    // mask per 64 bytes marks every FEND and FESC in them, and each frame then costs one
+    // bit scan. base never lies past p's frame start plus what has been scanned.
+    const std::uint8_t* base = p;
+#ifdef VELMIRA_SSE2_SCAN
+    while (end - base >= 64) {
+        std::uint64_t mask = FendOrFescMask64(base);
+        while (mask != 0) {
+            const std::uint8_t* const hit = base + __builtin_ctzll(mask);
+            mask &= mask - 1;
+            if (*hit != kFend) return p;  // an escape: the general path takes this frame
+            if (hit != p) onFrame_(std::span<const std::uint8_t>(p, hit));
+            p = hit + 1;
+        }
+        base += 64;
+    }
+#endif
+    for (;;) {
+        const std::uint8_t* const hit = FindFendOrFesc(base, end);
+        if (hit == end || *hit != kFend) return p;
+        if (hit != p) onFrame_(std::span<const std::uint8_t>(p, hit));
+        p = hit + 1;
+        base = p;
     }
 }
 

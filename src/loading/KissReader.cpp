@@ -1,6 +1,5 @@
 #include "loading/KissReader.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -23,10 +22,6 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-bool IsDigit(std::uint8_t b) {
-    return b >= '0' && b <= '9';
-}
-
 }  // namespace
 
 std::string ByteToHex(std::uint8_t value) {
@@ -47,17 +42,6 @@ std::int32_t HexToLong(std::string_view text) {
         if (value > 0xFFFFFFFFull) return 0;
     }
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-}
-
-bool IsTimestampFrame(std::span<const std::uint8_t> frame) {
-    if (frame.size() < 11) return false;
-    const std::uint8_t* d = frame.data() + 1;
-    // YYYY-MM-DD first: it rejects nearly every radio frame at its first byte.
-    if (!(IsDigit(d[0]) && IsDigit(d[1]) && IsDigit(d[2]) && IsDigit(d[3]) && d[4] == '-' &&
-          IsDigit(d[5]) && IsDigit(d[6]) && d[7] == '-' && IsDigit(d[8]) && IsDigit(d[9])))
-        return false;
-    return std::all_of(frame.begin() + 1, frame.end(),
-                       [](std::uint8_t b) { return b >= 0x20 && b <= 0x7E; });
 }
 
 void ProcessFrame(TelemetryState& state, std::span<const std::uint8_t> frame, ReadStats& stats) {

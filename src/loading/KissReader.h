@@ -9,6 +9,7 @@
 
 #include "loading/KissFramer.h"
 #include "loading/LogInput.h"
+#include "loading/TimestampFrame.h"
 #include "state/Error.h"
 #include "state/TelemetryState.h"
 
@@ -36,10 +37,6 @@ std::string ByteToHex(std::uint8_t value);
 // Returns 0 for a text without digits and for values above 32 bits; values from 0x80000000
 // wrap to negative, as hex literals of 32-bit integers do.
 std::int32_t HexToLong(std::string_view text);
-
-// True when the frame's content after the command byte is printable ASCII text that
-// begins with a date written YYYY-MM-DD.
-bool IsTimestampFrame(std::span<const std::uint8_t> frame);
 
 // Handles one un-escaped frame: sets the time text when it is a timestamp frame, logs the
 // frame (which is what the frame byte table follows) and decodes it when it is a beacon. Updates

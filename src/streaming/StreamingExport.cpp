@@ -1,6 +1,7 @@
 #include "streaming/StreamingExport.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "export/RawFrameLogText.h"
 #include "state/FieldTable.h"
@@ -26,8 +27,16 @@ StreamingExport::StreamingExport(const Outputs& outputs)
 void StreamingExport::OnFrame(std::span<const std::uint8_t> frame) {
     const std::size_t n = frame.size();
     if (IsTimestampFrame(frame)) {
-        timeText_.assign(reinterpret_cast<const char*>(frame.data() + 1), n - 1);
-        lastRxTimeStale_ = true;
+        const char* const text = reinterpret_cast<const char*>(frame.data() + 1);
+        const std::size_t kept = std::min(n - 1, rxTime_.chars.size());
+        if (kept == rxTime_.chars.size()) {
+            // The usual "YYYY-MM-DD HH:MM:SS": a copy of a size known here, without a call.
+            std::memcpy(rxTime_.chars.data(), text, rxTime_.chars.size());
+        } else {
+            std::memcpy(rxTime_.chars.data(), text, kept);
+        }
+        rxTime_.length = static_cast<std::uint8_t>(kept);
+        if (rawFrameLog_ != nullptr) timeText_.assign(text, n - 1);
         ++stats_.timestamps;
     }
     ++stats_.frames;
@@ -40,13 +49,9 @@ void StreamingExport::OnFrame(std::span<const std::uint8_t> frame) {
     }
     if (n != kBeaconLength) return;
     ++stats_.beacons;
-    const std::string_view rxTime =
-        std::string_view(timeText_).substr(0, TelemetryRecord::kRxTimeMax);
-    if (lastRxTimeStale_) {
-        lastRxTime_.assign(rxTime);
-        lastRxTimeStale_ = false;
-    }
-    if (stats_.beacons == 1) firstRxTime_.assign(rxTime);
+    lastRxTime_ = rxTime_;
+    if (stats_.beacons == 1) firstRxTime_ = rxTime_;
+    const std::string_view rxTime = rxTime_.View();
     if (csv_ != nullptr) {
         FieldValues(frame.data(), values_);
         csv_->WriteRecord(rxTime, values_);
@@ -54,8 +59,8 @@ void StreamingExport::OnFrame(std::span<const std::uint8_t> frame) {
     if (stats_.beacons == captureRecord_) {
         TelemetryRecord& r = captured_.emplace();
         FieldValues(frame.data(), r.Values);
-        r.rxTimeLength = static_cast<std::uint8_t>(rxTime.size());
-        std::copy(rxTime.begin(), rxTime.end(), r.rxTimeChars.begin());
+        r.rxTimeLength = rxTime_.length;
+        r.rxTimeChars = rxTime_.chars;
     }
 }
 

@@ -56,8 +56,8 @@ class StreamingExport {
     // Counts so far, bytes included.
     const ReadStats& Stats() const { return stats_; }
     // Reception times of the first and the last record; empty when there is none.
-    std::string_view FirstRxTime() const { return firstRxTime_; }
-    std::string_view LastRxTime() const { return lastRxTime_; }
+    std::string_view FirstRxTime() const { return firstRxTime_.View(); }
+    std::string_view LastRxTime() const { return lastRxTime_.View(); }
     // The record asked for as Outputs::captureRecord once it has been read, with its values
     // and reception time (not its address path, which no export shows); else nullopt.
     const std::optional<TelemetryRecord>& CapturedRecord() const { return captured_; }
@@ -73,10 +73,18 @@ class StreamingExport {
     std::string rawText_;
     std::size_t captureRecord_ = 0;
     std::optional<TelemetryRecord> captured_;
-    std::string timeText_;
-    std::string firstRxTime_;
-    std::string lastRxTime_;
-    bool lastRxTimeStale_ = false;  // the time text changed since lastRxTime_ was taken
+    // A reception time: at most the first 19 characters of a time text. Fixed, so that
+    // taking one per frame is a copy of a few words, not a string assignment.
+    struct RxText {
+        std::array<char, TelemetryRecord::kRxTimeMax> chars{};
+        std::uint8_t length = 0;
+        std::string_view View() const { return {chars.data(), length}; }
+    };
+
+    RxText rxTime_;         // that of the current time text
+    std::string timeText_;  // the whole time text; kept only for the raw frame log
+    RxText firstRxTime_;
+    RxText lastRxTime_;
     std::array<double, kFieldCount> values_{};
     ReadStats stats_;
     KissFramer<ToExport> framer_{ToExport{this}};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,81 @@ TEST(Framing, EscapedBeaconIsDecodedAndOddLengthsAreNot) {
     EXPECT_EQ(state.records.Record(1).Values[0], static_cast<std::int16_t>(0xC0DB) / 10.0);
 }
 
+// The framing rules one byte at a time, as plainly as they can be written: what the
+// framer's wide scans must agree with.
+std::vector<Bytes> ReferenceFrames(const Bytes& stream) {
+    std::vector<Bytes> frames;
+    Bytes frame;
+    bool inFrame = false;
+    for (std::size_t i = 0; i < stream.size(); ++i) {
+        const std::uint8_t b = stream[i];
+        if (b == kFend) {
+            if (inFrame && !frame.empty()) frames.push_back(frame);
+            frame.clear();
+            inFrame = true;
+        } else if (!inFrame) {
+            continue;
+        } else if (b == kFesc && i + 1 < stream.size() && stream[i + 1] == kTfend) {
+            frame.push_back(kFend);
+            ++i;
+        } else if (b == kFesc && i + 1 < stream.size() && stream[i + 1] == kTfesc) {
+            frame.push_back(kFesc);
+            ++i;
+        } else {
+            frame.push_back(b);
+        }
+    }
+    if (inFrame && !frame.empty()) frames.push_back(frame);
+    return frames;
+}
+
+std::vector<Bytes> FramerFrames(const Bytes& stream, std::size_t piece) {
+    std::vector<Bytes> frames;
+    KissFramer framer(
+        [&frames](std::span<const std::uint8_t> f) { frames.emplace_back(f.begin(), f.end()); });
+    for (std::size_t at = 0; at < stream.size(); at += piece)
+        framer.Feed(std::span(stream).subspan(at, std::min(piece, stream.size() - at)));
+    framer.Finish();
+    return frames;
+}
+
+// Frames of 0 to 100 bytes, so that FENDs fall at every offset of the 64-byte blocks the
+// framer scans, with escapes, lone FESCs and stray bytes between frames now and then.
+TEST(Framing, WideScansAgreeWithByteByByteFraming) {
+    std::mt19937 rng(7);
+    Bytes stream;
+    for (int frame = 0; frame < 3000; ++frame) {
+        stream.push_back(kFend);
+        const int length = static_cast<int>(rng() % 101);
+        const bool escapes = rng() % 8 == 0;
+        for (int i = 0; i < length; ++i) {
+            const auto b = static_cast<std::uint8_t>(rng());
+            if (b == kFend && !escapes) continue;
+            stream.push_back(b == kFend ? kFesc : b);
+            if (b == kFend) stream.push_back(kTfend);
+        }
+        if (rng() % 16 == 0) stream.push_back(kFesc);  // a lone FESC before the FEND
+    }
+    const std::vector<Bytes> expected = ReferenceFrames(stream);
+    ASSERT_GT(expected.size(), 2500u);
+#ifdef VELMIRA_AVX2_SCAN
+    const bool avx2 = Avx2ScanEnabled();
+    for (const bool useAvx2 : {false, avx2}) {
+        Avx2ScanEnabled() = useAvx2;
+#else
+    for (const bool useAvx2 : {false}) {
+#endif
+        for (const std::size_t piece : {stream.size(), std::size_t{63}, std::size_t{64},
+                                        std::size_t{65}, std::size_t{1000}, std::size_t{1}}) {
+            EXPECT_EQ(FramerFrames(stream, piece), expected)
+                << "piece " << piece << (useAvx2 ? " AVX2" : " SSE2");
+        }
+    }
+#ifdef VELMIRA_AVX2_SCAN
+    Avx2ScanEnabled() = avx2;
+#endif
+}
+
 TEST(FrameBytes, EntriesFollowTheCurrentFrame) {
     TelemetryState state;
     state.CurrentFrameBytes().fill(0x77);
@@ -133,16 +209,19 @@ TEST_P(Timestamp, RecognisesDatedTextOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, Timestamp,
-    ::testing::Values(TimestampCase{"year_2019", TimeFrame("2019-12-18 10:15:30"), true},
-                      TimestampCase{"year_2024", TimeFrame("2024-03-05 10:15:30"), true},
-                      TimestampCase{"year_1999", TimeFrame("1999-01-01 00:00:00"), true},
-                      TimestampCase{"date_only", TimeFrame("2024-03-05"), true},
-                      TimestampCase{"too_short", TimeFrame("2024-03-0"), false},
-                      TimestampCase{"not_a_date", TimeFrame("hello 2019-12-18"), false},
-                      TimestampCase{"control_char", TimeFrame("2024-03-05 10:15:30\n"), false},
-                      TimestampCase{"binary_with_201",
-                                    Cat({B({0x00, 0x10, 0x32, 0x30, 0x31, 0xFF})}), false},
-                      TimestampCase{"empty", B({}), false}),
+    ::testing::Values(
+        TimestampCase{"year_2019", TimeFrame("2019-12-18 10:15:30"), true},
+        TimestampCase{"year_2024", TimeFrame("2024-03-05 10:15:30"), true},
+        TimestampCase{"year_1999", TimeFrame("1999-01-01 00:00:00"), true},
+        TimestampCase{"date_only", TimeFrame("2024-03-05"), true},
+        TimestampCase{"too_short", TimeFrame("2024-03-0"), false},
+        TimestampCase{"not_a_date", TimeFrame("hello 2019-12-18"), false},
+        TimestampCase{"control_char", TimeFrame("2024-03-05 10:15:30\n"), false},
+        TimestampCase{"control_char_inside_long_text",
+                      TimeFrame("2024-03-05 10:15:30 station A\x7F pass 1234"), false},
+        TimestampCase{"long_text", TimeFrame("2024-03-05 10:15:30 station A pass 1234"), true},
+        TimestampCase{"binary_with_201", Cat({B({0x00, 0x10, 0x32, 0x30, 0x31, 0xFF})}), false},
+        TimestampCase{"empty", B({}), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Timestamp, SetsTimeTextAndCarriesToBeaconsAndLines) {
