@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace velmira {
 
@@ -89,7 +90,58 @@ inline char* WriteInteger(char* out, std::int64_t value) {
     return WriteUnsigned(out, v);
 }
 
+// Writes the separator: one byte for nearly every locale, without a call.
+inline char* WriteSeparator(char* out, std::string_view separator) {
+    if (separator.size() == 1) {
+        *out = separator.front();
+        return out + 1;
+    }
+    std::memcpy(out, separator.data(), separator.size());
+    return out + separator.size();
+}
+
+// Writes tenths / 10 as WriteNumberText writes it: "-" only when the value is below 0, no
+// ".0" for whole values.
+inline char* WriteTenths(char* out, std::int64_t tenths, std::string_view separator) {
+    const std::int64_t whole = tenths / 10;
+    const std::int64_t digit = tenths % 10 < 0 ? -(tenths % 10) : tenths % 10;
+    if (tenths < 0 && whole == 0) *out++ = '-';
+    out = WriteInteger(out, whole);
+    if (digit != 0) {
+        out = WriteSeparator(out, separator);
+        *out++ = static_cast<char>('0' + digit);
+    }
+    return out;
+}
+
+template <std::size_t I>
+char* WriteFieldValue(char* out, const std::uint8_t* beacon, std::string_view separator) {
+    constexpr double kDivisor = kFieldSpecs[I].divisor;
+    const std::int64_t reading = FieldReading<I>(beacon);
+    if constexpr (kDivisor == 1) {
+        out = WriteInteger(out, reading);
+    } else if constexpr (kDivisor == 10) {
+        out = WriteTenths(out, reading, separator);
+    } else {
+        out = WriteNumberText(out, static_cast<double>(reading) / kDivisor, separator);
+    }
+    *out = ';';
+    return out + 1;
+}
+
+template <std::size_t... I>
+char* WriteAllFieldValues(char* out, const std::uint8_t* beacon, std::string_view separator,
+                          std::index_sequence<I...>) {
+    ((out = WriteFieldValue<I>(out, beacon, separator)), ...);
+    return out;
+}
+
 }  // namespace
+
+char* WriteBeaconValues(char* out, const std::uint8_t* beacon, std::string_view decimalSeparator) {
+    return WriteAllFieldValues(out, beacon, decimalSeparator,
+                               std::make_index_sequence<kFieldCount>{});
+}
 
 void DecodeBeacon(RecordStore& records, FrameRef beacon, std::string_view timeText) {
     records.Append(beacon, timeText);
@@ -105,20 +157,7 @@ char* WriteNumberText(char* out, double value, std::string_view decimalSeparator
         const double tenths = std::nearbyint(value * 10);
         const auto t = static_cast<std::int64_t>(tenths);
         if (static_cast<double>(t) / 10 == value) {
-            const std::int64_t whole = t / 10;
-            const std::int64_t digit = t % 10 < 0 ? -(t % 10) : t % 10;
-            if (t < 0 && whole == 0) *out++ = '-';
-            out = WriteInteger(out, whole);
-            if (digit != 0) {
-                if (decimalSeparator.size() == 1) {
-                    *out++ = decimalSeparator.front();
-                } else {
-                    std::memcpy(out, decimalSeparator.data(), decimalSeparator.size());
-                    out += decimalSeparator.size();
-                }
-                *out++ = static_cast<char>('0' + digit);
-            }
-            return out;
+            return WriteTenths(out, t, decimalSeparator);
         }
     }
     char buf[32];

@@ -31,6 +31,17 @@ constexpr std::size_t MaxNumberTextSize(std::size_t separatorSize) {
 // MaxNumberTextSize(decimalSeparator.size()) characters; returns the end of what it wrote.
 char* WriteNumberText(char* out, double value, std::string_view decimalSeparator);
 
+// The most characters WriteBeaconValues writes with a separator of separatorSize bytes.
+constexpr std::size_t MaxBeaconValuesSize(std::size_t separatorSize) {
+    return kFieldCount * (MaxNumberTextSize(separatorSize) + 1);
+}
+// Writes, for each of the 18 values of a beacon (kBeaconLength bytes, KISS command byte
+// first), its number text followed by ";": the same text as WriteNumberText of each of
+// FieldValues, made from the integer readings without going through floating point. out
+// must have room for MaxBeaconValuesSize(decimalSeparator.size()) characters; returns the
+// end of what it wrote.
+char* WriteBeaconValues(char* out, const std::uint8_t* beacon, std::string_view decimalSeparator);
+
 // The decimal separator of the exports, which are single-byte text. Takes the locale's
 // separator as UTF-8; returns it as one byte when it is one character of Latin-1 (an ASCII
 // byte, or U+0080..U+00FF as its Latin-1 byte), else ".". Cannot fail: an empty or invalid

@@ -72,6 +72,24 @@ void CsvWriter::WriteRecord(std::string_view rxTime,
     used_ = static_cast<std::size_t>(out - buffer_.get());
 }
 
+void CsvWriter::WriteBeacon(std::string_view rxTime, const std::uint8_t* beacon) {
+    rxTime = rxTime.substr(0, TelemetryRecord::kRxTimeMax);
+    MakeRoom(rxTime.size() + MaxBeaconValuesSize(separator_.size()) + 3);
+    char* out = buffer_.get() + used_;
+    if (rxTime.size() == TelemetryRecord::kRxTimeMax) {
+        // The usual "YYYY-MM-DD HH:MM:SS": a copy of a size known here, without a call.
+        std::memcpy(out, rxTime.data(), TelemetryRecord::kRxTimeMax);
+    } else {
+        std::memcpy(out, rxTime.data(), rxTime.size());
+    }
+    out += rxTime.size();
+    *out++ = ';';
+    out = WriteBeaconValues(out, beacon, separator_);
+    *out++ = '\r';
+    *out++ = '\n';
+    used_ = static_cast<std::size_t>(out - buffer_.get());
+}
+
 void CsvWriter::Flush() {
     if (used_ == 0) return;
     sink_.Write(std::string_view(buffer_.get(), used_));
@@ -84,8 +102,7 @@ void WriteCsv(const RecordStore& records, const std::array<std::string, kFieldCo
     writer.WriteHeader(fieldNames);
     const std::size_t count = records.RecordCount();
     for (std::size_t k = 1; k <= count; ++k) {
-        const TelemetryRecord& r = records.Record(k);
-        writer.WriteRecord(r.RxTime(), r.Values);
+        writer.WriteBeacon(records.RxTime(k), records.BeaconBytes(k));
     }
     writer.Flush();
 }

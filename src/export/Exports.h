@@ -33,6 +33,9 @@ class CsvWriter {
     // Writes one record: its reception time (at most 19 characters) and the number texts of its
     // values, each followed by ";", then CR LF.
     void WriteRecord(std::string_view rxTime, const std::array<double, kFieldCount>& values);
+    // Writes the same line for a beacon (kBeaconLength bytes, KISS command byte first) as
+    // WriteRecord for its FieldValues, straight from its bytes.
+    void WriteBeacon(std::string_view rxTime, const std::uint8_t* beacon);
     // Hands what is buffered to the sink; call it before the sink is closed.
     void Flush();
 

@@ -28,8 +28,50 @@ struct FieldSpec {
     std::string_view unit;  // written after the value in the record view, with its blank
 };
 
+// The 18 fields in index order, for code that expands per field at compile time.
+inline constexpr std::array<FieldSpec, kFieldCount> kFieldSpecs{{
+    {"MCU Temperature", 21, FieldReader::S16BE, 10, " C"},
+    {"PA Temperature", 23, FieldReader::S16BE, 10, " C"},
+    {"Last RX RSSI", 25, FieldReader::S16BE, 1, " dBm"},
+    {"Last RX RF Error", 27, FieldReader::S16BE, 1, ""},
+    {"TX Packets", 29, FieldReader::U32BE, 1, ""},
+    {"RX Packets", 33, FieldReader::U32BE, 1, ""},
+    {"TX Bytes", 37, FieldReader::U32BE, 1, ""},
+    {"RX Bytes", 41, FieldReader::U32BE, 1, ""},
+    {"Active Configuration", 45, FieldReader::U8, 1, ""},
+    {"Number of Reboots", 46, FieldReader::U16BE, 1, ""},
+    {"Cause of Reboot", 48, FieldReader::U32BE, 1, ""},
+    {"last Pkt Timestamp", 52, FieldReader::U32BE, 1, ""},
+    {"Background RSSI", 56, FieldReader::S16BE, 1, " dBm"},
+    {"TX Duty Time", 58, FieldReader::U8, 1, ""},
+    {"Total TX Packets", 59, FieldReader::U32BE, 1, ""},
+    {"Total RX Packets", 63, FieldReader::U32BE, 1, ""},
+    {"Total TX Bytes", 67, FieldReader::U32BE, 1, ""},
+    {"Total RX Bytes", 71, FieldReader::U32BE, 1, ""},
+}};
+
 // The 18 fields in index order.
 const std::array<FieldSpec, kFieldCount>& FieldTable();
+
+// The reading of field I of a beacon (at least kBeaconLength bytes, KISS command byte
+// first): the big-endian integer at its position, before the divisor. The fields all lie
+// within entries 21..74, so the general readers (which check every position and assemble
+// through a work buffer) would only cost time here; a test holds both to the same results.
+template <std::size_t I>
+constexpr std::int64_t FieldReading(const std::uint8_t* beacon) {
+    constexpr FieldSpec f = kFieldSpecs[I];
+    const std::uint8_t* p = beacon + f.position;
+    if constexpr (f.reader == FieldReader::U8) {
+        return p[0];
+    } else if constexpr (f.reader == FieldReader::U16BE) {
+        return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+    } else if constexpr (f.reader == FieldReader::S16BE) {
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] << 8 | p[1]));
+    } else {
+        return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
+               std::uint32_t{p[3]};
+    }
+}
 
 // Name of field i (0..17); "" outside that range.
 std::string_view FieldName(int i);

@@ -15,7 +15,7 @@ char AddressChar(std::uint8_t entry) {
 
 TelemetryRecord RecordStore::Record(std::size_t k) const {
     const StoredBeacon& b = beacons_[k - 1];
-    const std::uint8_t* frame = FrameOf(k);
+    const std::uint8_t* frame = BeaconBytes(k);
     TelemetryRecord r;
     for (std::size_t i = 0; i < 6; ++i) r.pathChars[i] = AddressChar(frame[1 + i]);
     r.pathChars[6] = ' ';
@@ -30,7 +30,7 @@ TelemetryRecord RecordStore::Record(std::size_t k) const {
 }
 
 double RecordStore::Value(std::size_t k, int field) const {
-    return FieldValue(FrameOf(k), field);
+    return FieldValue(BeaconBytes(k), field);
 }
 
 }  // namespace velmira

@@ -82,11 +82,13 @@ class RecordStore {
     // Sets the count to 0; the memory is kept for the next load.
     void Reset() { beacons_.Clear(); }
 
-  private:
-    const std::uint8_t* FrameOf(std::size_t k) const {
+    // The kBeaconLength bytes of record k's beacon (KISS command byte first), where the
+    // bound log keeps them; k must lie in 1..RecordCount().
+    const std::uint8_t* BeaconBytes(std::size_t k) const {
         return log_->Frame(beacons_[k - 1].frame).data();
     }
 
+  private:
     const RawFrameLog* log_ = nullptr;
     ChunkedVector<StoredBeacon, 14> beacons_;
 };

@@ -52,10 +52,7 @@ void StreamingExport::OnFrame(std::span<const std::uint8_t> frame) {
     lastRxTime_ = rxTime_;
     if (stats_.beacons == 1) firstRxTime_ = rxTime_;
     const std::string_view rxTime = rxTime_.View();
-    if (csv_ != nullptr) {
-        FieldValues(frame.data(), values_);
-        csv_->WriteRecord(rxTime, values_);
-    }
+    if (csv_ != nullptr) csv_->WriteBeacon(rxTime, frame.data());
     if (stats_.beacons == captureRecord_) {
         TelemetryRecord& r = captured_.emplace();
         FieldValues(frame.data(), r.Values);

@@ -85,7 +85,6 @@ class StreamingExport {
     std::string timeText_;  // the whole time text; kept only for the raw frame log
     RxText firstRxTime_;
     RxText lastRxTime_;
-    std::array<double, kFieldCount> values_{};
     ReadStats stats_;
     KissFramer<ToExport> framer_{ToExport{this}};
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <string>
 
 #include "core/KissBytes.h"
@@ -112,11 +114,61 @@ TEST(NumberText, Formats) {
         {1.0 / 3, ".", "0.333333333333333"},
         {1.0 / 3, ",", "0,333333333333333"},
         {123456789012345678.0, ".", "1.23456789012346e+17"},
+        // Each digit count, across the four-digit groups the integers are written in.
+        {9, ".", "9"},
+        {10, ".", "10"},
+        {999, ".", "999"},
+        {1000, ".", "1000"},
+        {9999, ".", "9999"},
+        {10000, ".", "10000"},
+        {10203, ".", "10203"},
+        {99999999, ".", "99999999"},
+        {100000000, ".", "100000000"},
+        {1000000007, ".", "1000000007"},
+        {999999999999.0, ".", "999999999999"},
+        {1000000000000.0, ".", "1000000000000"},
+        {-10000000000001.0, ".", "-10000000000001"},
+        {99999999999999.0, ".", "99999999999999"},
+        {-1234567.8, ",", "-1234567,8"},
     };
     for (const auto& c : cases) EXPECT_EQ(NumberText(c.value, c.sep), c.text) << c.value;
     EXPECT_EQ(ValueText(-3.5, 0, ","), "-3,5 C");
     EXPECT_EQ(ValueText(-110, 2), "-110 dBm");
     EXPECT_EQ(ValueText(7, 3), "7");
+}
+
+// The CSV writes a beacon's values from their integer readings; the text must be that of
+// the decoded values, for every reading of the tenths fields and for random beacons.
+TEST(NumberText, BeaconValuesMatchTheDecodedValuesText) {
+    const auto expected = [](const Bytes& frame, const char* sep) {
+        std::array<double, kFieldCount> values{};
+        FieldValues(frame.data(), values);
+        std::string text;
+        for (const double v : values) {
+            AppendNumberText(text, v, sep);
+            text += ';';
+        }
+        return text;
+    };
+    const auto written = [](const Bytes& frame, const char* sep) {
+        std::string text(MaxBeaconValuesSize(std::string_view(sep).size()), '\0');
+        text.resize(static_cast<std::size_t>(WriteBeaconValues(text.data(), frame.data(), sep) -
+                                             text.data()));
+        return text;
+    };
+    std::mt19937 rng(3);
+    for (int reading = -32768; reading <= 32767; ++reading) {
+        Bytes payload(54);
+        for (auto& b : payload) b = static_cast<std::uint8_t>(rng());
+        payload[0] = static_cast<std::uint8_t>(reading >> 8);  // MCU Temperature, tenths
+        payload[1] = static_cast<std::uint8_t>(reading);
+        payload[2] = static_cast<std::uint8_t>(reading);  // PA Temperature, tenths
+        payload[3] = static_cast<std::uint8_t>(reading >> 8);
+        const Bytes frame = Beacon("CQ", "QX0ZZ", payload);
+        for (const char* sep : {".", ",", "\xD9\xAB"}) {
+            ASSERT_EQ(written(frame, sep), expected(frame, sep)) << reading << " " << sep;
+        }
+    }
 }
 
 TEST(NumberText, ExportSeparatorIsOneLatin1Byte) {
