@@ -35,6 +35,19 @@ class FrameRef {
     std::uint32_t length_ = 0;
 };
 
+// Where the log keeps one frame whose length its holder knows: a FrameRef without the
+// length, for a store that keeps millions of frames of one length.
+class FramePlace {
+  public:
+    FramePlace() = default;
+
+  private:
+    friend class RawFrameLog;
+    FramePlace(std::uint32_t block, std::uint32_t offset) : block_(block), offset_(offset) {}
+    std::uint32_t block_ = 0;
+    std::uint32_t offset_ = 0;
+};
+
 class RawFrameLog {
   public:
     // Appends one frame (KISS command byte first; may be empty). isTimestamp marks a frame
@@ -45,6 +58,13 @@ class RawFrameLog {
     // The bytes of a frame this log appended, KISS command byte first.
     std::span<const std::uint8_t> Frame(FrameRef ref) const {
         return {blocks_[ref.block_].bytes.get() + ref.offset_, ref.length_};
+    }
+
+    // The place of the frame at ref, without its length.
+    static FramePlace PlaceOf(FrameRef ref) { return {ref.block_, ref.offset_}; }
+    // The bytes of the frame of length bytes at place.
+    const std::uint8_t* FrameBytes(FramePlace place) const {
+        return blocks_[place.block_].bytes.get() + place.offset_;
     }
 
     // Makes room for about bytes more of frames in one block, so that a log read whole lands

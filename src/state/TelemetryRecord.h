@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -37,10 +38,12 @@ struct TelemetryRecord {
 // would take more than twice the memory of the frames themselves, and touching fresh memory
 // costs more than decoding.
 struct StoredBeacon {
-    FrameRef frame;  // KISS command byte first
+    FramePlace frame;  // kBeaconLength bytes, KISS command byte first
     std::array<char, TelemetryRecord::kRxTimeMax> rxTime{};
     std::uint8_t rxTimeLength = 0;
 };
+// Millions are kept: every byte here is megabytes of a large log's load.
+static_assert(sizeof(StoredBeacon) == 28);
 
 // The record store. Record numbers seen by users run from 1 to RecordCount();
 // the store grows with the data and has no fixed limit. Its records are frames of one raw
@@ -74,10 +77,15 @@ class RecordStore {
     // first 19 characters of timeText.
     void Append(FrameRef frame, std::string_view timeText) {
         StoredBeacon& b = beacons_.EmplaceBack();
-        b.frame = frame;
-        b.rxTimeLength = static_cast<std::uint8_t>(
-            timeText.size() < b.rxTime.size() ? timeText.size() : b.rxTime.size());
-        for (std::size_t i = 0; i < b.rxTimeLength; ++i) b.rxTime[i] = timeText[i];
+        b.frame = RawFrameLog::PlaceOf(frame);
+        if (timeText.size() >= b.rxTime.size()) {
+            // The usual "YYYY-MM-DD HH:MM:SS" or longer: a copy of a size known here.
+            std::memcpy(b.rxTime.data(), timeText.data(), b.rxTime.size());
+            b.rxTimeLength = static_cast<std::uint8_t>(b.rxTime.size());
+        } else {
+            if (!timeText.empty()) std::memcpy(b.rxTime.data(), timeText.data(), timeText.size());
+            b.rxTimeLength = static_cast<std::uint8_t>(timeText.size());
+        }
     }
     // Sets the count to 0; the memory is kept for the next load.
     void Reset() { beacons_.Clear(); }
@@ -85,7 +93,7 @@ class RecordStore {
     // The kBeaconLength bytes of record k's beacon (KISS command byte first), where the
     // bound log keeps them; k must lie in 1..RecordCount().
     const std::uint8_t* BeaconBytes(std::size_t k) const {
-        return log_->Frame(beacons_[k - 1].frame).data();
+        return log_->FrameBytes(beacons_[k - 1].frame);
     }
 
   private:
