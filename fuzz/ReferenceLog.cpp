@@ -22,6 +22,38 @@ bool IsTimestamp(const std::vector<std::uint8_t>& f) {
     return true;
 }
 
+// gr-satellites' reception time: 0x09 and 8 bytes of ms since 1970, before the year 10000.
+bool IsBinaryTimestamp(const std::vector<std::uint8_t>& f, std::uint64_t& ms) {
+    if (f.size() != 9 || f[0] != 0x09) return false;
+    ms = 0;
+    for (std::size_t i = 1; i < 9; ++i) ms = ms * 256 + f[i];
+    return ms < 253402300800000ULL;
+}
+
+// "YYYY-MM-DD HH:MM:SS.mmm" by counting whole years and months from 1970, a different way
+// from the decoder's calendar arithmetic.
+std::string MillisecondText(std::uint64_t ms) {
+    std::uint64_t days = ms / 86400000;
+    const std::uint64_t inDay = ms % 86400000;
+    int year = 1970;
+    const auto leap = [](int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
+    while (days >= (leap(year) ? 366u : 365u)) days -= leap(year++) ? 366 : 365;
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int month = 0;
+    while (true) {
+        const int length = kMonthDays[month] + (month == 1 && leap(year) ? 1 : 0);
+        if (days < static_cast<std::uint64_t>(length)) break;
+        days -= static_cast<std::uint64_t>(length);
+        ++month;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month + 1,
+                  static_cast<int>(days) + 1, static_cast<int>(inDay / 3600000),
+                  static_cast<int>(inDay / 60000 % 60), static_cast<int>(inDay / 1000 % 60),
+                  static_cast<int>(inDay % 1000));
+    return text;
+}
+
 }  // namespace
 
 std::vector<ReferenceFrame> ReferenceFrames(std::span<const std::uint8_t> log) {
@@ -30,8 +62,14 @@ std::vector<ReferenceFrame> ReferenceFrames(std::span<const std::uint8_t> log) {
     std::vector<std::uint8_t> current;
     auto close = [&] {
         if (current.empty()) return;
-        ReferenceFrame frame{current, {}, IsTimestamp(current)};
-        if (frame.isTimestamp) timeText.assign(current.begin() + 1, current.end());
+        std::uint64_t ms = 0;
+        const bool binary = IsBinaryTimestamp(current, ms);
+        ReferenceFrame frame{current, {}, binary || IsTimestamp(current)};
+        if (binary) {
+            timeText = MillisecondText(ms);
+        } else if (frame.isTimestamp) {
+            timeText.assign(current.begin() + 1, current.end());
+        }
         frame.timeText = timeText;
         frames.push_back(std::move(frame));
         current.clear();

@@ -48,7 +48,7 @@ void ProcessFrame(TelemetryState& state, std::span<const std::uint8_t> frame, Re
     const std::size_t n = frame.size();
     const bool isTimestamp = IsTimestampFrame(frame);
     if (isTimestamp) {
-        state.TimeText.assign(reinterpret_cast<const char*>(frame.data() + 1), n - 1);
+        AssignTimeText(state.TimeText, frame);
         ++stats.timestamps;
     }
     const FrameRef stored = state.rawLog.Append(frame, isTimestamp);

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+
+#include "state/TimeText.h"
 
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 #include <emmintrin.h>
@@ -51,7 +54,7 @@ inline bool AllPrintable(const std::uint8_t* p, std::size_t n) {
 // True when the frame's content after the command byte is printable ASCII text that
 // begins with a date written YYYY-MM-DD. Inline: every frame of a log is asked, and nearly
 // every radio frame is turned away at its first byte.
-inline bool IsTimestampFrame(std::span<const std::uint8_t> frame) {
+inline bool IsTextTimestampFrame(std::span<const std::uint8_t> frame) {
     using detail::IsDigitByte;
     if (frame.size() < 11) return false;
     const std::uint8_t* d = frame.data() + 1;
@@ -60,6 +63,22 @@ inline bool IsTimestampFrame(std::span<const std::uint8_t> frame) {
           IsDigitByte(d[8]) && IsDigitByte(d[9])))
         return false;
     return detail::AllPrintable(d, frame.size() - 1);
+}
+
+// True for a timestamp frame of either kind: a text one, or a binary one as gr-satellites
+// writes (IsBinaryTimestampFrame).
+inline bool IsTimestampFrame(std::span<const std::uint8_t> frame) {
+    return IsTextTimestampFrame(frame) || IsBinaryTimestampFrame(frame);
+}
+
+// Sets timeText to the time text of a timestamp frame: a text frame's bytes after its
+// command byte, or the "YYYY-MM-DD HH:MM:SS.mmm" of a binary frame's time.
+inline void AssignTimeText(std::string& timeText, std::span<const std::uint8_t> frame) {
+    if (IsBinaryTimestampFrame(frame)) {
+        timeText.assign(BinaryTimeText(frame).View());
+    } else {
+        timeText.assign(reinterpret_cast<const char*>(frame.data() + 1), frame.size() - 1);
+    }
 }
 
 }  // namespace velmira

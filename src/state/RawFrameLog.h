@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "state/LargeBlock.h"
+#include "state/TimeText.h"
 
 namespace velmira {
 
@@ -89,7 +90,8 @@ class RawFrameLog {
     void ForEachFrameFrom(Position from, Visit&& visit) const;
 
     // Calls visit(timeText, frame) for each line in order. timeText is the frame's time
-    // text (the timestamp frame's bytes after its command byte), empty before the first one.
+    // text (the latest timestamp frame's bytes after its command byte, or the text of its
+    // time when it is a binary one), empty before the first one.
     template <typename Visit>
     void ForEachLine(Visit&& visit) const;
 
@@ -136,6 +138,7 @@ void RawFrameLog::ForEachFrameFrom(Position from, Visit&& visit) const {
 template <typename Visit>
 void RawFrameLog::ForEachLine(Visit&& visit) const {
     std::string_view timeText;
+    MillisecondTimeText binaryTime;  // the text of the latest binary timestamp frame
     for (const Block& block : blocks_) {
         const std::uint8_t* p = block.bytes.get();
         const std::uint8_t* end = p + block.used;
@@ -143,8 +146,14 @@ void RawFrameLog::ForEachLine(Visit&& visit) const {
             const std::uint64_t header = ReadHeader(p);
             const std::size_t length = static_cast<std::size_t>(header >> 1);
             const std::span<const std::uint8_t> frame(p, length);
-            if ((header & 1u) != 0 && length > 0)
-                timeText = std::string_view(reinterpret_cast<const char*>(p + 1), length - 1);
+            if ((header & 1u) != 0 && length > 0) {
+                if (IsBinaryTimestampFrame(frame)) {
+                    binaryTime = BinaryTimeText(frame);
+                    timeText = binaryTime.View();
+                } else {
+                    timeText = std::string_view(reinterpret_cast<const char*>(p + 1), length - 1);
+                }
+            }
             visit(timeText, frame);
             p += length;
         }

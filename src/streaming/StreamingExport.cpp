@@ -27,16 +27,21 @@ StreamingExport::StreamingExport(const Outputs& outputs)
 void StreamingExport::OnFrame(std::span<const std::uint8_t> frame) {
     const std::size_t n = frame.size();
     if (IsTimestampFrame(frame)) {
-        const char* const text = reinterpret_cast<const char*>(frame.data() + 1);
-        const std::size_t kept = std::min(n - 1, rxTime_.chars.size());
+        std::string_view text(reinterpret_cast<const char*>(frame.data() + 1), n - 1);
+        MillisecondTimeText binary;
+        if (IsBinaryTimestampFrame(frame)) {
+            binary = BinaryTimeText(frame);
+            text = binary.View();
+        }
+        const std::size_t kept = std::min(text.size(), rxTime_.chars.size());
         if (kept == rxTime_.chars.size()) {
             // The usual "YYYY-MM-DD HH:MM:SS": a copy of a size known here, without a call.
-            std::memcpy(rxTime_.chars.data(), text, rxTime_.chars.size());
+            std::memcpy(rxTime_.chars.data(), text.data(), rxTime_.chars.size());
         } else {
-            std::memcpy(rxTime_.chars.data(), text, kept);
+            std::memcpy(rxTime_.chars.data(), text.data(), kept);
         }
         rxTime_.length = static_cast<std::uint8_t>(kept);
-        if (rawFrameLog_ != nullptr) timeText_.assign(text, n - 1);
+        if (rawFrameLog_ != nullptr) timeText_.assign(text);
         ++stats_.timestamps;
     }
     ++stats_.frames;

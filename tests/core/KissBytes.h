@@ -60,6 +60,14 @@ inline Bytes TimeFrame(std::string_view text) {
     return f;
 }
 
+// A gr-satellites reception-time frame: 0x09, then ms since 1970 as 8 bytes big-endian.
+inline Bytes BinaryTimeFrame(std::uint64_t ms) {
+    Bytes f(9, 0x09);
+    for (int i = 0; i < 8; ++i)
+        f[8 - static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(ms >> (8 * i));
+    return f;
+}
+
 // A 75-byte beacon with the given address calls and payload bytes at positions 21..74
 // (payload[0] is position 21). Missing payload bytes are 0.
 inline Bytes Beacon(std::string_view dest, std::string_view src, const Bytes& payload) {

@@ -224,6 +224,64 @@ INSTANTIATE_TEST_SUITE_P(
         TimestampCase{"empty", B({}), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// gr-satellites' reception-time frames: 9 bytes, 0x09, ms since 1970 big-endian.
+struct BinaryTimeCase {
+    const char* name;
+    Bytes frame;
+    const char* timeText;  // nullptr: not a timestamp frame
+};
+
+class BinaryTimestamp : public ::testing::TestWithParam<BinaryTimeCase> {};
+
+TEST_P(BinaryTimestamp, SetsTheMillisecondTimeText) {
+    const BinaryTimeCase& c = GetParam();
+    EXPECT_EQ(IsTimestampFrame(c.frame), c.timeText != nullptr);
+    // Escaped on the wire like any frame, and cut into pieces of 1 to 3 bytes.
+    const Bytes stream = Cat(
+        {Kiss(TimeFrame("2001-01-01 00:00:00")), Kiss(c.frame), Kiss(Beacon("CQ", "QX0ZZ", {}))});
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+        TelemetryState s;
+        const std::vector<std::string> lines = LogLines(stream, piece, &s);
+        ASSERT_EQ(lines.size(), 3u);
+        const std::string expected = c.timeText != nullptr ? c.timeText : "2001-01-01 00:00:00";
+        EXPECT_EQ(s.TimeText, expected) << "piece " << piece;
+        EXPECT_EQ(lines[1].substr(0, expected.size() + 3), expected + " | ");
+        EXPECT_EQ(s.records.Record(1).RxTime(), expected.substr(0, 19));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, BinaryTimestamp,
+    ::testing::Values(
+        BinaryTimeCase{"epoch", BinaryTimeFrame(0), "1970-01-01 00:00:00.000"},
+        BinaryTimeCase{"pass", BinaryTimeFrame(1709633730123), "2024-03-05 10:15:30.123"},
+        BinaryTimeCase{"leap_day", BinaryTimeFrame(951782400999), "2000-02-29 00:00:00.999"},
+        // 0xC0 and 0xDB inside the time travel escaped and come back whole.
+        BinaryTimeCase{"escaped_bytes", BinaryTimeFrame(0xC0DB00C0DBULL),
+                       "1996-03-31 21:33:00.507"},
+        BinaryTimeCase{"last_of_9999", BinaryTimeFrame(253402300799999ULL),
+                       "9999-12-31 23:59:59.999"},
+        BinaryTimeCase{"year_10000", BinaryTimeFrame(253402300800000ULL), nullptr},
+        BinaryTimeCase{"all_ones", BinaryTimeFrame(~0ULL), nullptr},
+        BinaryTimeCase{"eight_bytes", Cat({B({0x09}), Bytes(7, 0)}), nullptr},
+        BinaryTimeCase{"ten_bytes", Cat({BinaryTimeFrame(0), B({0})}), nullptr},
+        BinaryTimeCase{"data_command", Cat({B({0x00}), Bytes(8, 0)}), nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A log may mix both kinds; each sets the time text in turn.
+TEST(BinaryTimestamp, MixesWithTextTimestamps) {
+    TelemetryState state;
+    LogLines(Cat({Kiss(BinaryTimeFrame(1709633730123)), Kiss(Beacon("CQ", "QX0ZZ", {})),
+                  Kiss(TimeFrame("2024-03-05 10:16:00")), Kiss(Beacon("CQ", "QX0ZZ", {})),
+                  Kiss(BinaryTimeFrame(1709633790000)), Kiss(Beacon("CQ", "QX0ZZ", {}))}),
+             0, &state);
+    ASSERT_EQ(state.records.RecordCount(), 3u);
+    EXPECT_EQ(state.records.Record(1).RxTime(), "2024-03-05 10:15:30");
+    EXPECT_EQ(state.records.Record(2).RxTime(), "2024-03-05 10:16:00");
+    EXPECT_EQ(state.records.Record(3).RxTime(), "2024-03-05 10:16:30");
+    EXPECT_EQ(state.TimeText, "2024-03-05 10:16:30.000");
+}
+
 TEST(Timestamp, SetsTimeTextAndCarriesToBeaconsAndLines) {
     TelemetryState state;
     const std::vector<std::string> lines =
