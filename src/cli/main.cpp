@@ -17,6 +17,7 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #define isatty _isatty
 #define fileno _fileno
 #else
@@ -30,6 +31,7 @@
 #include "loading/KissReader.h"
 #include "loading/LogInput.h"
 #include "loading/Selection.h"
+#include "state/CommandLine.h"
 #include "state/FsPath.h"
 #include "streaming/StreamingExport.h"
 #include "velmira/Version.h"
@@ -125,11 +127,25 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& opt) {
 
 // Takes an output path; returns whether it names the file that standard output is (such as
 // /dev/stdout, or the file standard output was sent to). False when either cannot be looked
-// at, and always on Windows, which has no file identity in stat.
+// at. Windows has no inode numbers in stat, but a file's volume and index say the same.
 bool IsStandardOutput(const std::string& path) {
 #ifdef _WIN32
-    (void)path;
-    return false;
+    const auto out = reinterpret_cast<HANDLE>(::_get_osfhandle(fileno(stdout)));
+    BY_HANDLE_FILE_INFORMATION outInfo{};
+    if (out == INVALID_HANDLE_VALUE || ::GetFileType(out) != FILE_TYPE_DISK ||
+        !::GetFileInformationByHandle(out, &outInfo))
+        return false;
+    const HANDLE named = ::CreateFileW(ToFsPath(path).c_str(), 0,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION namedInfo{};
+    const bool same = ::GetFileInformationByHandle(named, &namedInfo) &&
+                      namedInfo.dwVolumeSerialNumber == outInfo.dwVolumeSerialNumber &&
+                      namedInfo.nFileIndexHigh == outInfo.nFileIndexHigh &&
+                      namedInfo.nFileIndexLow == outInfo.nFileIndexLow;
+    ::CloseHandle(named);
+    return same;
 #else
     struct stat out {};
     struct stat named {};
@@ -302,8 +318,12 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every export and message is bytes: the CSV's CR LF must reach standard output as it is.
+    velmira::SetBinaryStandardOutput();
     try {
-        return Run(argc, argv);
+        std::vector<std::string> args = velmira::Utf8Arguments(argc, argv);
+        std::vector<char*> utf8Argv = velmira::ArgumentPointers(args);
+        return Run(static_cast<int>(args.size()), utf8Argv.data());
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "velmira-cli: out of memory\n");
     } catch (const std::exception& e) {

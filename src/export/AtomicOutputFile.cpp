@@ -6,6 +6,10 @@
 #include <random>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "state/FsPath.h"
 
 namespace velmira {
@@ -20,6 +24,25 @@ std::FILE* OpenForWriting(const std::string& path, bool exclusive) {
     return _wfopen(ToFsPath(path).c_str(), exclusive ? L"wbx" : L"wb");
 #else
     return std::fopen(path.c_str(), exclusive ? "wbx" : "wb");
+#endif
+}
+
+// Whether path is something other than a file to replace: a terminal, a pipe, a device.
+// Windows' devices (NUL, CON, named pipes) are outside the file system, where status() finds
+// nothing, so there the type of an open handle tells.
+bool IsSpecialFile(const std::string& path, const std::filesystem::file_status& status) {
+    if (std::filesystem::exists(status)) return !std::filesystem::is_regular_file(status);
+#ifdef _WIN32
+    const HANDLE h = ::CreateFileW(ToFsPath(path).c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool device = ::GetFileType(h) != FILE_TYPE_DISK;
+    ::CloseHandle(h);
+    return device;
+#else
+    (void)path;
+    return false;
 #endif
 }
 
@@ -40,7 +63,7 @@ std::unique_ptr<AtomicOutputFile> AtomicOutputFile::Open(const std::string& path
         error = Error{path, "cannot write", "is a directory"};
         return nullptr;
     }
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    if (IsSpecialFile(path, status)) {
         errno = 0;
         out->file_ = OpenForWriting(path, false);
         if (out->file_ == nullptr) {
@@ -56,6 +79,15 @@ std::unique_ptr<AtomicOutputFile> AtomicOutputFile::Open(const std::string& path
             std::filesystem::weakly_canonical(ToFsPath(path), ec);
         if (!ec) out->target_ = FromFsPath(resolved);
     }
+#ifdef _WIN32
+    // Windows will not rename over a read-only file; find that out now, before anything is
+    // written, rather than at Commit after the other outputs.
+    const DWORD attributes = ::GetFileAttributesW(ToFsPath(out->target_).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        error = Error{path, "cannot write", ErrnoText(EACCES)};
+        return nullptr;
+    }
+#endif
     // The temporary name must not collide with another writer's; try a few random ones.
     std::random_device rd;
     std::mt19937_64 gen(rd());

@@ -1,10 +1,6 @@
 // End-to-end runs of velmira-cli on small fixtures: exit statuses, messages and outputs.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <clocale>
@@ -15,13 +11,21 @@
 #include <thread>
 #include <vector>
 
-#include "core/KissBytes.h"
-#include "core/Unprivileged.h"
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
-extern char** environ;
+#include "core/KissBytes.h"
+#include "core/Process.h"
+#include "core/Unprivileged.h"
+#include "state/FsPath.h"
 
 namespace fs = std::filesystem;
 using namespace velmira::test;
+using velmira::FromFsPath;
+using velmira::ToFsPath;
 
 namespace {
 
@@ -48,48 +52,26 @@ class Cli : public ::testing::Test {
         dir = fs::temp_directory_path() /
               (std::string("velmira-cli-") +
                ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-               std::to_string(::geteuid()));
+               UserTag());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs the tool with argv (no shell involved), extra environment entries and standard
-    // input read from input.
+    // input read from input (nothing when empty).
     Result Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-               const fs::path& input = "/dev/null") {
+               const fs::path& input = {}) {
         const fs::path outPath = dir / ".stdout";
         const fs::path errPath = dir / ".stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        std::vector<std::string> all{VELMIRA_CLI};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> envStrings;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry = *e;
+        std::vector<std::string> environment;
+        for (const std::string& entry : CurrentEnvironment()) {
             if (entry.starts_with("LC_") || entry.starts_with("LANG=")) continue;
-            envStrings.push_back(entry);
+            environment.push_back(entry);
         }
-        envStrings.insert(envStrings.end(), env.begin(), env.end());
-        std::vector<char*> envp;
-        for (std::string& e : envStrings) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_t pid = 0;
+        environment.insert(environment.end(), env.begin(), env.end());
         Result r;
-        if (posix_spawn(&pid, VELMIRA_CLI, &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int wstatus = 0;
-            waitpid(pid, &wstatus, 0);
-            r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        r.status = RunProgram(VELMIRA_CLI, args, environment, {input, outPath, errPath});
         r.out = ReadAll(outPath);
         r.err = ReadAll(errPath);
         return r;
@@ -108,7 +90,7 @@ class Cli : public ::testing::Test {
                 std::to_string(firstSecond + k);
             bytes = Cat({bytes, Kiss(TimeFrame(time)), Kiss(Beacon("CQ", "QX0ZZ", payload))});
         }
-        const fs::path p = dir / name;
+        const fs::path p = dir / ToFsPath(name);
         WriteFile(p, bytes);
         return p;
     }
@@ -123,6 +105,12 @@ const std::string kHeader =
     "RSSI;"
     "TX Duty Time;Total TX Packets;Total RX Packets;Total TX Bytes;Total RX Bytes;\r\n";
 
+#ifdef _WIN32
+const char kNullDevice[] = "NUL";
+#else
+const char kNullDevice[] = "/dev/null";
+#endif
+
 int CountLines(const std::string& s) {
     return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
 }
@@ -136,7 +124,7 @@ std::size_t FirstDifference(const std::string& a, const std::string& b) {
 }
 
 TEST_F(Cli, UsageErrors) {
-    const fs::path log = Log("a.kss", 2);
+    const std::string log = FromFsPath(Log("a.kss", 2));
     struct {
         std::vector<std::string> args;
         const char* says;
@@ -166,27 +154,31 @@ TEST_F(Cli, TwoOutputsInOnePlaceAreRefused) {
     const fs::path old = dir / "old.csv";
     { std::ofstream(old) << "old"; }
     fs::create_hard_link(old, dir / "link.csv");
+#ifndef _WIN32  // MinGW makes no symbolic links, and Windows allows them to few users
     fs::create_symlink(old, dir / "sym.csv");
+#endif
     struct {
         std::string csv;
         std::string report;
         fs::path log;
     } cases[] = {
         {"-", "-", log},
-        {csv.string(), csv.string(), log},
-        {csv.string(), (dir / "." / "x.csv").string(), log},
-        {csv.string(), (dir / "nowhere" / ".." / "x.csv").string(), log},
-        {old.string(), (dir / "link.csv").string(), log},
-        {(dir / "sym.csv").string(), old.string(), log},
+        {FromFsPath(csv), FromFsPath(csv), log},
+        {FromFsPath(csv), FromFsPath(dir / "." / "x.csv"), log},
+        {FromFsPath(csv), FromFsPath(dir / "nowhere" / ".." / "x.csv"), log},
+        {FromFsPath(old), FromFsPath(dir / "link.csv"), log},
+#ifndef _WIN32
+        {FromFsPath(dir / "sym.csv"), FromFsPath(old), log},
         // /dev/fd/1 rather than /dev/stdout: should the refusal fail, the output's rename
         // could replace the /dev/stdout link itself, but nothing can be made in /proc.
         {"/dev/fd/1", "-", log},
-        {"-", (dir / ".stdout").string(), log},
-        {csv.string(), csv.string(), dir / "missing.kss"},  // refused before any log is read
+#endif
+        {"-", FromFsPath(dir / ".stdout"), log},
+        {FromFsPath(csv), FromFsPath(csv), dir / "missing.kss"},  // refused before any log is read
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.csv + " and " + c.report);
-        const Result r = Run({"--csv", c.csv, "--report", c.report, c.log.string()});
+        const Result r = Run({"--csv", c.csv, "--report", c.report, FromFsPath(c.log)});
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find("same output"), std::string::npos) << r.err;
         EXPECT_EQ(CountLines(r.err), 1) << r.err;
@@ -202,7 +194,7 @@ TEST_F(Cli, DefaultWritesCsvToStandardOutputInSortedOrder) {
     Log("A.kss", 1, 10);
     Log("c.kss", 1, 30);
     const Result r =
-        Run({(dir / "c.kss").string(), (dir / "b.kss").string(), (dir / "A.kss").string()});
+        Run({FromFsPath(dir / "c.kss"), FromFsPath(dir / "b.kss"), FromFsPath(dir / "A.kss")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, kHeader + "2024-03-05 10:15:10;-3.5;0;0;0;10;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n" +
                          "2024-03-05 10:15:20;-3.5;0;0;0;20;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n" +
@@ -212,7 +204,7 @@ TEST_F(Cli, DefaultWritesCsvToStandardOutputInSortedOrder) {
 TEST_F(Cli, ReportAndSummary) {
     const fs::path log = Log("pass.kss", 3);
     const fs::path report = dir / "out.tlm";
-    const Result r = Run({"--summary", "--report", report.string(), "--record", "2", log.string()});
+    const Result r = Run({"--summary", "--report", FromFsPath(report), "--record", "2", FromFsPath(log)});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Frames: 6\nBeacons: 3\nTimestamp frames: 3\n"), std::string::npos)
         << r.out;
@@ -227,19 +219,25 @@ TEST_F(Cli, ReportAndSummary) {
 }
 
 TEST_F(Cli, CommaLocale) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows takes the separator from the regional settings, not LC_ALL or LANG";
+#endif
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
         GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     std::setlocale(LC_NUMERIC, "C");
     const fs::path log = Log("a.kss", 1);
-    EXPECT_NE(Run({log.string()}, {"LC_ALL=de_DE.UTF-8"}).out.find(";-3,5;"), std::string::npos);
-    EXPECT_NE(Run({log.string()}, {"LANG=de_DE.UTF-8"}).out.find(";-3,5;"), std::string::npos);
-    EXPECT_NE(Run({log.string()}, {"LANG=de_DE.UTF-8", "LC_NUMERIC=C"}).out.find(";-3.5;"),
+    EXPECT_NE(Run({FromFsPath(log)}, {"LC_ALL=de_DE.UTF-8"}).out.find(";-3,5;"), std::string::npos);
+    EXPECT_NE(Run({FromFsPath(log)}, {"LANG=de_DE.UTF-8"}).out.find(";-3,5;"), std::string::npos);
+    EXPECT_NE(Run({FromFsPath(log)}, {"LANG=de_DE.UTF-8", "LC_NUMERIC=C"}).out.find(";-3.5;"),
               std::string::npos);
 }
 
 // ps_AF writes tenths with U+066B, two bytes in UTF-8; the exports are single-byte text and
 // cannot hold it, so both fall back to ".".
 TEST_F(Cli, AMultiByteSeparatorGivesAPointInBothExports) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows takes the separator from the regional settings, not LC_ALL or LANG";
+#endif
     const char* const locale = "ps_AF.UTF-8";
     if (std::setlocale(LC_NUMERIC, locale) == nullptr)
         GTEST_SKIP() << locale << " is not installed (scripts/deps makes it)";
@@ -249,7 +247,7 @@ TEST_F(Cli, AMultiByteSeparatorGivesAPointInBothExports) {
     const fs::path log = Log("a.kss", 1);
     const fs::path csv = dir / "a.csv";
     const fs::path report = dir / "a.tlm";
-    const Result r = Run({"--csv", csv.string(), "--report", report.string(), log.string()},
+    const Result r = Run({"--csv", FromFsPath(csv), "--report", FromFsPath(report), FromFsPath(log)},
                          {std::string("LC_ALL=") + locale});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(ReadAll(csv).find(";-3.5;"), std::string::npos) << ReadAll(csv);
@@ -267,12 +265,12 @@ TEST_F(Cli, EmptyLogsGiveTheHeaderAlone) {
     WriteFile(dir / "nofend.kss", B({0x00, 0x41, 0x42, 0x43}));
     WriteFile(dir / "fends.kss", Bytes(1000, 0xC0));
     for (const char* name : {"empty.kss", "nofend.kss", "fends.kss"}) {
-        const Result r = Run({(dir / name).string()});
+        const Result r = Run({FromFsPath(dir / name)});
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.out, kHeader) << name;
     }
     // With no records the report shows a record of zeros whatever the number.
-    const Result r = Run({"--report", "-", "--record", "7", (dir / "empty.kss").string()});
+    const Result r = Run({"--report", "-", "--record", "7", FromFsPath(dir / "empty.kss")});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("MCU Temperature     : 0 C\r\n"), std::string::npos);
 }
@@ -297,14 +295,21 @@ TEST_F(Cli, SampleExportsMatchTheCommittedFiles) {
         const std::string expected = ReadAll(samples / c.expected);
         ASSERT_FALSE(expected.empty());
         const fs::path out = dir / c.expected;
-        std::vector<std::string> args{c.option, out.string()};
+        std::vector<std::string> args{c.option, FromFsPath(out)};
         args.insert(args.end(), c.more.begin(), c.more.end());
-        args.push_back((samples / c.log).string());
+        args.push_back(FromFsPath(samples / c.log));
         const Result r = Run(args, {"LC_ALL=C"});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string written = ReadAll(out);
         EXPECT_EQ(FirstDifference(written, expected), std::string::npos)
             << written.size() << " bytes written, " << expected.size() << " expected";
+        // Standard output gets the same bytes: Windows' text mode would write CR CR LF.
+        args[1] = "-";
+        const Result toStdout = Run(args, {"LC_ALL=C"});
+        ASSERT_EQ(toStdout.status, 0) << toStdout.err;
+        EXPECT_EQ(FirstDifference(toStdout.out, expected), std::string::npos)
+            << toStdout.out.size() << " bytes on standard output, " << expected.size()
+            << " expected";
     }
 }
 
@@ -320,9 +325,9 @@ TEST_F(Cli, UnreadableLogsFailAndWriteNothing) {
         {dir / "folder.kss", "is a directory"},
     };
     for (const auto& c : cases) {
-        const Result r = Run({"--csv", csv.string(), good.string(), c.log.string()});
+        const Result r = Run({"--csv", FromFsPath(csv), FromFsPath(good), FromFsPath(c.log)});
         EXPECT_EQ(r.status, 1) << c.says;
-        EXPECT_NE(r.err.find(c.log.string()), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(FromFsPath(c.log)), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(CountLines(r.err), 1);
         EXPECT_FALSE(fs::exists(csv));
@@ -338,8 +343,10 @@ TEST_F(Cli, StandardInputAndPipesReadLikeFiles) {
     const fs::path after = dir / "zz-after.kss";
     WriteFile(after, Kiss(Beacon("CQ", "QX0ZZ", Bytes(54, 7))));
     const std::string bytes = ReadAll(log);
+#ifndef _WIN32  // Windows has no FIFOs in the file system; standard input is its pipe
     const fs::path fifo = dir / "pipe.kss";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+#endif
     const std::vector<std::vector<std::string>> optionSets = {
         {},
         {"--summary"},
@@ -349,47 +356,53 @@ TEST_F(Cli, StandardInputAndPipesReadLikeFiles) {
     for (const auto& options : optionSets) {
         SCOPED_TRACE(::testing::PrintToString(options));
         std::vector<std::string> args = options;
-        args.push_back(after.string());
+        args.push_back(FromFsPath(after));
         auto withLog = [&](const std::string& name) {
             std::vector<std::string> a = args;
             a.push_back(name);
             return a;
         };
-        const Result fromFile = Run(withLog(log.string()));
+        const Result fromFile = Run(withLog(FromFsPath(log)));
         ASSERT_EQ(fromFile.status, 0) << fromFile.err;
         // The file's name is in the summary; the stream's is its own.
         auto named = [&](std::string out, const std::string& name) {
-            const std::size_t at = out.find(log.string());
-            if (at != std::string::npos) out.replace(at, log.string().size(), name);
+            const std::size_t at = out.find(FromFsPath(log));
+            if (at != std::string::npos) out.replace(at, FromFsPath(log).size(), name);
             return out;
         };
         const Result fromStdin = Run(withLog("-"), {}, log);
         EXPECT_EQ(fromStdin.status, 0) << fromStdin.err;
         EXPECT_EQ(fromStdin.out, named(fromFile.out, "-"));
 
+#ifndef _WIN32
         std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << bytes; });
-        const Result fromPipe = Run(withLog(fifo.string()));
+        const Result fromPipe = Run(withLog(FromFsPath(fifo)));
         writer.join();
         EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
-        EXPECT_EQ(fromPipe.out, named(fromFile.out, fifo.string()));
+        EXPECT_EQ(fromPipe.out, named(fromFile.out, FromFsPath(fifo)));
+#endif
     }
 }
 
 TEST_F(Cli, PermissionsAreReported) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permissions and the user nobody; ReadOnlyTargetIsKept is Windows'";
+#else
     if (RerunAsNobody()) return;
     const fs::path log = Log("locked.kss", 1);
     fs::permissions(log, fs::perms::none);
-    Result r = Run({log.string()});
+    Result r = Run({FromFsPath(log)});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
     fs::permissions(log, fs::perms::owner_read);
 
     fs::create_directory(dir / "ro");
     fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-    r = Run({"--csv", (dir / "ro" / "x.csv").string(), log.string()});
+    r = Run({"--csv", FromFsPath(dir / "ro" / "x.csv"), FromFsPath(log)});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
     fs::permissions(dir / "ro", fs::perms::owner_all);
+#endif
 }
 
 TEST_F(Cli, UnwritableOutputsFailAndKeepWhatWasThere) {
@@ -400,33 +413,111 @@ TEST_F(Cli, UnwritableOutputsFailAndKeepWhatWasThere) {
         std::vector<std::string> args;
         const char* says;
     } cases[] = {
-        {{"--csv", (dir / "no" / "x.csv").string()}, "No such file"},
-        {{"--csv", dir.string()}, "is a directory"},
+        {{"--csv", FromFsPath(dir / "no" / "x.csv")}, "No such file"},
+        {{"--csv", FromFsPath(dir)}, "is a directory"},
+#ifndef _WIN32
         {{"--csv", "/dev/full"}, "No space left"},
-        {{"--csv", keep.string(), "--report", (dir / "no" / "x.tlm").string()}, "No such file"},
+#endif
+        {{"--csv", FromFsPath(keep), "--report", FromFsPath(dir / "no" / "x.tlm")}, "No such file"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
-        args.push_back(log.string());
+        args.push_back(FromFsPath(log));
         const Result r = Run(args);
         EXPECT_EQ(r.status, 1) << c.says;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
     EXPECT_EQ(ReadAll(keep), "old");
-    EXPECT_EQ(Run({"--csv", "/dev/null", log.string()}).status, 0);
+    EXPECT_EQ(Run({"--csv", kNullDevice, FromFsPath(log)}).status, 0);
 }
 
 TEST_F(Cli, AwkwardFileNamesAreTakenLiterally) {
-    for (const std::string name :
-         {"with blank.kss", "Größe.kss", "-dash.kss", "quo\"te's.kss", "$(touch pwned).kss"}) {
+    for (const std::string name : {"with blank.kss", "Größe.kss", "-dash.kss",
+#ifdef _WIN32  // no '"' in Windows names; these mean something to cmd.exe
+                                   "it's 100% & ^.kss",
+#else
+                                   "quo\"te's.kss",
+#endif
+                                   "$(touch pwned).kss"}) {
         const fs::path log = Log(name, 1);
-        const fs::path csv = dir / (name + ".csv");
-        const Result r = Run({"--csv", csv.string(), "--", log.string()});
+        const fs::path csv = dir / ToFsPath(name + ".csv");
+        const Result r = Run({"--csv", FromFsPath(csv), "--", FromFsPath(log)});
         EXPECT_EQ(r.status, 0) << name << r.err;
         EXPECT_EQ(CountLines(ReadAll(csv)), 2) << name;
     }
     EXPECT_FALSE(fs::exists("pwned"));
     EXPECT_FALSE(fs::exists(dir / "pwned"));
+}
+
+// Windows paths: a drive letter, "\\" or "/" between names, and the doubled "\\" that
+// joining a drive's root folder ("C:\\") with "\\" and a name gives.
+TEST_F(Cli, WindowsPathSpellings) {
+#ifndef _WIN32
+    GTEST_SKIP() << "drive letters and \\ as a separator are Windows'";
+#else
+    const std::string folder = FromFsPath(dir);  // C:\...\velmira-cli-...
+    ASSERT_TRUE(folder.size() > 3 && folder[1] == ':' && folder[2] == '\\') << folder;
+    Log("a.kss", 2);
+    std::string forward = folder;
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    const std::string spellings[][2] = {
+        {folder + "\\a.kss", folder + "\\b.csv"},
+        {forward + "/a.kss", forward + "/b.csv"},
+        {folder + "\\\\a.kss", folder + "\\\\b.csv"},
+    };
+    for (const auto& [log, csv] : spellings) {
+        SCOPED_TRACE(log);
+        const Result r = Run({"--csv", csv, log});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(CountLines(ReadAll(dir / "b.csv")), 3);
+        fs::remove(dir / "b.csv");
+    }
+    // The root folder of a drive itself, where it can be written (not on a Windows whose
+    // user may not write to C:\\).
+    const std::string root = folder.substr(0, 3);
+    const std::string name = "velmira-cli-root-" + UserTag();
+    const std::string log = root + "\\" + name + ".kss";
+    try {
+        fs::copy_file(dir / "a.kss", ToFsPath(log));
+    } catch (const fs::filesystem_error&) {
+        GTEST_SKIP() << root << " is not writable here";
+    }
+    const Result r = Run({"--csv", root + "\\" + name + ".csv", log});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(CountLines(ReadAll(ToFsPath(root + name + ".csv"))), 3);
+    fs::remove(ToFsPath(log));
+    fs::remove(ToFsPath(root + name + ".csv"));
+#endif
+}
+
+// A file marked read-only cannot be replaced on Windows: the tool must say so before it
+// writes anything, and leave the file and the folder as they were.
+TEST_F(Cli, ReadOnlyTargetIsKept) {
+#ifndef _WIN32
+    GTEST_SKIP() << "the read-only attribute is Windows'; POSIX permissions are tested above";
+#else
+    const fs::path log = Log("a.kss", 1);
+    const fs::path target = dir / ToFsPath("Größe.csv");
+    { std::ofstream(target) << "old"; }
+    ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--csv", FromFsPath(target)},
+          std::vector<std::string>{"--csv", "-", "--report", FromFsPath(target)}}) {
+        std::vector<std::string> args = options;
+        args.push_back(FromFsPath(log));
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(FromFsPath(target)), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadAll(target), "old");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(FromFsPath(e.path().filename()));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".stderr", ".stdout", "Größe.csv", "a.kss"}));
+#endif
 }
 
 }  // namespace

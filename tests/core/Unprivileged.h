@@ -8,6 +8,11 @@
 // As root, this runs the same test in a fresh process of the same binary as the user
 // nobody (through setpriv), records that process's outcome as this test's, and returns
 // true. As any other user it returns false and the test goes on in this process.
+//
+// Windows has neither root nor nobody, and its permissions are not POSIX modes: tests of
+// them skip there before calling this, which does not exist on Windows.
+
+#ifndef _WIN32
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -58,3 +63,5 @@ inline bool RerunAsNobody() {
 }
 
 }  // namespace velmira::test
+
+#endif

@@ -4,13 +4,17 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/KissBytes.h"
+#include "core/Process.h"
 #include "core/Unprivileged.h"
 #include "export/AtomicOutputFile.h"
 #include "export/Exports.h"
 #include "export/OutputPath.h"
 #include "loading/KissReader.h"
+#include "loading/Selection.h"
+#include "state/FsPath.h"
 
 using namespace velmira;
 using namespace velmira::test;
@@ -51,7 +55,7 @@ class TempDir : public ::testing::Test {
         dir = fs::temp_directory_path() /
               ("velmira-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-               std::to_string(::geteuid()));
+               UserTag());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -127,6 +131,11 @@ TEST(OutputPath, ReplacesOnlyTheFileNamesExtension) {
         {"/data/logs.old/pass1.kss", "/data/logs.old/pass1.csv"},
         {"/data/logs.old/pass1", "/data/logs.old/pass1.csv"},
         {"C:\\logs.old\\pass1.kss", "C:\\logs.old\\pass1.csv"},
+        {"C:\\pass1.kss", "C:\\pass1.csv"},
+        // A drive's root folder "C:\\" joined with "\\" and the name, as the Open command does.
+        {"C:\\\\pass1.kss", "C:\\\\pass1.csv"},
+        {"C:\\\\pass1", "C:\\\\pass1.csv"},
+        {"C:/logs.old/pass1", "C:/logs.old/pass1.csv"},
         {"pass.1.kss", "pass.1.csv"},
         {"pass1", "pass1.csv"},
         {"pass1.", "pass1.csv"},
@@ -134,6 +143,19 @@ TEST(OutputPath, ReplacesOnlyTheFileNamesExtension) {
     };
     for (const auto& c : cases) EXPECT_EQ(OutputPathFor(c[0], ".csv"), c[1]) << c[0];
     EXPECT_EQ(OutputPathFor("/data/pass1.kss", ".tlm"), "/data/pass1.tlm");
+}
+
+// The dialog gives a drive's root folder with its backslash ("C:\\"); joining it with "\\"
+// and each name doubles the backslash, which Windows reads as one.
+TEST(Selection, DriveRootFolder) {
+    const char kResult[] = "C:\\\0pass2.kss\0Pass1.kss";
+    const std::string result(kResult, sizeof kResult - 1);
+    std::vector<std::string> paths = ParseDialogResult(result, '\\');
+    EXPECT_EQ(paths, (std::vector<std::string>{"C:\\\\pass2.kss", "C:\\\\Pass1.kss"}));
+    SortForReading(paths);
+    EXPECT_EQ(paths, (std::vector<std::string>{"C:\\\\Pass1.kss", "C:\\\\pass2.kss"}));
+    EXPECT_EQ(BuildDialogResult({"C:\\pass2.kss", "C:\\Pass1.kss"}, '\\'), result);
+    EXPECT_EQ(OutputPathFor(paths.back(), ".tlm"), "C:\\\\pass2.tlm");
 }
 
 TEST_F(TempDir, OutputAppearsOnlyOnCommit) {
@@ -159,6 +181,9 @@ TEST_F(TempDir, OutputAppearsOnlyOnCommit) {
 // Writing through a link replaces the file it names, not the link: a link to a log folder's
 // CSV must keep pointing there.
 TEST_F(TempDir, OutputThroughALinkReplacesTheFileItNames) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows, and MinGW makes none";
+#endif
     const fs::path target = dir / "real.csv";
     const fs::path link = dir / "link.csv";
     { std::ofstream(target) << "old"; }
@@ -176,14 +201,18 @@ TEST_F(TempDir, OutputFailuresNameThePath) {
     Status error;
     EXPECT_FALSE(AtomicOutputFile::Open((dir / "missing" / "x.csv").string(), error));
     ASSERT_TRUE(error);
-    EXPECT_NE(error->Message().find("missing/x.csv"), std::string::npos);
+    EXPECT_NE(error->Message().find(FromFsPath(dir / "missing" / "x.csv")), std::string::npos);
 
     EXPECT_FALSE(AtomicOutputFile::Open(dir.string(), error));
     EXPECT_EQ(error->reason, "is a directory");
 }
 
 TEST_F(TempDir, ReadOnlyFolderFailsToOpen) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder's read-only attribute does not stop files being made in it";
+#else
     if (RerunAsNobody()) return;
+#endif
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
     Status error;
     EXPECT_FALSE(AtomicOutputFile::Open((dir / "x.csv").string(), error));
@@ -195,6 +224,14 @@ TEST_F(TempDir, ReadOnlyFolderFailsToOpen) {
 
 TEST(AtomicOutputFile, SpecialFilesAreWrittenDirectly) {
     Status error;
+#ifdef _WIN32
+    // A device outside the file system: a temporary "NUL.tmp..." would be the device too, and
+    // the rename over it would fail.
+    auto out = AtomicOutputFile::Open("NUL", error);
+    ASSERT_TRUE(out) << error->Message();
+    out->Write("x");
+    EXPECT_FALSE(out->Commit().has_value());
+#else
     auto out = AtomicOutputFile::Open("/dev/null", error);
     ASSERT_TRUE(out);
     out->Write("x");
@@ -207,6 +244,7 @@ TEST(AtomicOutputFile, SpecialFilesAreWrittenDirectly) {
     const Status s = out->Commit();
     ASSERT_TRUE(s);
     EXPECT_NE(s->Message().find("/dev/full"), std::string::npos);
+#endif
 }
 
 TEST(Settings, ImagePath) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "export/AtomicOutputFile.h"
+#include "state/CommandLine.h"
 #include "gen_kiss/CivilTime.h"
 #include "gen_kiss/Frames.h"
 #include "gen_kiss/KissWriter.h"
@@ -248,9 +249,12 @@ std::string CivilText(std::int64_t seconds) {
 
 int main(int argc, char** argv) {
     using namespace genkiss;
+    // The output's name is UTF-8, as the core takes every path.
+    std::vector<std::string> args = velmira::Utf8Arguments(argc, argv);
+    std::vector<char*> utf8Argv = velmira::ArgumentPointers(args);
     std::optional<Options> options;
     try {
-        options = ParseOptions(argc, argv);
+        options = ParseOptions(static_cast<int>(args.size()), utf8Argv.data());
     } catch (const UsageError& e) {
         std::fprintf(stderr, "gen_kiss: %s\n\n%.*s", e.what(), static_cast<int>(kUsage.size()),
                      kUsage.data());

@@ -2,11 +2,7 @@
 // rebuild them byte for byte, so the samples stay reproducible and any change to the beacons
 // gen_kiss writes is caught.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,7 +13,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "core/Process.h"
 
 namespace fs = std::filesystem;
 
@@ -52,31 +48,17 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
-// Runs gen_kiss with args (no shell involved); returns its exit status.
-int RunGenKiss(const std::vector<std::string>& args) {
-    std::vector<std::string> all{GEN_KISS_EXE};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawn(&pid, GEN_KISS_EXE, &actions, nullptr, argv.data(), environ) == 0) {
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return status;
+// Runs gen_kiss with args (no shell involved), its errors into errors; returns its exit
+// status.
+int RunGenKiss(const std::vector<std::string>& args, const fs::path& errors) {
+    return velmira::test::RunProgram(GEN_KISS_EXE, args, velmira::test::CurrentEnvironment(),
+                                     {{}, {}, errors});
 }
 
 TEST(GenKiss, TheDocumentedCommandsReproduceEverySample) {
     const fs::path samples = VELMIRA_SAMPLES;
     const fs::path dir =
-        fs::temp_directory_path() / ("velmira-gen-kiss-" + std::to_string(::geteuid()));
+        fs::temp_directory_path() / ("velmira-gen-kiss-" + velmira::test::UserTag());
     fs::remove_all(dir);
     fs::create_directories(dir);
 
@@ -94,7 +76,7 @@ TEST(GenKiss, TheDocumentedCommandsReproduceEverySample) {
         const fs::path written = dir / sample.filename();
         *(output + 1) = written.string();
 
-        ASSERT_EQ(RunGenKiss(args), 0);
+        ASSERT_EQ(RunGenKiss(args, dir / "errors.txt"), 0) << ReadAll(dir / "errors.txt");
         const std::string expected = ReadAll(samples / sample.filename());
         const std::string actual = ReadAll(written);
         ASSERT_FALSE(expected.empty());
