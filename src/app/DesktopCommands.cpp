@@ -16,6 +16,7 @@
 
 #include "app/DesktopSettings.h"
 #include "app/Form1.h"
+#include "app/rawframes/RawFramesWindow.h"
 
 namespace velmira {
 
@@ -69,6 +70,28 @@ void DesktopCommands::AddFileMenuEntries() {
     recentMenu_ = new QMenu(QStringLiteral("Recent Selections"), c.MnuFile);
     c.MnuFile->insertMenu(c.MenuFileExit, recentMenu_);
     c.MnuFile->insertSeparator(c.MenuFileExit);
+
+    rawFrames_ = new QAction(QStringLiteral("Raw Frames..."), c.MnuFile);
+    rawFrames_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(rawFrames_, &QAction::triggered, this, [this] { ShowRawFrames(); });
+    c.MnuFile->insertAction(c.MenuFileExit, rawFrames_);
+    c.MnuFile->insertSeparator(c.MenuFileExit);
+}
+
+void DesktopCommands::ShowRawFrames() {
+    if (rawFramesWindow_ == nullptr) {
+        rawFramesWindow_ =
+            new RawFramesWindow(form_.State().rawLog, form_.State().records, &form_);
+        connect(rawFramesWindow_, &RawFramesWindow::RecordChosen, this, [this](std::size_t k) {
+            form_.Controls().HScroll1->setValue(static_cast<int>(std::min<std::size_t>(k, INT_MAX)));
+        });
+        connect(&form_, &Form1::LogRead, rawFramesWindow_, &RawFramesWindow::Refresh);
+    } else {
+        rawFramesWindow_->Refresh();
+    }
+    rawFramesWindow_->show();
+    rawFramesWindow_->raise();
+    rawFramesWindow_->activateWindow();
 }
 
 void DesktopCommands::FillRecentMenu(const std::vector<QStringList>& selections) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The main window's desktop conveniences, kept apart from the window's own commands: the
-// keyboard shortcuts, record stepping by keyboard, the "Recent Selections" menu and the
-// re-reading of the last selection. Everything here is added to the window from outside;
+// keyboard shortcuts, record stepping by keyboard, the "Recent Selections" menu, the
+// re-reading of the last selection and the "Raw Frames" window. Everything here is added to the window from outside;
 // unused, it leaves the window as it was.
 
 #include <QObject>
@@ -16,6 +16,7 @@ class QMenu;
 namespace velmira {
 
 class Form1;
+class RawFramesWindow;
 
 class DesktopCommands : public QObject {
     Q_OBJECT
@@ -30,6 +31,11 @@ class DesktopCommands : public QObject {
     // The "Recent Selections" submenu and the entry that reads the last selection again.
     QMenu* RecentMenu() const { return recentMenu_; }
     QAction* ReadAgainAction() const { return readAgain_; }
+    QAction* RawFramesAction() const { return rawFrames_; }
+    // Shows the "Raw Frames" window, creating it at first, and brings it to the front.
+    void ShowRawFrames();
+    // The "Raw Frames" window once it has been opened, else nullptr.
+    RawFramesWindow* RawFrames() const { return rawFramesWindow_; }
 
   protected:
     // Steps through the records on Left/Right, PgUp/PgDn, Home/End pressed anywhere in the
@@ -46,6 +52,8 @@ class DesktopCommands : public QObject {
     Form1& form_;
     QMenu* recentMenu_ = nullptr;
     QAction* readAgain_ = nullptr;
+    QAction* rawFrames_ = nullptr;
+    RawFramesWindow* rawFramesWindow_ = nullptr;  // owned by the main window (Qt parent)
 };
 
 }  // namespace velmira
