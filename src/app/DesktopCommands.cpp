@@ -15,6 +15,9 @@
 #include <climits>
 
 #include "app/DesktopSettings.h"
+#include "app/LocaleText.h"
+#include "app/chart/TrendChart.h"
+#include "state/FieldTable.h"
 #include "app/Form1.h"
 #include "app/rawframes/RawFramesWindow.h"
 
@@ -37,6 +40,10 @@ QString RecentEntryText(int number, const QStringList& paths) {
     return text;
 }
 
+QString Latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 }  // namespace
 
 DesktopCommands::DesktopCommands(Form1& form) : QObject(&form), form_(form) {
@@ -49,6 +56,24 @@ DesktopCommands::DesktopCommands(Form1& form) : QObject(&form), form_(form) {
         FillRecentMenu(ui::RememberSelection(paths));
     });
     qApp->installEventFilter(this);
+    ConnectChart();
+}
+
+void DesktopCommands::ConnectChart() {
+    TrendChart* chart = form_.Controls().MSChart1;
+    connect(chart, &TrendChart::RowClicked, this, [this](int row) {
+        form_.Controls().HScroll1->setValue(row);
+    });
+    chart->SetRowTipText([this, chart](int row) {
+        // The value as drawn, written as its value box writes it; the time from the record
+        // while the chart shows the records of the store.
+        const RecordStore& records = form_.State().records;
+        const auto k = static_cast<std::size_t>(row);
+        const QString time = k <= records.RecordCount() ? Latin1(records.RxTime(k)) : chart->RowLabel(row);
+        const QString value = ui::NumberQText(chart->Value(row), ui::DecimalSeparator(form_.TextLocale())) +
+                              Latin1(UnitText(form_.State().SelectedField));
+        return QStringLiteral("#%1  %2  %3").arg(row).arg(time, value);
+    });
 }
 
 void DesktopCommands::AddShortcuts() {

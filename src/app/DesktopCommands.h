@@ -44,6 +44,9 @@ class DesktopCommands : public QObject {
 
   private:
     void AddShortcuts();
+    // A click on a row shows its record; the row tooltip writes time and value as the record
+    // view does.
+    void ConnectChart();
     void AddFileMenuEntries();
     void FillRecentMenu(const std::vector<QStringList>& selections);
     // Moves the record scroll bar by delta records, kept inside its range.
