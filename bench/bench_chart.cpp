@@ -71,6 +71,28 @@ void BM_SetSeriesAndRender(benchmark::State& state) {
 }
 BENCHMARK(BM_SetSeriesAndRender)->Arg(kMillion)->Unit(benchmark::kMillisecond);
 
+// One frame of exploring a million rows: a wheel step (zoom in, then out again) or a drag
+// step, each followed by the render it causes. The argument: 0 zoom, 1 pan.
+void BM_ZoomPanFrame(benchmark::State& state) {
+    ShownChart s;
+    s.chart.SetSeries(MakeValues(kMillion), TimeLabel);
+    ApplyWindowScaling(s.chart, kMillion);
+    s.chart.SetView(kMillion / 4, kMillion / 2);
+    s.Render();
+    const bool zoom = state.range(0) == 0;
+    double direction = 1;
+    for (auto _ : state) {
+        if (zoom) {
+            s.chart.ZoomAt(300, direction > 0 ? 1.25 : 0.8);
+        } else {
+            s.chart.PanByPixels(direction * 7);
+        }
+        direction = -direction;
+        s.Render();
+    }
+}
+BENCHMARK(BM_ZoomPanFrame)->ArgName("pan")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

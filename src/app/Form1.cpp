@@ -18,6 +18,8 @@
 #include <QUrl>
 
 #include "app/Artwork.h"
+#include "app/DesktopCommands.h"
+#include "app/DesktopSettings.h"
 #include "app/Info.h"
 #include "app/LocaleText.h"
 #include "app/UserDialogs.h"
@@ -51,6 +53,7 @@ Form1::Form1(std::unique_ptr<ui::UserDialogs> dialogs, ProgramPlace place, QWidg
     ConnectControls();
     StartUp();
     CenterOnScreen();
+    desktop_ = new DesktopCommands(*this);
 }
 
 Form1::~Form1() {
@@ -83,7 +86,9 @@ void Form1::StartUp() {
     });
     InitFieldCaptions();
     const std::string folder = place_.folder.toStdString();
-    state_.ImagePath = LoadImagePath(folder + "/conf.ini", folder + "/");
+    // The user's own conf.ini, read after the one beside the program, has the last word.
+    state_.ImagePath = LoadImagePath(ui::UserConfigFolder().toStdString() + "/conf.ini",
+                                     LoadImagePath(folder + "/conf.ini", folder + "/"));
     state_.SelectedField = 0;
     // No records yet: nothing to step through until a load brings some.
     ui_.HScroll1->setEnabled(false);

@@ -25,6 +25,7 @@
 
 namespace velmira {
 
+class DesktopCommands;
 class Info;
 
 class Form1 : public QMainWindow {
@@ -83,6 +84,11 @@ class Form1 : public QMainWindow {
     void MnuInfo();
     // Ends the program at once: every window closes, a running load stops.
     void MenuFileExit();
+    // Reads the last selection again, as a cancelled Open does. Does nothing while a load is
+    // running.
+    void ReadSelectionAgain();
+    // Reports a failed write in the status line and in an error box, as the exports do.
+    void ReportExportFailure(const std::string& message);
     // The snapshot button "S" (Form1Snapshot.cpp): copies the client area without Check1 and
     // Command1 into Picture2, saves it as ImagePath + the log's name with extension ".bmp",
     // and starts the converter on it without waiting. Text4 reports each outcome: saved,
@@ -109,6 +115,13 @@ class Form1 : public QMainWindow {
     void SetTextLocale(const QLocale& locale);
     const QLocale& TextLocale() const { return locale_; }
 
+  signals:
+    // A selection is about to be read: List3 holds its paths in reading order.
+    void ReadingSelection();
+    // A log file of a selection has been read, whole or up to a failure: the raw frame log
+    // and the records have grown.
+    void LogRead();
+
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -129,7 +142,6 @@ class Form1 : public QMainWindow {
     void SetValueBoxColour(int i, std::uint32_t bbggrr);
     // The option captions as single-byte texts, for the exports.
     std::array<std::string, kFieldCount> FieldCaptions() const;
-    void ReportExportFailure(const std::string& message);
     // Snapshot steps (Form1Snapshot.cpp).
     void SizePicture2();
     void CapturePicture2();
@@ -152,6 +164,7 @@ class Form1 : public QMainWindow {
     RangeMessageHandler previousRangeHandler_;      // given back when the window goes
     bool loading_ = false;
     bool exiting_ = false;  // Exit or the close box: a running load stops before its next file
+    DesktopCommands* desktop_ = nullptr;  // owned by this window (Qt parent)
 };
 
 }  // namespace velmira

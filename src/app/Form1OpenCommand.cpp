@@ -91,8 +91,15 @@ void Form1::OpenSelection(const QStringList& paths) {
     ReadList3();
 }
 
+void Form1::ReadSelectionAgain() {
+    if (loading_) return;
+    ResetDataSet();
+    ReadList3();
+}
+
 void Form1::ReadList3() {
     const LoadingScope scope(loading_, ui_.MenuFileOpen);
+    emit ReadingSelection();
     const std::size_t count = list3_.size();
     for (std::size_t i = 0; i < count; ++i) {
         state_.CurrentFile = list3_[i];
@@ -105,6 +112,7 @@ void Form1::ReadList3() {
             const WaitCursor wait;
             failed = ReadKissFile(state_, state_.CurrentFile);
         }
+        emit LogRead();
         if (failed) {
             // The load stops here; the files before this one stay loaded and shown.
             ui_.Text4->setText(QString::fromStdString(failed->Message()));

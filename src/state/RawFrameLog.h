@@ -89,6 +89,12 @@ class RawFrameLog {
     template <typename Visit>
     void ForEachFrameFrom(Position from, Visit&& visit) const;
 
+    // Calls visit(at, ref, isTimestamp) for each frame logged from position from (which must
+    // be the start of a line) on, in order, until visit returns false: where its line starts,
+    // where its bytes are kept, and whether it was marked as a timestamp frame.
+    template <typename Visit>
+    void ForEachRefFrom(Position from, Visit&& visit) const;
+
     // Calls visit(timeText, frame) for each line in order. timeText is the frame's time
     // text (the latest timestamp frame's bytes after its command byte, or the text of its
     // time when it is a binary one), empty before the first one.
@@ -128,6 +134,24 @@ void RawFrameLog::ForEachFrameFrom(Position from, Visit&& visit) const {
             const std::uint64_t header = ReadHeader(p);
             const std::size_t length = static_cast<std::size_t>(header >> 1);
             visit(std::span<const std::uint8_t>(p, length));
+            p += length;
+        }
+    }
+}
+
+template <typename Visit>
+void RawFrameLog::ForEachRefFrom(Position from, Visit&& visit) const {
+    for (std::size_t b = from.block; b < blocks_.size(); ++b) {
+        const std::uint8_t* start = blocks_[b].bytes.get();
+        const std::uint8_t* p = start + (b == from.block ? from.offset : 0);
+        const std::uint8_t* end = start + blocks_[b].used;
+        while (p < end) {
+            const Position at{b, static_cast<std::size_t>(p - start)};
+            const std::uint64_t header = ReadHeader(p);
+            const auto length = static_cast<std::uint32_t>(header >> 1);
+            const FrameRef ref(static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(p - start),
+                               length);
+            if (!visit(at, ref, (header & 1u) != 0)) return;
             p += length;
         }
     }

@@ -204,10 +204,13 @@ TEST_F(LayoutTest, MenusHoldTheirEntries) {
     EXPECT_EQ(top[2]->text(), QStringLiteral("Info"));
     EXPECT_EQ(top[2]->menu(), nullptr);
 
+    // Entries added to "File" go between these two.
     const QList<QAction*> file = c.MnuFile->actions();
-    ASSERT_EQ(file.size(), 2);
-    EXPECT_EQ(file[0]->text(), QStringLiteral("Open Kissfile"));
-    EXPECT_EQ(file[1]->text(), QStringLiteral("Exit"));
+    ASSERT_GE(file.size(), 2);
+    EXPECT_EQ(file.front(), c.MenuFileOpen);
+    EXPECT_EQ(file.front()->text(), QStringLiteral("Open Kissfile"));
+    EXPECT_EQ(file.back(), c.MenuFileExit);
+    EXPECT_EQ(file.back()->text(), QStringLiteral("Exit"));
     const QList<QAction*> tlm = c.MnuSettings->actions();
     ASSERT_EQ(tlm.size(), 2);
     EXPECT_EQ(tlm[0]->text(), QStringLiteral("Write CSV File"));

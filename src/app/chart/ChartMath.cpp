@@ -7,7 +7,7 @@
 
 namespace velmira::chart {
 
-ValueRange PlottableRange(const std::vector<double>& values) {
+ValueRange PlottableRange(std::span<const double> values) {
     ValueRange r;
     for (const double v : values) {
         if (!IsPlottable(v)) {
@@ -24,7 +24,7 @@ ValueRange PlottableRange(const std::vector<double>& values) {
     return r;
 }
 
-std::vector<PixelColumn> ReduceToColumns(const std::vector<double>& values, int columns) {
+std::vector<PixelColumn> ReduceToColumns(std::span<const double> values, int columns) {
     std::vector<PixelColumn> out(static_cast<std::size_t>(std::max(columns, 0)));
     const std::uint64_t n = values.size();
     if (n == 0 || columns <= 0) {

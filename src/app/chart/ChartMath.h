@@ -3,6 +3,7 @@
 // Widget-free arithmetic behind TrendChart: the value axis and the reduction of rows to pixel
 // columns. Kept apart so it can be tested and benchmarked without a QPainter.
 
+#include <span>
 #include <vector>
 
 namespace velmira::chart {
@@ -25,7 +26,10 @@ struct ValueRange {
 };
 
 // Scans all values once. Returns the range of the plottable ones.
-ValueRange PlottableRange(const std::vector<double>& values);
+ValueRange PlottableRange(std::span<const double> values);
+inline ValueRange PlottableRange(const std::vector<double>& values) {
+    return PlottableRange(std::span<const double>(values));
+}
 
 // One pixel column of the plot: the plottable rows falling into it, in row order.
 struct PixelColumn {
@@ -39,7 +43,10 @@ struct PixelColumn {
 // Splits rows 0..n-1 evenly over `columns` columns (row i goes to column
 // floor(i * columns / n)) and summarises each. Returns `columns` entries
 // (none when columns <= 0). O(n + columns).
-std::vector<PixelColumn> ReduceToColumns(const std::vector<double>& values, int columns);
+std::vector<PixelColumn> ReduceToColumns(std::span<const double> values, int columns);
+inline std::vector<PixelColumn> ReduceToColumns(const std::vector<double>& values, int columns) {
+    return ReduceToColumns(std::span<const double>(values), columns);
+}
 
 // A value axis with round tick values: lo, lo + step, ..., hi.
 struct ValueAxis {

@@ -56,34 +56,117 @@ int TrendChart::SeriesPenPixels() const {
 }
 
 void TrendChart::SetCategoryAutoScale(bool on) {
+    scaledByRows_ = false;
     autoScale_ = on;
     update();
 }
 
 void TrendChart::SetDivisionsPerLabel(int d) {
+    scaledByRows_ = false;
     divisionsPerLabel_ = std::max(d, 1);
     update();
 }
 
 void TrendChart::SetDivisionsPerTick(int d) {
+    scaledByRows_ = false;
     divisionsPerTick_ = std::max(d, 1);
     update();
 }
 
 void TrendChart::ScaleCategoriesFor(int rows) {
+    ApplyCategoryScaling(rows);
+    scaledByRows_ = true;
+}
+
+void TrendChart::ApplyCategoryScaling(int rows) {
     if (const int divisions = chart::CategoryDivisions(rows); divisions > 0) {
-        SetCategoryAutoScale(false);
-        SetDivisionsPerTick(divisions);
-        SetDivisionsPerLabel(divisions);
+        autoScale_ = false;
+        divisionsPerTick_ = divisions;
+        divisionsPerLabel_ = divisions;
     } else {
-        SetCategoryAutoScale(true);
+        autoScale_ = true;
     }
+    update();
 }
 
 void TrendChart::SetSeries(std::vector<double> values, std::function<QString(int row)> labelOf) {
+    // A zoom survives a new series of as many rows (another field of the same records).
+    const bool keepView = viewCount_ > 0 && values.size() == values_.size();
     values_ = std::move(values);
     labelOf_ = std::move(labelOf);
+    if (!keepView) {
+        viewFirst_ = 0;
+        viewCount_ = 0;
+    } else if (scaledByRows_) {
+        ApplyCategoryScaling(RowsInView());
+    }
     DataChanged();
+}
+
+int TrendChart::RowsInView() const {
+    return viewCount_ > 0 ? viewCount_ : RowCount();
+}
+
+std::span<const double> TrendChart::ViewValues() const {
+    return std::span<const double>(values_).subspan(static_cast<std::size_t>(viewFirst_),
+                                                    static_cast<std::size_t>(RowsInView()));
+}
+
+void TrendChart::SetView(int first, int count) {
+    const int n = RowCount();
+    count = std::clamp(count, std::min(kMinRowsInView, n), n);
+    first = std::clamp(first, 1, std::max(1, n - count + 1));
+    const int newFirst = first - 1;
+    const int newCount = count == n ? 0 : count;
+    if (newFirst == viewFirst_ && newCount == viewCount_) return;
+    viewFirst_ = newCount == 0 ? 0 : newFirst;
+    viewCount_ = newCount;
+    ViewChanged();
+}
+
+void TrendChart::ResetView() {
+    SetView(1, RowCount());
+}
+
+void TrendChart::ViewChanged() {
+    if (scaledByRows_) ApplyCategoryScaling(RowsInView());
+    DataChanged();
+}
+
+void TrendChart::ZoomAt(double x, double factor) {
+    const Layout l = ComputeLayout();
+    if (RowsInView() == 0 || l.slot <= 0 || !(factor > 0)) return;
+    // The row position under x, in rows from the view's start, stays under x.
+    const double at = std::clamp((x - l.plot.left()) / l.slot, 0.0, double(RowsInView()));
+    const double anchor = viewFirst_ + at;
+    const int count = static_cast<int>(std::lround(RowsInView() / factor));
+    const int clamped = std::clamp(count, std::min(kMinRowsInView, RowCount()), RowCount());
+    const double first = anchor - at * clamped / RowsInView();
+    SetView(static_cast<int>(std::lround(first)) + 1, clamped);
+}
+
+void TrendChart::PanByPixels(double dx) {
+    const Layout l = ComputeLayout();
+    if (l.slot <= 0 || viewCount_ == 0) return;
+    dragRemainder_ += dx / l.slot;
+    // The nearest whole row: the row grabbed stays under the pointer to half a row.
+    const auto rows = static_cast<int>(std::lround(dragRemainder_));
+    if (rows == 0) return;
+    dragRemainder_ -= rows;
+    SetView(viewFirst_ + 1 - rows, viewCount_);
+}
+
+int TrendChart::RowAt(QPoint pos) const {
+    const Layout l = ComputeLayout();
+    if (RowsInView() == 0 || l.slot <= 0 || pos.x() < l.plot.left() || pos.x() > l.plot.right() ||
+        pos.y() < l.plot.top() || pos.y() > l.plot.bottom() + 1)
+        return 0;
+    const int r = static_cast<int>((pos.x() - l.plot.left()) / l.slot);
+    return viewFirst_ + std::min(r, RowsInView() - 1) + 1;
+}
+
+void TrendChart::SetRowTipText(std::function<QString(int row)> tipOf) {
+    tipOf_ = std::move(tipOf);
 }
 
 double TrendChart::Value(int row) const {
@@ -122,7 +205,7 @@ void TrendChart::DataChanged() {
 
 const chart::ValueRange& TrendChart::ValueRange() const {
     if (!rangeValid_) {
-        range_ = chart::PlottableRange(values_);
+        range_ = chart::PlottableRange(ViewValues());
         rangeValid_ = true;
     }
     return range_;
@@ -130,7 +213,7 @@ const chart::ValueRange& TrendChart::ValueRange() const {
 
 const std::vector<chart::PixelColumn>& TrendChart::PixelColumns(int width) const {
     if (!columnsValid_ || columnsWidth_ != width) {
-        columns_ = chart::ReduceToColumns(values_, width);
+        columns_ = chart::ReduceToColumns(ViewValues(), width);
         columnsWidth_ = width;
         columnsValid_ = true;
     }
@@ -139,7 +222,7 @@ const std::vector<chart::PixelColumn>& TrendChart::PixelColumns(int width) const
 
 std::vector<int> TrendChart::StrideRows(int stride, double slot, double minPixels) const {
     std::vector<int> rows;
-    const int n = RowCount();
+    const int n = RowsInView();
     if (n == 0) {
         return rows;
     }
@@ -158,12 +241,16 @@ std::vector<QString> TrendChart::ValueAxisTexts() const {
 }
 
 std::vector<int> TrendChart::LabelledRows() const {
-    return ComputeLayout().labelRows;
+    std::vector<int> rows = ComputeLayout().labelRows;
+    for (int& r : rows) r += viewFirst_;
+    return rows;
 }
 
 std::vector<int> TrendChart::TickedRows() const {
     const Layout l = ComputeLayout();
-    return StrideRows(l.tickStride, l.slot, 2.0);
+    std::vector<int> rows = StrideRows(l.tickStride, l.slot, 2.0);
+    for (int& r : rows) r += viewFirst_;
+    return rows;
 }
 
 TrendChart::Layout TrendChart::ComputeLayout() const {
@@ -192,7 +279,7 @@ TrendChart::Layout TrendChart::ComputeLayout() const {
     const int top = fm.height() / 2 + kPad;  // room for half of the top tick text
     const int right = 3 * kPad;
     l.plot = QRect(left, top, std::max(1, w - left - right), 1);
-    l.slot = RowCount() > 0 ? static_cast<double>(l.plot.width()) / RowCount() : 0.0;
+    l.slot = RowsInView() > 0 ? static_cast<double>(l.plot.width()) / RowsInView() : 0.0;
     LayoutCategories(l, h);
     return l;
 }
@@ -206,7 +293,7 @@ void TrendChart::LayoutCategories(Layout& l, int height) const {
         l.labelTexts.reserve(l.labelRows.size());
         int widest = 0;
         for (const int r : l.labelRows) {
-            l.labelTexts.push_back(RowLabel(r));
+            l.labelTexts.push_back(RowLabel(viewFirst_ + r));
             widest = std::max(widest, fm.horizontalAdvance(l.labelTexts.back()));
         }
         return widest;

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "app/chart/ChartMath.h"
@@ -79,8 +80,41 @@ class TrendChart : public QWidget {
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // --- Exploration: the rows in view, zoomed and panned by the mouse ---
+
+    // The fewest rows a zoom shows.
+    static constexpr int kMinRowsInView = 4;
+    // The first row (1-based) and the number of rows in view: all rows until the user zooms.
+    int FirstRowInView() const { return viewFirst_ + 1; }
+    int RowsInView() const;
+    // Shows count rows from row first (1-based), moved and cut to lie inside the rows, at least
+    // kMinRowsInView of them (or all when fewer).
+    void SetView(int first, int count);
+    // Shows all rows again.
+    void ResetView();
+    // Zooms the row axis by factor (above 1 shows fewer rows) keeping the row under widget x
+    // where it is.
+    void ZoomAt(double x, double factor);
+    // Moves the view by the rows dx pixels hold; positive dx shows earlier rows (a drag to the
+    // right).
+    void PanByPixels(double dx);
+    // The row (1-based) drawn at widget point pos, or 0 when pos is outside the plot.
+    int RowAt(QPoint pos) const;
+    // Gives the tooltip text of row r; without it, the row's label and value.
+    void SetRowTipText(std::function<QString(int row)> tipOf);
+
+  signals:
+    // A click (press and release without a drag) on row (1-based).
+    void RowClicked(int row);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
     // Labels that do not fit side by side are turned to read bottom-to-top.
@@ -105,6 +139,9 @@ class TrendChart : public QWidget {
     const chart::ValueRange& ValueRange() const;
     const std::vector<chart::PixelColumn>& PixelColumns(int width) const;
     void DataChanged();
+    void ViewChanged();
+    void ApplyCategoryScaling(int rows);
+    std::span<const double> ViewValues() const;
 
     void PaintValueAxis(QPainter& p, const Layout& l) const;
     void PaintBars(QPainter& p, const Layout& l) const;
@@ -120,6 +157,14 @@ class TrendChart : public QWidget {
 
     std::vector<double> values_;
     std::function<QString(int)> labelOf_;
+    std::function<QString(int)> tipOf_;
+
+    int viewFirst_ = 0;  // 0-based
+    int viewCount_ = 0;  // 0: all rows
+    bool scaledByRows_ = false;  // ScaleCategoriesFor chose the scaling: it follows the view
+    bool dragging_ = false;
+    QPoint pressAt_;
+    double dragRemainder_ = 0;  // pixels of a drag not yet worth a whole row
 
     // Caches filled while painting; invalidated by DataChanged() or a new width.
     mutable bool rangeValid_ = false;

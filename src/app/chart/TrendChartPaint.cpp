@@ -79,7 +79,8 @@ void TrendChart::PaintValueAxis(QPainter& p, const Layout& l) const {
 }
 
 void TrendChart::PaintBars(QPainter& p, const Layout& l) const {
-    const int n = RowCount();
+    const std::span<const double> values = ViewValues();
+    const int n = RowsInView();
     if (n == 0) {
         return;
     }
@@ -116,7 +117,7 @@ void TrendChart::PaintBars(QPainter& p, const Layout& l) const {
     // A gap between bars only where slots are wide enough to spare it.
     const double inset = l.slot >= 4 ? l.slot * 0.15 : 0.0;
     for (int i = 0; i < n; ++i) {
-        const double v = values_[static_cast<std::size_t>(i)];
+        const double v = values[static_cast<std::size_t>(i)];
         if (!chart::IsPlottable(v)) {
             continue;
         }
@@ -137,7 +138,8 @@ void TrendChart::PaintBars(QPainter& p, const Layout& l) const {
 }
 
 void TrendChart::PaintLine(QPainter& p, const Layout& l) const {
-    const int n = RowCount();
+    const std::span<const double> values = ViewValues();
+    const int n = RowsInView();
     if (n == 0) {
         return;
     }
@@ -183,7 +185,7 @@ void TrendChart::PaintLine(QPainter& p, const Layout& l) const {
         segment.clear();
     };
     for (int i = 0; i < n; ++i) {
-        const double v = values_[static_cast<std::size_t>(i)];
+        const double v = values[static_cast<std::size_t>(i)];
         if (!chart::IsPlottable(v)) {
             flush();  // a gap in the data is a gap in the line
             continue;
@@ -194,7 +196,7 @@ void TrendChart::PaintLine(QPainter& p, const Layout& l) const {
 }
 
 void TrendChart::PaintCategoryAxis(QPainter& p, const Layout& l) const {
-    if (RowCount() == 0) {
+    if (RowsInView() == 0) {
         return;
     }
     const int axisY = l.plot.bottom() + 1;

@@ -1,0 +1,166 @@
+#include "app/DesktopCommands.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <climits>
+
+#include "app/DesktopSettings.h"
+#include "app/LocaleText.h"
+#include "app/chart/TrendChart.h"
+#include "state/FieldTable.h"
+#include "app/Form1.h"
+#include "app/rawframes/RawFramesWindow.h"
+
+namespace velmira {
+
+namespace {
+
+// Widgets in which the navigation keys move a text cursor and must stay theirs.
+bool IsTextBox(const QWidget* w) {
+    return qobject_cast<const QLineEdit*>(w) != nullptr ||
+           qobject_cast<const QTextEdit*>(w) != nullptr ||
+           qobject_cast<const QPlainTextEdit*>(w) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
+}
+
+// The menu text of a selection: the first file's name, and how many more it holds.
+QString RecentEntryText(int number, const QStringList& paths) {
+    QString text = QStringLiteral("&%1 %2").arg(number).arg(QFileInfo(paths.front()).fileName());
+    if (paths.size() > 1) text += QStringLiteral(" (+%1 more)").arg(paths.size() - 1);
+    return text;
+}
+
+QString Latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+DesktopCommands::DesktopCommands(Form1& form) : QObject(&form), form_(form) {
+    AddShortcuts();
+    AddFileMenuEntries();
+    FillRecentMenu(ui::LoadRecentSelections());
+    connect(&form_, &Form1::ReadingSelection, this, [this] {
+        QStringList paths;
+        for (const std::string& path : form_.List3()) paths << QString::fromStdString(path);
+        FillRecentMenu(ui::RememberSelection(paths));
+    });
+    qApp->installEventFilter(this);
+    ConnectChart();
+}
+
+void DesktopCommands::ConnectChart() {
+    TrendChart* chart = form_.Controls().MSChart1;
+    connect(chart, &TrendChart::RowClicked, this, [this](int row) {
+        form_.Controls().HScroll1->setValue(row);
+    });
+    chart->SetRowTipText([this, chart](int row) {
+        // The value as drawn, written as its value box writes it; the time from the record
+        // while the chart shows the records of the store.
+        const RecordStore& records = form_.State().records;
+        const auto k = static_cast<std::size_t>(row);
+        const QString time = k <= records.RecordCount() ? Latin1(records.RxTime(k)) : chart->RowLabel(row);
+        const QString value = ui::NumberQText(chart->Value(row), ui::DecimalSeparator(form_.TextLocale())) +
+                              Latin1(UnitText(form_.State().SelectedField));
+        return QStringLiteral("#%1  %2  %3").arg(row).arg(time, value);
+    });
+}
+
+void DesktopCommands::AddShortcuts() {
+    const Form1Controls& c = form_.Controls();
+    c.MenuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    c.MenuFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    c.WriteCSVFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    c.WriteTLMFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+}
+
+void DesktopCommands::AddFileMenuEntries() {
+    const Form1Controls& c = form_.Controls();
+    // Inserted before Exit, so that Exit stays the menu's last entry.
+    readAgain_ = new QAction(QStringLiteral("Read Selection Again"), c.MnuFile);
+    readAgain_->setShortcut(QKeySequence(Qt::Key_F5));
+    connect(readAgain_, &QAction::triggered, this, [this] { form_.ReadSelectionAgain(); });
+    c.MnuFile->insertAction(c.MenuFileExit, readAgain_);
+
+    recentMenu_ = new QMenu(QStringLiteral("Recent Selections"), c.MnuFile);
+    c.MnuFile->insertMenu(c.MenuFileExit, recentMenu_);
+    c.MnuFile->insertSeparator(c.MenuFileExit);
+
+    rawFrames_ = new QAction(QStringLiteral("Raw Frames..."), c.MnuFile);
+    rawFrames_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(rawFrames_, &QAction::triggered, this, [this] { ShowRawFrames(); });
+    c.MnuFile->insertAction(c.MenuFileExit, rawFrames_);
+    c.MnuFile->insertSeparator(c.MenuFileExit);
+}
+
+void DesktopCommands::ShowRawFrames() {
+    if (rawFramesWindow_ == nullptr) {
+        rawFramesWindow_ =
+            new RawFramesWindow(form_.State().rawLog, form_.State().records, &form_);
+        connect(rawFramesWindow_, &RawFramesWindow::RecordChosen, this, [this](std::size_t k) {
+            form_.Controls().HScroll1->setValue(static_cast<int>(std::min<std::size_t>(k, INT_MAX)));
+        });
+        connect(&form_, &Form1::LogRead, rawFramesWindow_, &RawFramesWindow::Refresh);
+    } else {
+        rawFramesWindow_->Refresh();
+    }
+    rawFramesWindow_->show();
+    rawFramesWindow_->raise();
+    rawFramesWindow_->activateWindow();
+}
+
+void DesktopCommands::FillRecentMenu(const std::vector<QStringList>& selections) {
+    // An entry may be the one being triggered (reading it refills this menu): deleted now,
+    // its handler would run on freed memory.
+    for (QAction* entry : recentMenu_->actions()) {
+        recentMenu_->removeAction(entry);
+        entry->deleteLater();
+    }
+    int number = 0;
+    for (const QStringList& paths : selections) {
+        QAction* entry = recentMenu_->addAction(RecentEntryText(++number, paths));
+        entry->setToolTip(paths.join(QLatin1Char('\n')));
+        entry->setData(paths);
+        connect(entry, &QAction::triggered, this, [this, paths] { form_.OpenSelection(paths); });
+    }
+    recentMenu_->setEnabled(!selections.empty());
+}
+
+void DesktopCommands::StepRecords(int delta) {
+    QScrollBar* bar = form_.Controls().HScroll1;
+    const long long target = static_cast<long long>(bar->value()) + delta;
+    bar->setValue(static_cast<int>(std::clamp<long long>(target, bar->minimum(), bar->maximum())));
+}
+
+bool DesktopCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // Every widget on the way up sees the event; only the first, the focus widget, counts.
+    if (widget == nullptr || widget != QApplication::focusWidget()) return false;
+    if (widget->window() != &form_ || IsTextBox(widget)) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    QScrollBar* bar = form_.Controls().HScroll1;
+    if (!bar->isEnabled()) return false;
+    switch (key->key()) {
+    case Qt::Key_Left: StepRecords(-1); return true;
+    case Qt::Key_Right: StepRecords(1); return true;
+    case Qt::Key_PageUp: StepRecords(-kPageRecords); return true;
+    case Qt::Key_PageDown: StepRecords(kPageRecords); return true;
+    case Qt::Key_Home: bar->setValue(bar->minimum()); return true;
+    case Qt::Key_End: bar->setValue(bar->maximum()); return true;
+    default: return false;
+    }
+}
+
+}  // namespace velmira

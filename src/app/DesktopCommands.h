@@ -1,0 +1,62 @@
+#pragma once
+
+// The main window's desktop conveniences, kept apart from the window's own commands: the
+// keyboard shortcuts, record stepping by keyboard, the "Recent Selections" menu, the
+// re-reading of the last selection and the "Raw Frames" window. Everything here is added to the window from outside;
+// unused, it leaves the window as it was.
+
+#include <QObject>
+#include <QStringList>
+
+#include <vector>
+
+class QAction;
+class QMenu;
+
+namespace velmira {
+
+class Form1;
+class RawFramesWindow;
+
+class DesktopCommands : public QObject {
+    Q_OBJECT
+
+  public:
+    // Records a page key (PgUp, PgDn) steps over.
+    static constexpr int kPageRecords = 10;
+
+    // Adds the shortcuts and the File menu entries to form, and becomes its child.
+    explicit DesktopCommands(Form1& form);
+
+    // The "Recent Selections" submenu and the entry that reads the last selection again.
+    QMenu* RecentMenu() const { return recentMenu_; }
+    QAction* ReadAgainAction() const { return readAgain_; }
+    QAction* RawFramesAction() const { return rawFrames_; }
+    // Shows the "Raw Frames" window, creating it at first, and brings it to the front.
+    void ShowRawFrames();
+    // The "Raw Frames" window once it has been opened, else nullptr.
+    RawFramesWindow* RawFrames() const { return rawFramesWindow_; }
+
+  protected:
+    // Steps through the records on Left/Right, PgUp/PgDn, Home/End pressed anywhere in the
+    // window but a text box.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void AddShortcuts();
+    // A click on a row shows its record; the row tooltip writes time and value as the record
+    // view does.
+    void ConnectChart();
+    void AddFileMenuEntries();
+    void FillRecentMenu(const std::vector<QStringList>& selections);
+    // Moves the record scroll bar by delta records, kept inside its range.
+    void StepRecords(int delta);
+
+    Form1& form_;
+    QMenu* recentMenu_ = nullptr;
+    QAction* readAgain_ = nullptr;
+    QAction* rawFrames_ = nullptr;
+    RawFramesWindow* rawFramesWindow_ = nullptr;  // owned by the main window (Qt parent)
+};
+
+}  // namespace velmira

@@ -1,0 +1,59 @@
+#include "app/DesktopSettings.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace velmira::ui {
+
+namespace {
+
+constexpr const char* kSettingsFile = "/velmira-decoder.ini";
+constexpr const char* kRecentArray = "recentSelections";
+constexpr const char* kPathsKey = "paths";
+
+QString SettingsPath() {
+    return UserConfigFolder() + QLatin1String(kSettingsFile);
+}
+
+}  // namespace
+
+QString UserConfigFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+}
+
+std::vector<QStringList> LoadRecentSelections() {
+    QSettings settings(SettingsPath(), QSettings::IniFormat);
+    std::vector<QStringList> selections;
+    const int count = settings.beginReadArray(QLatin1String(kRecentArray));
+    for (int i = 0; i < count && i < kMaxRecentSelections; ++i) {
+        settings.setArrayIndex(i);
+        QStringList paths = settings.value(QLatin1String(kPathsKey)).toStringList();
+        if (!paths.isEmpty()) selections.push_back(std::move(paths));
+    }
+    settings.endArray();
+    return selections;
+}
+
+std::vector<QStringList> RememberSelection(const QStringList& selection) {
+    std::vector<QStringList> selections = LoadRecentSelections();
+    if (selection.isEmpty()) return selections;
+    std::erase(selections, selection);
+    selections.insert(selections.begin(), selection);
+    if (selections.size() > static_cast<std::size_t>(kMaxRecentSelections))
+        selections.resize(static_cast<std::size_t>(kMaxRecentSelections));
+
+    QSettings settings(SettingsPath(), QSettings::IniFormat);
+    settings.remove(QLatin1String(kRecentArray));
+    settings.beginWriteArray(QLatin1String(kRecentArray), static_cast<int>(selections.size()));
+    for (std::size_t i = 0; i < selections.size(); ++i) {
+        settings.setArrayIndex(static_cast<int>(i));
+        settings.setValue(QLatin1String(kPathsKey), selections[i]);
+    }
+    settings.endArray();
+    settings.sync();
+    return selections;
+}
+
+}  // namespace velmira::ui

@@ -1,0 +1,30 @@
+#pragma once
+
+// What the window keeps in the user's own configuration folder: a conf.ini that overrides the
+// one beside the program, and the recent selections.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace velmira::ui {
+
+// The most selections the "Recent Selections" menu offers.
+inline constexpr int kMaxRecentSelections = 5;
+
+// The user's configuration folder for this program (QStandardPaths::AppConfigLocation,
+// ~/.config/velmira-decoder on Linux). It need not exist.
+QString UserConfigFolder();
+
+// The recent selections, newest first, each a list of paths in reading order, as stored in
+// the settings file of UserConfigFolder(). At most kMaxRecentSelections; none when nothing
+// is stored or the file cannot be read.
+std::vector<QStringList> LoadRecentSelections();
+
+// Puts selection in front of the stored ones, dropping an equal older entry and any beyond
+// kMaxRecentSelections, and stores the result. An empty selection changes nothing. Returns
+// the list as stored (newest first).
+std::vector<QStringList> RememberSelection(const QStringList& selection);
+
+}  // namespace velmira::ui

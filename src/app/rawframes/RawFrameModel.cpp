@@ -1,0 +1,156 @@
+#include "app/rawframes/RawFrameModel.h"
+
+#include <algorithm>
+#include <climits>
+#include <string_view>
+
+namespace velmira {
+
+namespace {
+
+constexpr const char* kHexDigits = "0123456789ABCDEF";
+
+void AppendHex(std::string& out, std::span<const std::uint8_t> frame) {
+    for (const std::uint8_t b : frame) {
+        out += kHexDigits[b >> 4];
+        out += kHexDigits[b & 0xFu];
+    }
+}
+
+// The search text as upper-case hex digits without blanks; empty when it is not hex.
+std::string HexFragment(const QString& text) {
+    std::string hex;
+    for (const QChar c : text) {
+        if (c.isSpace()) continue;
+        const char u = static_cast<char>(c.toUpper().toLatin1());
+        if (!((u >= '0' && u <= '9') || (u >= 'A' && u <= 'F'))) return {};
+        hex += u;
+    }
+    return hex;
+}
+
+}  // namespace
+
+RawFrameModel::RawFrameModel(const RawFrameLog& log, QObject* parent)
+    : QAbstractTableModel(parent), index_(log) {}
+
+QString RawFrameModel::KindText(RawFrameIndex::Kind kind) {
+    switch (kind) {
+    case RawFrameIndex::Kind::Timestamp: return QStringLiteral("timestamp");
+    case RawFrameIndex::Kind::Beacon: return QStringLiteral("beacon");
+    case RawFrameIndex::Kind::Other: break;
+    }
+    return QStringLiteral("other");
+}
+
+void RawFrameModel::Refresh() {
+    // The index is updated inside the reset, so that no view reads rows it does not know of.
+    beginResetModel();
+    if (index_.Update() > 0 && filter_) {
+        std::vector<std::uint32_t> lines = index_.LinesOfKind(*filter_);
+        rows_ = std::move(lines);
+    }
+    endResetModel();
+}
+
+void RawFrameModel::SetKindFilter(std::optional<RawFrameIndex::Kind> kind) {
+    beginResetModel();
+    filter_ = kind;
+    rows_.clear();
+    rows_.shrink_to_fit();
+    if (filter_) rows_ = index_.LinesOfKind(*filter_);
+    endResetModel();
+}
+
+std::size_t RawFrameModel::LineOfRow(int row) const {
+    const auto r = static_cast<std::size_t>(row);
+    return filter_ ? rows_[r] : r;
+}
+
+std::optional<int> RawFrameModel::RowOfLine(std::size_t line) const {
+    if (line >= index_.Size()) return std::nullopt;
+    if (!filter_) return static_cast<int>(line);
+    const auto it = std::lower_bound(rows_.begin(), rows_.end(), line);
+    if (it == rows_.end() || *it != line) return std::nullopt;
+    return static_cast<int>(it - rows_.begin());
+}
+
+int RawFrameModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    const std::size_t n = filter_ ? rows_.size() : index_.Size();
+    return static_cast<int>(std::min<std::size_t>(n, INT_MAX));
+}
+
+int RawFrameModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant RawFrameModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const std::size_t line = LineOfRow(index.row());
+    if (role == Qt::TextAlignmentRole && index.column() == kLengthColumn)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole) return {};
+    switch (index.column()) {
+    case kTimeColumn: {
+        const std::string_view time = index_.TimeText(line);
+        return QString::fromLatin1(time.data(), static_cast<qsizetype>(time.size()));
+    }
+    case kLengthColumn: return static_cast<qulonglong>(index_.Frame(line).size());
+    case kKindColumn: return KindText(index_.KindOf(line));
+    case kHexColumn: {
+        std::string hex;
+        AppendHex(hex, index_.Frame(line));
+        return QString::fromLatin1(hex.data(), static_cast<qsizetype>(hex.size()));
+    }
+    default: return {};
+    }
+}
+
+QVariant RawFrameModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return section + 1;
+    static const char* const kTitles[kColumnCount] = {"Reception time", "Length", "Kind",
+                                                      "Frame (hex)"};
+    if (section < 0 || section >= kColumnCount) return {};
+    return QString::fromLatin1(kTitles[section]);
+}
+
+bool RawFrameModel::Matches(std::span<const std::uint8_t> frame, std::string_view timeText,
+                            const std::string& hex, const std::string& time,
+                            std::string& buffer) {
+    if (!time.empty() && timeText.find(time) != std::string_view::npos) return true;
+    if (hex.empty()) return false;
+    buffer.clear();
+    AppendHex(buffer, frame);
+    // Only at a byte's first digit: "0C" must not match the digits of "A0 C1".
+    for (std::size_t at = buffer.find(hex); at != std::string::npos; at = buffer.find(hex, at + 1))
+        if (at % 2 == 0) return true;
+    return false;
+}
+
+std::optional<int> RawFrameModel::Find(const QString& text, int start) const {
+    const std::string hex = HexFragment(text);
+    const std::string time = text.trimmed().toLatin1().toStdString();
+    const int rows = rowCount();
+    if (rows == 0 || (hex.empty() && time.empty())) return std::nullopt;
+    const std::size_t startLine = LineOfRow(std::clamp(start, 0, rows - 1));
+    std::string buffer;
+    std::optional<std::size_t> hit;
+    // The log is read in order from the start row to the end, then from the top to it.
+    auto scan = [&](std::size_t from, std::size_t to) {
+        index_.ForEachLineFrom(from, [&](std::size_t line, std::string_view timeText,
+                                         std::span<const std::uint8_t> frame) {
+            if (line >= to) return false;
+            if (filter_ && index_.KindOf(line) != *filter_) return true;
+            if (!Matches(frame, timeText, hex, time, buffer)) return true;
+            hit = line;
+            return false;
+        });
+    };
+    scan(startLine, index_.Size());
+    if (!hit) scan(0, startLine);
+    return hit ? RowOfLine(*hit) : std::nullopt;
+}
+
+}  // namespace velmira

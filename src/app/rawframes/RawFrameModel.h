@@ -1,0 +1,72 @@
+#pragma once
+
+// The table behind the "Raw Frames" window: one row per line of the raw frame log, or per
+// line of one kind when filtered. Rows are made from the log when the view asks for them;
+// the model keeps only the log's index and, when filtered, the matching line numbers.
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/RawFrameIndex.h"
+
+namespace velmira {
+
+class RawFrameModel : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    static constexpr int kTimeColumn = 0;
+    static constexpr int kLengthColumn = 1;
+    static constexpr int kKindColumn = 2;
+    static constexpr int kHexColumn = 3;
+    static constexpr int kColumnCount = 4;
+
+    // A model of log, which must outlive it. Empty until Refresh().
+    explicit RawFrameModel(const RawFrameLog& log, QObject* parent = nullptr);
+
+    // Takes in the lines logged since the last refresh; rows appear at the end.
+    void Refresh();
+    // Shows only lines of kind; nullopt shows all.
+    void SetKindFilter(std::optional<RawFrameIndex::Kind> kind);
+    std::optional<RawFrameIndex::Kind> KindFilter() const { return filter_; }
+
+    // The log line (0-based) shown in row.
+    std::size_t LineOfRow(int row) const;
+    // The row showing line, or nullopt when the filter hides it.
+    std::optional<int> RowOfLine(std::size_t line) const;
+    const RawFrameIndex& Index() const { return index_; }
+
+    // The first row from start on (wrapping past the end) whose hex text contains the hex
+    // fragment text from a byte's first digit on (blanks ignored, any letter case), or whose
+    // time text contains text.
+    // Empty text finds nothing.
+    std::optional<int> Find(const QString& text, int start) const;
+
+    // "timestamp", "beacon", "other".
+    static QString KindText(RawFrameIndex::Kind kind);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+  private:
+    // True when frame's hex text holds hex from a byte's first digit on, or timeText holds
+    // time; buffer is scratch space for the hex text.
+    static bool Matches(std::span<const std::uint8_t> frame, std::string_view timeText,
+                        const std::string& hex, const std::string& time, std::string& buffer);
+
+    RawFrameIndex index_;
+    std::optional<RawFrameIndex::Kind> filter_;
+    std::vector<std::uint32_t> rows_;  // the lines shown while filtered
+};
+
+}  // namespace velmira
