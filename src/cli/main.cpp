@@ -25,6 +25,7 @@
 #include <unistd.h>
 #endif
 
+#include "cli/LiveCommands.h"
 #include "decoding/Beacon.h"
 #include "export/AtomicOutputFile.h"
 #include "export/Exports.h"
@@ -47,6 +48,8 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "usage: velmira-cli [--csv PATH] [--report PATH] [--record N] [--summary] LOGFILE...\n"
+    "       velmira-cli --follow LOGFILE [--record-to FILE.kss]\n"
+    "       velmira-cli --kiss-tcp HOST:PORT [--no-reconnect] [--record-to FILE.kss]\n"
     "\n"
     "Reads the KISS log files, sorted by path without regard to letter case, into one\n"
     "data set and writes what the options ask for. \"-\" reads standard input; pipes are\n"
@@ -56,11 +59,20 @@ constexpr const char* kUsage =
     "  --report PATH  write the telemetry report of record N to PATH (\"-\" for standard output)\n"
     "  --record N     the record shown in the report, 1 to the number of records (default 1)\n"
     "  --summary      print the files read, frame counts and the first and last reception time\n"
+    "  --follow LOGFILE     read LOGFILE, then what is appended to it, until interrupted;\n"
+    "                       a truncated or replaced file is read again from its start\n"
+    "  --kiss-tcp HOST:PORT read frames from a KISS TCP server (direwolf, gr-satellites),\n"
+    "                       connecting again after a loss, until interrupted\n"
+    "  --no-reconnect       with --kiss-tcp: end (status 0) when the server closes\n"
+    "  --record-to FILE.kss append every frame that arrives to FILE.kss, each after a\n"
+    "                       timestamp frame of its arrival unless the stream sends its own\n"
     "  --help         print this help\n"
     "  --version      print the version\n"
     "  --             end of options; later arguments are log files\n"
     "\n"
     "Without --csv, --report or --summary the CSV export goes to standard output.\n"
+    "--follow and --kiss-tcp write the CSV header, then each beacon's line as it is decoded,\n"
+    "to standard output, and their notes to standard error.\n"
     "Exit status: 0 success, 1 a log cannot be read or an output cannot be written,\n"
     "2 bad usage.\n";
 
@@ -70,6 +82,8 @@ struct Options {
     long long record = 1;
     bool summary = false;
     std::vector<std::string> logs;
+    LiveOptions live;
+    bool noReconnect = false;
 };
 
 int UsageError(const std::string& message) {
@@ -110,6 +124,14 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& opt) {
             return kExitOk;
         } else if (arg == "--summary") {
             opt.summary = true;
+        } else if (arg == "--no-reconnect") {
+            opt.noReconnect = true;
+        } else if (arg == "--follow" || arg == "--kiss-tcp" || arg == "--record-to") {
+            const char* v = value(arg.c_str());
+            if (v == nullptr) return UsageError("option " + arg + " needs a value");
+            if (arg == "--follow") opt.live.followPath = v;
+            if (arg == "--kiss-tcp") opt.live.server = v;
+            if (arg == "--record-to") opt.live.recordPath = v;
         } else if (arg == "--csv" || arg == "--report" || arg == "--record") {
             const char* v = value(arg.c_str());
             if (v == nullptr) return UsageError("option " + arg + " needs a value");
@@ -121,6 +143,19 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& opt) {
             return UsageError("unknown option " + arg);
         }
     }
+    const bool live = opt.live.followPath || opt.live.server;
+    if (live) {
+        if (opt.live.followPath && opt.live.server)
+            return UsageError("--follow and --kiss-tcp cannot be used together");
+        if (!opt.logs.empty() || opt.csvPath || opt.reportPath || opt.summary)
+            return UsageError("--follow and --kiss-tcp take no other log files or outputs");
+        if (opt.noReconnect && !opt.live.server)
+            return UsageError("--no-reconnect needs --kiss-tcp");
+        opt.live.reconnect = !opt.noReconnect;
+        return std::nullopt;
+    }
+    if (opt.live.recordPath) return UsageError("--record-to needs --follow or --kiss-tcp");
+    if (opt.noReconnect) return UsageError("--no-reconnect needs --kiss-tcp");
     if (opt.logs.empty()) return UsageError("no log file given");
     return std::nullopt;
 }
@@ -206,6 +241,10 @@ int Fail(const Error& e) {
 int Run(int argc, char** argv) {
     Options opt;
     if (auto status = ParseArguments(argc, argv, opt)) return *status;
+    if (opt.live.followPath || opt.live.server) {
+        // A live run never ends by itself: its lines must reach a pipe at once.
+        return RunLive(opt.live, ExportDecimalSeparator(DecimalSeparatorFromEnvironment()));
+    }
     if (!opt.csvPath && !opt.reportPath && !opt.summary) opt.csvPath = "-";
     // Each output has its own buffer and temporary file, so two in one place would
     // interleave or the later would replace the earlier; refuse before reading any log.

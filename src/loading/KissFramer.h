@@ -56,6 +56,13 @@ class KissFramer {
     // Ends the stream: a frame left open by the end of the data is handed on. The framer
     // can then take a new stream.
     void Finish();
+    // Drops the frame in progress, if any: what follows is ignored up to the next FEND, as
+    // at the start of a stream.
+    void Discard() {
+        frame_.clear();
+        inFrame_ = false;
+        pendingEscape_ = false;
+    }
 
   private:
     // Hands on each escape-free frame that begins at p and ends in [p, end); returns where

@@ -1,0 +1,162 @@
+#include "cli/LiveCommands.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "live/FileFollower.h"
+#include "live/FrameRecorder.h"
+#include "live/LiveFramer.h"
+#include "live/Reconnect.h"
+#include "live/TcpStream.h"
+#include "state/ByteSink.h"
+#include "streaming/StreamingExport.h"
+
+namespace velmira {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitIo = 1;
+// A followed file is looked at this often: frames appear well within half a second.
+constexpr auto kFollowInterval = std::chrono::milliseconds(100);
+constexpr int kReadWaitMs = 200;
+
+class StandardOutputSink final : public ByteSink {
+  public:
+    void Write(std::string_view bytes) override {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) failed_ = true;
+    }
+    // Hands what was written to the reader at once; false when standard output failed.
+    bool Flush() { return std::fflush(stdout) == 0 && !failed_; }
+
+  private:
+    bool failed_ = false;
+};
+
+void Note(const std::string& text) {
+    std::fprintf(stderr, "velmira-cli: %s\n", text.c_str());
+}
+
+// The frames of the source go to the recording (when asked for) and the CSV.
+class LiveRun {
+  public:
+    LiveRun(const std::string& decimalSeparator, bool stampArrivals)
+        : exporter_({.csv = &out_, .decimalSeparator = decimalSeparator}),
+          framer_([this](std::span<const std::uint8_t> f) { OnFrame(f); },
+                  {.stampArrivals = stampArrivals, .clock = {}, .onNote = &Note}) {}
+
+    bool StartRecording(const std::string& path) {
+        Status error;
+        recorder_ = FrameRecorder::Open(path, error);
+        if (!recorder_) Note(error->Message());
+        return recorder_ != nullptr;
+    }
+    void Feed(std::span<const std::uint8_t> bytes) { framer_.Feed(bytes); }
+    void Restart() { framer_.Restart(); }
+    // Sends the lines decoded so far; false when an output failed.
+    bool Flush() {
+        exporter_.Flush();
+        return out_.Flush() && !recordFailed_;
+    }
+
+  private:
+    void OnFrame(std::span<const std::uint8_t> frame) {
+        if (recorder_ && !recordFailed_) {
+            if (const Status s = recorder_->Write(frame)) {
+                Note(s->Message());
+                recordFailed_ = true;
+            }
+        }
+        exporter_.OnFrame(frame);
+    }
+
+    StandardOutputSink out_;
+    StreamingExport exporter_;
+    std::unique_ptr<FrameRecorder> recorder_;
+    bool recordFailed_ = false;
+    LiveFramer framer_;
+};
+
+int Follow(const std::string& path, LiveRun& run) {
+    Status error;
+    const std::unique_ptr<FileFollower> follower = FileFollower::Open(path, error);
+    if (!follower) {
+        Note(error->Message());
+        return kExitIo;
+    }
+    bool unreadable = false;
+    for (;;) {
+        const FileFollower::PollResult r =
+            follower->Poll([&run](std::span<const std::uint8_t> bytes) { run.Feed(bytes); },
+                           [&](FileFollower::Change change) {
+                               Note(path +
+                                    (change == FileFollower::Change::Truncated ? " was truncated"
+                                                                               : " was replaced") +
+                                    "; reading it again from its start");
+                               run.Restart();
+                           });
+        if (r.error && !unreadable) Note(r.error->Message());
+        unreadable = r.error.has_value();
+        if (!run.Flush()) return kExitIo;
+        std::this_thread::sleep_for(kFollowInterval);
+    }
+}
+
+int Serve(const std::string& server, bool reconnect, LiveRun& run) {
+    std::string host;
+    std::uint16_t port = 0;
+    if (!ParseHostPort(server, host, port)) {
+        Note("not HOST:PORT: " + server);
+        return 2;
+    }
+    ReconnectSchedule schedule;
+    bool everConnected = false;
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
+    for (;;) {
+        Status error;
+        const std::unique_ptr<TcpStream> stream = TcpStream::Connect(host, port, error);
+        if (!stream) {
+            if (!everConnected) {
+                Note(error->Message());
+                return kExitIo;
+            }
+            const int wait = schedule.NextWaitMs();
+            Note(error->Message() + "; trying again in " + std::to_string(wait / 1000) + " s");
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            continue;
+        }
+        if (everConnected) Note("connected again to " + server);
+        everConnected = true;
+        schedule.Reset();
+        run.Restart();
+        for (;;) {
+            const ByteStream::ReadResult r = stream->Read(buffer, kReadWaitMs);
+            if (r.bytes > 0) run.Feed(std::span(buffer).first(r.bytes));
+            if (!run.Flush()) return kExitIo;
+            if (!r.closed) continue;
+            if (!reconnect) return kExitOk;
+            const int wait = schedule.NextWaitMs();
+            Note((r.error ? r.error->Message() : server + ": connection closed by the server") +
+                 "; trying again in " + std::to_string(wait / 1000) + " s");
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+int RunLive(const LiveOptions& options, const std::string& decimalSeparator) {
+    LiveRun run(decimalSeparator, options.server.has_value());
+    if (options.recordPath && !run.StartRecording(*options.recordPath)) return kExitIo;
+    if (!run.Flush()) return kExitIo;  // the header at once, before any beacon
+    if (options.followPath) return Follow(*options.followPath, run);
+    return Serve(*options.server, options.reconnect, run);
+}
+
+}  // namespace velmira

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "state/Error.h"
+
+namespace velmira {
+
+// Reads a log that another program is still writing: what is there, then what is appended,
+// each time Poll is called. A file that shrinks (truncated) or is another file under the same
+// name (replaced, as a rotating logger does) is read again from its start.
+class FileFollower {
+  public:
+    enum class Change { None, Truncated, Replaced };
+    struct PollResult {
+        Change change = Change::None;  // what happened to the file since the last poll
+        std::uint64_t bytes = 0;       // bytes read in this poll
+        Status error;                  // the file cannot be read now; Poll may be tried again
+    };
+    using BytesHandler = std::function<void(std::span<const std::uint8_t>)>;
+
+    // Opens path; nullptr and error set when it cannot be opened or is not a regular file.
+    static std::unique_ptr<FileFollower> Open(const std::string& path, Status& error);
+
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+    // Takes an open file; use Open.
+    FileFollower(std::string path, FilePtr file);
+
+    using ChangeHandler = std::function<void(Change)>;
+    // Reads what the file holds beyond what was read, handing it to onBytes in pieces. On a
+    // truncation or replacement onChange is told first (when given); onBytes then gets the
+    // file's new content from its start.
+    PollResult Poll(const BytesHandler& onBytes, const ChangeHandler& onChange = {});
+
+    const std::string& Path() const { return path_; }
+    // Bytes of the file read so far (since its last truncation or replacement).
+    std::uint64_t Position() const { return position_; }
+
+  private:
+    std::string path_;
+    FilePtr file_;
+    std::uint64_t position_ = 0;
+    std::uint64_t identity_[2] = {0, 0};  // device and file number where the system has them
+    std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace velmira
