@@ -89,6 +89,9 @@ int Follow(const std::string& path, LiveRun& run) {
         Note(error->Message());
         return kExitIo;
     }
+    // The header once the source is open, so that a source that cannot be read writes
+    // nothing; then at once, before any beacon.
+    if (!run.Flush()) return kExitIo;
     bool unreadable = false;
     for (;;) {
         const FileFollower::PollResult r =
@@ -110,10 +113,7 @@ int Follow(const std::string& path, LiveRun& run) {
 int Serve(const std::string& server, bool reconnect, LiveRun& run) {
     std::string host;
     std::uint16_t port = 0;
-    if (!ParseHostPort(server, host, port)) {
-        Note("not HOST:PORT: " + server);
-        return 2;
-    }
+    ParseHostPort(server, host, port);  // checked with the arguments
     ReconnectSchedule schedule;
     bool everConnected = false;
     std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
@@ -131,6 +131,7 @@ int Serve(const std::string& server, bool reconnect, LiveRun& run) {
             continue;
         }
         if (everConnected) Note("connected again to " + server);
+        if (!everConnected && !run.Flush()) return kExitIo;  // the header, as for --follow
         everConnected = true;
         schedule.Reset();
         run.Restart();
@@ -154,7 +155,6 @@ int Serve(const std::string& server, bool reconnect, LiveRun& run) {
 int RunLive(const LiveOptions& options, const std::string& decimalSeparator) {
     LiveRun run(decimalSeparator, options.server.has_value());
     if (options.recordPath && !run.StartRecording(*options.recordPath)) return kExitIo;
-    if (!run.Flush()) return kExitIo;  // the header at once, before any beacon
     if (options.followPath) return Follow(*options.followPath, run);
     return Serve(*options.server, options.reconnect, run);
 }

@@ -14,11 +14,11 @@ struct LiveOptions {
     std::optional<std::string> recordPath;  // --record-to FILE.kss
 };
 
-// Reads the live source of options, writing the CSV header and then one CSV line per beacon
-// to standard output, flushed as it is decoded, with notes (truncation, connection loss,
-// dropped frames) on standard error. Runs until interrupted; with --no-reconnect it ends
-// when the server closes the connection. decimalSeparator is the exports' separator.
-// Returns the exit status: 0 when the server closed under --no-reconnect, 1 when the
+// Reads the live source of options (whose server text ParseHostPort accepts), writing the CSV
+// header and then one CSV line per beacon to standard output, flushed as it is decoded, with notes
+// (truncation, connection loss, dropped frames) on standard error. Runs until interrupted; with
+// --no-reconnect it ends when the server closes the connection. decimalSeparator is the exports'
+// separator. Returns the exit status: 0 when the server closed under --no-reconnect, 1 when the
 // source cannot be opened or reached at first, or an output cannot be written.
 int RunLive(const LiveOptions& options, const std::string& decimalSeparator);
 

@@ -18,6 +18,7 @@
 #endif
 
 #include "core/KissBytes.h"
+#include "core/LoopbackServer.h"
 #include "core/Process.h"
 #include "core/Unprivileged.h"
 #include "state/FsPath.h"
@@ -51,8 +52,7 @@ class Cli : public ::testing::Test {
     void SetUp() override {
         dir = fs::temp_directory_path() /
               (std::string("velmira-cli-") +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-               UserTag());
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + UserTag());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -204,7 +204,8 @@ TEST_F(Cli, DefaultWritesCsvToStandardOutputInSortedOrder) {
 TEST_F(Cli, ReportAndSummary) {
     const fs::path log = Log("pass.kss", 3);
     const fs::path report = dir / "out.tlm";
-    const Result r = Run({"--summary", "--report", FromFsPath(report), "--record", "2", FromFsPath(log)});
+    const Result r =
+        Run({"--summary", "--report", FromFsPath(report), "--record", "2", FromFsPath(log)});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Frames: 6\nBeacons: 3\nTimestamp frames: 3\n"), std::string::npos)
         << r.out;
@@ -247,8 +248,9 @@ TEST_F(Cli, AMultiByteSeparatorGivesAPointInBothExports) {
     const fs::path log = Log("a.kss", 1);
     const fs::path csv = dir / "a.csv";
     const fs::path report = dir / "a.tlm";
-    const Result r = Run({"--csv", FromFsPath(csv), "--report", FromFsPath(report), FromFsPath(log)},
-                         {std::string("LC_ALL=") + locale});
+    const Result r =
+        Run({"--csv", FromFsPath(csv), "--report", FromFsPath(report), FromFsPath(log)},
+            {std::string("LC_ALL=") + locale});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(ReadAll(csv).find(";-3.5;"), std::string::npos) << ReadAll(csv);
     EXPECT_NE(ReadAll(report).find("MCU Temperature     : -3.5 C\r\n"), std::string::npos);
@@ -514,10 +516,61 @@ TEST_F(Cli, ReadOnlyTargetIsKept) {
     ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(ReadAll(target), "old");
     std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(dir)) left.push_back(FromFsPath(e.path().filename()));
+    for (const auto& e : fs::directory_iterator(dir))
+        left.push_back(FromFsPath(e.path().filename()));
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{".stderr", ".stdout", "Größe.csv", "a.kss"}));
 #endif
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// A KISS server on the loopback that sends a log in pieces and closes: with --no-reconnect
+// the tool ends with status 0, its lines are those of the same bytes read from a file, and
+// the recording reopens to the same lines.
+TEST_F(Cli, KissServerStreamsTheLinesOfTheFileAndRecordsThem) {
+    const fs::path log = Log("pass.kss", 12);
+    const std::string bytes = ReadAll(log);
+    LoopbackServer server;
+    std::thread sender([&] {
+        server.Accept();
+        for (std::size_t at = 0; at < bytes.size(); at += 37) {
+            const std::string piece = bytes.substr(at, 37);
+            server.Send(
+                std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
+        }
+        server.CloseClient();
+    });
+    const fs::path recording = dir / "rec.kss";
+    const Result live = Run({"--kiss-tcp", "127.0.0.1:" + std::to_string(server.Port()),
+                             "--no-reconnect", "--record-to", FromFsPath(recording)});
+    sender.join();
+    EXPECT_EQ(live.status, 0) << live.err;
+    const Result fromFile = Run({FromFsPath(log)});
+    EXPECT_EQ(live.out, fromFile.out);
+    EXPECT_EQ(Run({FromFsPath(recording)}).out, fromFile.out);
+}
+
+TEST_F(Cli, LiveSourcesThatCannotBeReadFailWithOneLine) {
+    LoopbackServer server;
+    const std::uint16_t port = server.Port();
+    server.StopListening();
+    struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"--kiss-tcp", "127.0.0.1:" + std::to_string(port)}, 1},
+        {{"--follow", FromFsPath(dir / "missing.kss")}, 1},
+        {{"--kiss-tcp", "no-port"}, 2},
+        {{"--follow", "a.kss", "b.kss"}, 2},
+        {{"--record-to", "x.kss", "a.kss"}, 2},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.status == 1 ? 1 : 2) << r.err;
+        EXPECT_TRUE(r.out.empty() || c.status == 1);
+    }
+}
+#endif

@@ -1,0 +1,313 @@
+// Live sources: a growing file, a KISS TCP server and the recording of what arrives, with
+// real files and real sockets.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/KissBytes.h"
+#include "core/LoopbackServer.h"
+#include "export/Exports.h"
+#include "live/FileFollower.h"
+#include "live/FrameRecorder.h"
+#include "live/LiveFramer.h"
+#include "live/Reconnect.h"
+#include "live/TcpStream.h"
+#include "loading/KissReader.h"
+
+namespace fs = std::filesystem;
+using namespace velmira;
+using namespace velmira::test;
+
+namespace {
+
+// A pass as a station logs it: timestamp frames and beacons, with other frames between.
+Bytes PassLog(int beacons, bool withTimestamps = true, const Bytes& junk = {}) {
+    Bytes log;
+    auto add = [&log](const Bytes& part) { log.insert(log.end(), part.begin(), part.end()); };
+    for (int i = 0; i < beacons; ++i) {
+        char time[32];
+        std::snprintf(time, sizeof time, "2024-03-05 10:%02d:%02d", i / 60 % 60, i % 60);
+        if (withTimestamps) add(Kiss(TimeFrame(time)));
+        Bytes payload(54);
+        for (std::size_t k = 0; k < payload.size(); ++k)
+            payload[k] = static_cast<std::uint8_t>(i * 7 + static_cast<int>(k));
+        payload[3] = 0xC0;  // escaped on the wire
+        add(Kiss(Beacon("CQ", "QX0ZZ", payload)));
+        if (i % 5 == 0) add(Kiss(B({0x00, 0x01, 0x02})));
+        add(junk);
+    }
+    return log;
+}
+
+std::string CsvOf(const TelemetryState& state) {
+    StringSink sink;
+    WriteCsv(state.records, DefaultFieldNames(), ".", sink);
+    return sink.text;
+}
+
+// The CSV of a log read as a file is.
+std::string CsvOfBytes(const Bytes& log) {
+    TelemetryState state;
+    KissDecoder decoder(state);
+    decoder.Feed(log);
+    decoder.Finish();
+    return CsvOf(state);
+}
+
+struct LiveState {
+    TelemetryState state;
+    ReadStats stats;
+    std::vector<std::string> notes;
+    LiveFramer framer;
+    explicit LiveState(bool stamp, LiveFramer::Clock clock = {})
+        : framer([this](std::span<const std::uint8_t> f) { ProcessFrame(state, f, stats); },
+                 {.stampArrivals = stamp,
+                  .clock = std::move(clock),
+                  .onNote = [this](const std::string& n) { notes.push_back(n); }}) {}
+};
+
+// Feeds bytes in pieces of 1 to 100 bytes.
+void FeedInPieces(LiveFramer& framer, const Bytes& bytes, std::mt19937& rng) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t n = std::min<std::size_t>(1 + rng() % 100, bytes.size() - at);
+        framer.Feed(std::span(bytes).subspan(at, n));
+        at += n;
+    }
+}
+
+fs::path TempDir(const char* name) {
+    const fs::path dir = fs::temp_directory_path() / (std::string("velmira-live-") + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void Append(const fs::path& p, std::span<const std::uint8_t> bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+TEST(LiveFramer, PiecesAndJunkGiveTheRecordsOfTheFile) {
+    const Bytes log = PassLog(200);
+    std::mt19937 rng(11);
+    LiveState live(true);
+    // Junk before the first FEND is ignored, as at the start of any stream.
+    FeedInPieces(live.framer, Cat({B({0x41, 0x42, 0xDB}), log}), rng);
+    EXPECT_EQ(CsvOf(live.state), CsvOfBytes(log));
+    EXPECT_TRUE(live.framer.HasOwnTimestamps());
+}
+
+TEST(LiveFramer, StampsArrivalsUntilTheStreamSendsItsOwnTimestamps) {
+    std::uint64_t now = 1709633730000;  // 2024-03-05 10:15:30 UTC
+    LiveState live(true, [&now] { return now; });
+    const Bytes beacon = Kiss(Beacon("CQ", "QX0ZZ", {}));
+    live.framer.Feed(beacon);
+    now += 61000;
+    live.framer.Feed(beacon);
+    live.framer.Feed(Kiss(BinaryTimeFrame(946684800000)));  // the stream's own: 2000-01-01
+    now += 1000;
+    live.framer.Feed(beacon);
+    ASSERT_EQ(live.state.records.RecordCount(), 3u);
+    EXPECT_EQ(live.state.records.RxTime(1), "2024-03-05 10:15:30");
+    EXPECT_EQ(live.state.records.RxTime(2), "2024-03-05 10:16:31");
+    EXPECT_EQ(live.state.records.RxTime(3), "2000-01-01 00:00:00");
+    // A made-up timestamp frame before each of the first two beacons, none after.
+    EXPECT_EQ(live.stats.frames, 6u);
+    EXPECT_EQ(live.stats.timestamps, 3u);
+}
+
+TEST(LiveFramer, FrameGrowingPastTheLimitIsDroppedAndTheStreamGoesOn) {
+    const Bytes before = Kiss(Beacon("CQ", "QX0ZZ", {}));
+    const Bytes after = Kiss(Beacon("CQ", "QX1ZZ", {}));
+    for (const std::size_t piece : {std::size_t{1000}, std::size_t{70000}}) {
+        LiveState live(false);
+        Bytes endless(LiveFramer::kFrameLimit + 10, 0x41);
+        endless.insert(endless.begin(), 0xC0);
+        const Bytes stream = Cat({before, endless, after});
+        for (std::size_t at = 0; at < stream.size(); at += piece)
+            live.framer.Feed(std::span(stream).subspan(at, std::min(piece, stream.size() - at)));
+        EXPECT_EQ(live.framer.DroppedFrames(), 1u) << piece;
+        EXPECT_EQ(live.notes.size(), 1u);
+        ASSERT_EQ(live.state.records.RecordCount(), 2u) << piece;
+        EXPECT_EQ(live.state.records.Record(2).Path(), "CQ     -> QX1ZZ ");
+    }
+    // A frame of just the limit is whole.
+    LiveState live(false);
+    Bytes big(LiveFramer::kFrameLimit - 1, 0x41);
+    live.framer.Feed(Cat({Kiss(big), before}));
+    EXPECT_EQ(live.framer.DroppedFrames(), 0u);
+    EXPECT_EQ(live.stats.frames, 2u);
+}
+
+TEST(FileFollower, ReadsWhatIsAppendedAndStartsOverOnTruncation) {
+    const fs::path dir = TempDir("follow");
+    const fs::path log = dir / "pass.kss";
+    Append(log, {});
+    Status error;
+    const auto follower = FileFollower::Open(log.string(), error);
+    ASSERT_TRUE(follower) << error->Message();
+    LiveState live(false);
+    std::vector<FileFollower::Change> changes;
+    auto poll = [&] {
+        return follower->Poll([&](std::span<const std::uint8_t> b) { live.framer.Feed(b); },
+                              [&](FileFollower::Change c) {
+                                  changes.push_back(c);
+                                  live.framer.Restart();
+                              });
+    };
+    // Grown in steps whose cuts fall inside frames: a frame still open waits for its FEND.
+    const Bytes whole = PassLog(30);
+    const std::size_t cuts[] = {0, 1, 50, 51, 400, 1000, whole.size()};
+    for (std::size_t i = 0; i + 1 < std::size(cuts); ++i) {
+        Append(log, std::span(whole).subspan(cuts[i], cuts[i + 1] - cuts[i]));
+        EXPECT_FALSE(poll().error);
+    }
+    EXPECT_EQ(CsvOf(live.state), CsvOfBytes(whole));
+    EXPECT_TRUE(changes.empty());
+
+    // A logger that starts its file again: the new content is read from its start.
+    const Bytes second = PassLog(3);
+    { std::ofstream truncate(log, std::ios::binary | std::ios::trunc); }
+    Append(log, second);
+    poll();
+    ASSERT_EQ(changes.size(), 1u);
+#ifndef _WIN32
+    // A file replaced by another under the same name (renamed over it).
+    const fs::path next = dir / "next.kss";
+    Append(next, whole);
+    fs::rename(next, log);
+    poll();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1], FileFollower::Change::Replaced);
+#endif
+    EXPECT_EQ(live.state.records.RecordCount(), 30u + 3u + (changes.size() == 2 ? 30u : 0u));
+    fs::remove_all(dir);
+}
+
+TEST(FrameRecorder, AppendsFramesThatReadBackTheSame) {
+    const fs::path dir = TempDir("record");
+    const fs::path file = dir / "rec.kss";
+    const Bytes earlier = Kiss(B({0x00, 0x7E}));
+    Append(file, earlier);  // an existing recording is appended to, never truncated
+    Status error;
+    auto recorder = FrameRecorder::Open(file.string(), error);
+    ASSERT_TRUE(recorder);
+    const Bytes log = PassLog(20);
+    LiveState live(true, [] { return std::uint64_t{1709633730000}; });
+    LiveFramer recording(
+        [&](std::span<const std::uint8_t> f) {
+            EXPECT_FALSE(recorder->Write(f));
+            ProcessFrame(live.state, f, live.stats);
+        },
+        {.stampArrivals = true,
+         .clock = [] { return std::uint64_t{1709633730000}; },
+         .onNote = {}});
+    recording.Feed(PassLog(2, false));  // no own timestamps yet: stamped
+    recording.Feed(log);
+    recorder.reset();
+    std::ifstream in(file, std::ios::binary);
+    const Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(written.size(), earlier.size());
+    EXPECT_TRUE(std::equal(earlier.begin(), earlier.end(), written.begin()));
+    EXPECT_EQ(CsvOfBytes(written), CsvOf(live.state));
+    EXPECT_EQ(live.state.records.RxTime(1), "2024-03-05 10:15:30");
+    Status bad;
+    EXPECT_FALSE(FrameRecorder::Open((dir / "missing" / "x.kss").string(), bad));
+    EXPECT_TRUE(bad);
+    fs::remove_all(dir);
+}
+
+TEST(Reconnect, WaitsTwoSecondsThenLongerUpToThirty) {
+    ReconnectSchedule s;
+    std::vector<int> waits;
+    for (int i = 0; i < 7; ++i) waits.push_back(s.NextWaitMs());
+    EXPECT_EQ(waits, (std::vector<int>{2000, 4000, 8000, 16000, 30000, 30000, 30000}));
+    s.Reset();
+    EXPECT_EQ(s.NextWaitMs(), 2000);
+}
+
+TEST(TcpStream, ParsesHostAndPort) {
+    struct {
+        const char* text;
+        bool ok;
+        const char* host;
+        unsigned port;
+    } cases[] = {
+        {"localhost:8001", true, "localhost", 8001},
+        {"[::1]:8100", true, "::1", 8100},
+        {"10.0.0.2:1", true, "10.0.0.2", 1},
+        {"localhost", false, "", 0},
+        {":8001", false, "", 0},
+        {"host:0", false, "", 0},
+        {"host:65536", false, "", 0},
+        {"host:80x", false, "", 0},
+    };
+    for (const auto& c : cases) {
+        std::string host;
+        std::uint16_t port = 0;
+        EXPECT_EQ(ParseHostPort(c.text, host, port), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(host, c.host);
+            EXPECT_EQ(port, c.port);
+        }
+    }
+}
+
+#ifndef _WIN32
+// A real server on the loopback: beacons in pieces with junk between, a closed connection
+// and a new one. Every frame that arrived whole is decoded as from a file.
+TEST(TcpStream, ServerInPiecesWithReconnectGivesTheRecordsOfTheFile) {
+    LoopbackServer server;
+    // Junk between the frames: empty frames, a frame of stray bytes and a lone FESC.
+    const Bytes first = PassLog(40, true, B({0xC0, 0xC0, 0x41, 0xDB, 0xC0}));
+    const Bytes second = PassLog(25, true, B({0xC0, 0x0A, 0x0D, 0xC0}));
+    std::thread sender([&] {
+        std::mt19937 rng(5);
+        for (const Bytes* part : {&first, &second}) {
+            server.Accept();
+            for (std::size_t at = 0; at < part->size();) {
+                const std::size_t n = std::min<std::size_t>(1 + rng() % 100, part->size() - at);
+                server.Send(std::span(*part).subspan(at, n));
+                at += n;
+            }
+            server.CloseClient();
+        }
+    });
+    LiveState live(true);
+    std::vector<std::uint8_t> buffer(4096);
+    for (int connection = 0; connection < 2; ++connection) {
+        Status error;
+        const auto stream = TcpStream::Connect("127.0.0.1", server.Port(), error);
+        ASSERT_TRUE(stream) << error->Message();
+        live.framer.Restart();
+        for (;;) {
+            const ByteStream::ReadResult r = stream->Read(buffer, 5000);
+            if (r.bytes > 0) live.framer.Feed(std::span(buffer).first(r.bytes));
+            if (r.closed) break;
+            ASSERT_TRUE(r.bytes > 0) << "nothing arrived in 5 s";
+        }
+    }
+    sender.join();
+    EXPECT_EQ(CsvOf(live.state), CsvOfBytes(Cat({first, second})));
+}
+
+TEST(TcpStream, RefusedConnectionSaysWhy) {
+    LoopbackServer server;
+    const std::uint16_t port = server.Port();
+    server.StopListening();
+    Status error;
+    EXPECT_FALSE(TcpStream::Connect("127.0.0.1", port, error));
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->Message().find("cannot connect"), std::string::npos) << error->Message();
+}
+#endif
