@@ -137,6 +137,15 @@ std::array<std::uint8_t, velmira::kBeaconLength> EncodeBeacon(const Housekeeping
     return frame;
 }
 
+std::array<std::uint8_t, 9> EncodeBinaryTimestamp(std::int64_t seconds) {
+    const auto ms = static_cast<std::uint64_t>(seconds) * 1000 +
+                    static_cast<std::uint64_t>(seconds * 37 % 1000);
+    std::array<std::uint8_t, 9> frame{};
+    frame[0] = 0x09;
+    for (std::size_t i = 0; i < 8; ++i) frame[8 - i] = static_cast<std::uint8_t>(ms >> (8 * i));
+    return frame;
+}
+
 std::array<std::uint8_t, kTimestampSize> EncodeTimestamp(std::int64_t seconds) {
     std::array<std::uint8_t, kTimestampSize> frame{};
     char text[kCivilTextSize];

@@ -20,6 +20,11 @@ std::array<std::uint8_t, velmira::kBeaconLength> EncodeBeacon(const Housekeeping
 // A timestamp frame: command byte 0 and "YYYY-MM-DD HH:MM:SS" of seconds since 1970.
 std::array<std::uint8_t, kTimestampSize> EncodeTimestamp(std::int64_t seconds);
 
+// gr-satellites' reception-time frame for the second seconds since 1970: command byte
+// 0x09, then the milliseconds as 8 bytes big-endian. The milliseconds within the second
+// follow from the second itself, so that the same options give the same file.
+std::array<std::uint8_t, 9> EncodeBinaryTimestamp(std::int64_t seconds);
+
 // The satellite's reply to a telecommand, addressed to the ground station: AX.25 and CSP
 // headers and payloadSize random bytes, into out. payloadSize must not be 54, the payload
 // of a beacon, so that a reply is never taken for one.

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "export/AtomicOutputFile.h"
-#include "state/CommandLine.h"
 #include "gen_kiss/CivilTime.h"
 #include "gen_kiss/Frames.h"
 #include "gen_kiss/KissWriter.h"
 #include "gen_kiss/Rng.h"
 #include "gen_kiss/Satellite.h"
+#include "state/CommandLine.h"
 
 namespace genkiss {
 namespace {
@@ -50,6 +50,9 @@ Options:
                           varies by up to a quarter of it
   --shared-fends          consecutive frames share one FEND (C0 f1 C0 f2 C0) instead
                           of each having its own pair (C0 f1 C0 C0 f2 C0)
+  --timestamps KIND       "text" (default) or "binary": gr-satellites' reception-time
+                          frames, command byte 0x09 and milliseconds since 1970 as
+                          8 bytes big-endian, each frame between its own FENDs
   -h, --help              show this text
 
 Exit status: 0 on success, 1 when the file cannot be written, 2 on bad options.
@@ -63,6 +66,7 @@ struct Options {
     std::int64_t passLength = 600;
     std::uint64_t sizeLimit = 0;  // bytes; 0 means the beacon count decides
     bool sharedFends = false;
+    bool binaryTimestamps = false;
     std::string output;
 };
 
@@ -143,6 +147,11 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
         } else if (name == "--pass-length") {
             o.passLength =
                 InRange<std::int64_t>(name, ParseNumber<std::int64_t>(name, value()), 1, 86400);
+        } else if (name == "--timestamps") {
+            const std::string_view kind = value();
+            if (kind != "text" && kind != "binary")
+                throw UsageError("--timestamps wants \"text\" or \"binary\"");
+            o.binaryTimestamps = kind == "binary";
         } else if (name == "--shared-fends" && !inlineValue) {
             o.sharedFends = true;
         } else {
@@ -182,7 +191,11 @@ Summary Generate(const Options& o) {
                                : summary.beacons >= static_cast<std::uint64_t>(o.beacons);
     };
     const auto writeTimestamp = [&](std::int64_t t) {
-        kiss.Write(EncodeTimestamp(t));
+        if (o.binaryTimestamps) {
+            kiss.Write(EncodeBinaryTimestamp(t));
+        } else {
+            kiss.Write(EncodeTimestamp(t));
+        }
         summary.lastTime = t;
     };
     const auto writeOther = [&] {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/Process.h"
+#include "loading/KissReader.h"
 
 namespace fs = std::filesystem;
 
@@ -98,3 +99,38 @@ TEST(GenKiss, TheDocumentedCommandsReproduceEverySample) {
 }
 
 }  // namespace
+
+// A log in gr-satellites' layout: before each beacon a 9-byte frame of 0x09 and the
+// milliseconds since 1970, each frame between its own FENDs. Read through the decoder, it
+// gives the reception times that the same log with text timestamps gives.
+TEST(GenKiss, BinaryTimestampsGiveTheReceptionTimesOfTextOnes) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("velmira-genkiss-" + velmira::test::UserTag());
+    fs::create_directories(dir);
+    const fs::path binary = dir / "binary.kss";
+    const fs::path text = dir / "text.kss";
+    ASSERT_EQ(RunGenKiss({"--beacons", "40", "--timestamps", "binary", "-o", binary.string()},
+                         dir / "err"),
+              0);
+    ASSERT_EQ(RunGenKiss({"--beacons", "40", "-o", text.string()}, dir / "err"), 0);
+    const std::string bytes = ReadAll(binary);
+    // The layout at the start: FEND, 0x09, the 8 time bytes, FEND, and the next frame's FEND.
+    ASSERT_GE(bytes.size(), 12u);
+    EXPECT_EQ(bytes.substr(0, 2), std::string("\xC0\x09", 2));
+    EXPECT_EQ(bytes.substr(10, 2), std::string("\xC0\xC0", 2));
+
+    velmira::TelemetryState fromBinary;
+    velmira::TelemetryState fromText;
+    ASSERT_FALSE(velmira::ReadKissFile(fromBinary, binary.string()));
+    ASSERT_FALSE(velmira::ReadKissFile(fromText, text.string()));
+    ASSERT_EQ(fromBinary.records.RecordCount(), 40u);
+    ASSERT_EQ(fromText.records.RecordCount(), 40u);
+    for (std::size_t k = 1; k <= 40; ++k) {
+        EXPECT_EQ(fromBinary.records.RxTime(k), fromText.records.RxTime(k)) << k;
+        EXPECT_EQ(fromBinary.records.Record(k).Values, fromText.records.Record(k).Values) << k;
+    }
+    // The time text keeps the milliseconds.
+    EXPECT_EQ(fromBinary.TimeText.size(), 23u);
+    EXPECT_EQ(fromBinary.TimeText.substr(0, 19), fromText.TimeText);
+    fs::remove_all(dir);
+}
