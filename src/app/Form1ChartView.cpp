@@ -76,8 +76,11 @@ void Form1::DrawChart(int index) {
     const int n = static_cast<int>(std::min<std::size_t>(records.RecordCount(), INT_MAX));
     chart.ScaleCategoriesFor(n);
 
-    std::vector<double> values(static_cast<std::size_t>(n));
-    for (std::size_t k = 1; k <= values.size(); ++k) values[k - 1] = records.Value(k, index);
+    // Reserved, not sized: a million rows would otherwise be zeroed and then written again.
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(n));
+    for (std::size_t k = 1; k <= static_cast<std::size_t>(n); ++k)
+        values.push_back(records.Value(k, index));
     // The labels are read from the store when drawn, until the store is reset: then they are
     // frozen, so that the chart keeps what it drew until the next draw.
     chartLabels_ = std::make_shared<ui::ChartLabels>(records, values.size());

@@ -42,6 +42,18 @@ std::unique_ptr<T[], FreeDeleter> AllocateLargeBlock(std::size_t count) {
         void* small = std::malloc(bytes == 0 ? 1 : bytes);
 #endif
         if (small == nullptr) throw std::bad_alloc();
+#ifdef __linux__
+        // Blocks this large come from their own mapping; faulting their pages in with one
+        // call spares a trap per page, as below, without rounding them up to a huge page.
+        constexpr std::size_t kPage = 4096;
+        constexpr std::size_t kWorthPopulating = std::size_t{64} << 10;
+        if (bytes >= kWorthPopulating) {
+            const auto from = (reinterpret_cast<std::uintptr_t>(small) + kPage - 1) / kPage * kPage;
+            const auto to = (reinterpret_cast<std::uintptr_t>(small) + bytes) / kPage * kPage;
+            constexpr int kPopulateWriteAdvice = 23;  // MADV_POPULATE_WRITE
+            if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWriteAdvice);
+        }
+#endif
         return std::unique_ptr<T[], FreeDeleter>(static_cast<T*>(small));
     }
     bytes = (bytes + kAlign - 1) / kAlign * kAlign;
