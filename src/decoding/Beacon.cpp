@@ -143,8 +143,8 @@ char* WriteBeaconValues(char* out, const std::uint8_t* beacon, std::string_view 
                                std::make_index_sequence<kFieldCount>{});
 }
 
-void DecodeBeacon(RecordStore& records, FrameRef beacon, std::string_view timeText) {
-    records.Append(beacon, timeText);
+void DecodeBeacon(RecordStore& records, FrameRef beacon, RxTimeRef rxTime) {
+    records.Append(beacon, rxTime);
 }
 
 char* WriteNumberText(char* out, double value, std::string_view decimalSeparator) {

@@ -14,8 +14,8 @@ namespace velmira {
 
 // Appends one record to records for the 75-byte beacon kept at beacon in the raw frame log
 // that records is bound to: its address path and 18 values are read from those bytes when
-// asked for, its reception time is the first 19 characters of timeText. Cannot fail.
-void DecodeBeacon(RecordStore& records, FrameRef beacon, std::string_view timeText);
+// asked for; its reception time is rxTime, which records made. Cannot fail.
+void DecodeBeacon(RecordStore& records, FrameRef beacon, RxTimeRef rxTime);
 
 // The number text of a value: at most 15 significant digits, no trailing zeros, no
 // grouping, "-" for negatives, and decimalSeparator in place of the point.

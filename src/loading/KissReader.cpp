@@ -47,14 +47,24 @@ std::int32_t HexToLong(std::string_view text) {
 void ProcessFrame(TelemetryState& state, std::span<const std::uint8_t> frame, ReadStats& stats) {
     const std::size_t n = frame.size();
     const bool isTimestamp = IsTimestampFrame(frame);
+    if (isTimestamp) AssignTimeText(state.TimeText, frame);
+    const FrameRef stored = state.rawLog.Append(frame, isTimestamp);
     if (isTimestamp) {
-        AssignTimeText(state.TimeText, frame);
+        // A text timestamp's time is its own bytes in the log; a binary one's is made here.
+        state.timeTextRef = IsBinaryTimestampFrame(frame)
+                                ? state.records.TimeInTable(state.TimeText)
+                                : state.records.TimeInLog(stored, n - 1);
         ++stats.timestamps;
     }
-    const FrameRef stored = state.rawLog.Append(frame, isTimestamp);
     ++stats.frames;
     if (n == kBeaconLength) {
-        DecodeBeacon(state.records, stored, state.TimeText);
+        const std::string_view rxTime =
+            std::string_view(state.TimeText).substr(0, TelemetryRecord::kRxTimeMax);
+        // TimeText may have been set by other means than a timestamp frame: then it is taken
+        // as it is, and its reference follows it.
+        if (state.records.TextOf(state.timeTextRef) != rxTime)
+            state.timeTextRef = state.records.TimeInTable(rxTime);
+        DecodeBeacon(state.records, stored, state.timeTextRef);
         ++stats.beacons;
     }
 }

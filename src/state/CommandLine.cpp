@@ -3,8 +3,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #endif
@@ -17,8 +17,8 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     if (LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
         std::vector<std::string> args;
         for (int i = 0; i < count; ++i) {
-            const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr,
-                                                nullptr);
+            const int n =
+                ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
             std::string arg(n > 0 ? static_cast<std::size_t>(n) : 1, '\0');
             ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
             arg.pop_back();  // the terminating NUL that n counts

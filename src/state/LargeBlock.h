@@ -51,7 +51,8 @@ std::unique_ptr<T[], FreeDeleter> AllocateLargeBlock(std::size_t count) {
             const auto from = (reinterpret_cast<std::uintptr_t>(small) + kPage - 1) / kPage * kPage;
             const auto to = (reinterpret_cast<std::uintptr_t>(small) + bytes) / kPage * kPage;
             constexpr int kPopulateWriteAdvice = 23;  // MADV_POPULATE_WRITE
-            if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWriteAdvice);
+            if (to > from)
+                ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWriteAdvice);
         }
 #endif
         return std::unique_ptr<T[], FreeDeleter>(static_cast<T*>(small));

@@ -60,7 +60,7 @@ class RawFrameIndex {
     static constexpr std::uint8_t kKindBits = 0x3;
     static constexpr std::uint8_t kStampBit = 0x4;  // marked timestamp frame (any kind)
     struct Mark {
-        RawFrameLog::Position at;        // start of the mark's first line
+        RawFrameLog::Position at;         // start of the mark's first line
         std::uint64_t beaconsBefore = 0;  // beacons among the lines before it
         FrameRef stamp;                   // timestamp frame in force before it
         bool hasStamp = false;

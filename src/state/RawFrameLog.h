@@ -63,6 +63,13 @@ class RawFrameLog {
 
     // The place of the frame at ref, without its length.
     static FramePlace PlaceOf(FrameRef ref) { return {ref.block_, ref.offset_}; }
+    // The block and the offset in it of the frame at ref, for stores that pack them tighter.
+    static std::uint32_t BlockOf(FrameRef ref) { return ref.block_; }
+    static std::uint32_t OffsetOf(FrameRef ref) { return ref.offset_; }
+    // The bytes at offset in block, as a store packed them from BlockOf and OffsetOf.
+    const std::uint8_t* BytesAt(std::uint32_t block, std::uint32_t offset) const {
+        return blocks_[block].bytes.get() + offset;
+    }
     // The bytes of the frame of length bytes at place.
     const std::uint8_t* FrameBytes(FramePlace place) const {
         return blocks_[place.block_].bytes.get() + place.offset_;

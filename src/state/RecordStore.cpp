@@ -1,5 +1,7 @@
 #include "state/TelemetryRecord.h"
 
+#include <algorithm>
+
 namespace velmira {
 
 namespace {
@@ -23,8 +25,9 @@ TelemetryRecord RecordStore::Record(std::size_t k) const {
     r.pathChars[8] = '>';
     r.pathChars[9] = ' ';
     for (std::size_t i = 0; i < 6; ++i) r.pathChars[10 + i] = AddressChar(frame[8 + i]);
-    r.rxTimeChars = b.rxTime;
-    r.rxTimeLength = b.rxTimeLength;
+    const std::string_view rxTime = TextOf(b.rxTime);
+    std::copy(rxTime.begin(), rxTime.end(), r.rxTimeChars.begin());
+    r.rxTimeLength = static_cast<std::uint8_t>(rxTime.size());
     FieldValues(frame, r.Values);
     return r;
 }

@@ -33,17 +33,29 @@ struct TelemetryRecord {
     std::string RxTime() const&& { return std::string(rxTimeChars.data(), rxTimeLength); }
 };
 
-// What the store keeps of a beacon: where its 75 bytes lie in the raw frame log and its
-// reception time. The values are read from the bytes when asked for; keeping them decoded
-// would take more than twice the memory of the frames themselves, and touching fresh memory
-// costs more than decoding.
+// Where a record's reception time lies: its text is at most the first 19 characters of the
+// time text in force when the beacon was read, which is nearly always the text of a
+// timestamp frame the raw frame log keeps. So a record points there instead of holding a
+// copy; texts the log does not hold as they are (binary timestamps, a time text set by
+// hand) are kept once in the store's own table.
+struct RxTimeRef {
+    enum Kind : std::uint8_t { kNone, kInLog, kInTable };
+    std::uint32_t offset = 0;  // kInLog: in the block; kInTable: the table entry
+    std::uint16_t block = 0;
+    std::uint8_t length = 0;  // 0..19
+    Kind kind = kNone;
+};
+
+// What the store keeps of a beacon: where its 75 bytes lie in the raw frame log and where
+// its reception time lies. The values are read from the bytes when asked for; keeping them
+// decoded would take more than twice the memory of the frames themselves, and touching
+// fresh memory costs more than decoding.
 struct StoredBeacon {
     FramePlace frame;  // kBeaconLength bytes, KISS command byte first
-    std::array<char, TelemetryRecord::kRxTimeMax> rxTime{};
-    std::uint8_t rxTimeLength = 0;
+    RxTimeRef rxTime;
 };
 // Millions are kept: every byte here is megabytes of a large log's load.
-static_assert(sizeof(StoredBeacon) == 28);
+static_assert(sizeof(StoredBeacon) == 16);
 
 // The record store. Record numbers seen by users run from 1 to RecordCount();
 // the store grows with the data and has no fixed limit. Its records are frames of one raw
@@ -68,26 +80,53 @@ class RecordStore {
     // field.
     double Value(std::size_t k, int field) const;
     // Reception time of record k.
-    std::string_view RxTime(std::size_t k) const {
-        const StoredBeacon& b = beacons_[k - 1];
-        return {b.rxTime.data(), b.rxTimeLength};
+    std::string_view RxTime(std::size_t k) const { return TextOf(beacons_[k - 1].rxTime); }
+
+    // The reception time of the beacons after a timestamp frame whose time text is its own
+    // bytes after the command byte (textLength of them), kept at frame in the bound log.
+    RxTimeRef TimeInLog(FrameRef frame, std::size_t textLength) {
+        const std::size_t length = textLength < kRxTimeMax ? textLength : kRxTimeMax;
+        const std::uint32_t block = RawFrameLog::BlockOf(frame);
+        if (length == 0) return {};
+        if (block > 0xFFFF) {
+            // Beyond 256 GiB of frames: a copy, as for texts the log does not hold.
+            const auto* text = log_->BytesAt(block, RawFrameLog::OffsetOf(frame) + 1);
+            return TimeInTable({reinterpret_cast<const char*>(text), length});
+        }
+        return {RawFrameLog::OffsetOf(frame) + 1, static_cast<std::uint16_t>(block),
+                static_cast<std::uint8_t>(length), RxTimeRef::kInLog};
+    }
+    // The reception time of the first 19 characters of text, copied into the store's table.
+    RxTimeRef TimeInTable(std::string_view text) {
+        const std::size_t length = text.size() < kRxTimeMax ? text.size() : kRxTimeMax;
+        if (length == 0) return {};
+        std::array<char, kRxTimeMax>& entry = times_.EmplaceBack();
+        std::memcpy(entry.data(), text.data(), length);
+        return {static_cast<std::uint32_t>(times_.Size() - 1), 0, static_cast<std::uint8_t>(length),
+                RxTimeRef::kInTable};
+    }
+    // The text of a reception time this store made.
+    std::string_view TextOf(const RxTimeRef& t) const {
+        switch (t.kind) {
+            case RxTimeRef::kInLog:
+                return {reinterpret_cast<const char*>(log_->BytesAt(t.block, t.offset)), t.length};
+            case RxTimeRef::kInTable:
+                return {times_[t.offset].data(), t.length};
+            case RxTimeRef::kNone:
+                break;
+        }
+        return {};
     }
 
     // Appends a record for the 75-byte beacon at frame in the bound log, received at the
-    // first 19 characters of timeText.
-    void Append(FrameRef frame, std::string_view timeText) {
+    // time rxTime (made by this store).
+    void Append(FrameRef frame, RxTimeRef rxTime) {
         StoredBeacon& b = beacons_.EmplaceBack();
         b.frame = RawFrameLog::PlaceOf(frame);
-        if (timeText.size() >= b.rxTime.size()) {
-            // The usual "YYYY-MM-DD HH:MM:SS" or longer: a copy of a size known here.
-            std::memcpy(b.rxTime.data(), timeText.data(), b.rxTime.size());
-            b.rxTimeLength = static_cast<std::uint8_t>(b.rxTime.size());
-        } else {
-            if (!timeText.empty()) std::memcpy(b.rxTime.data(), timeText.data(), timeText.size());
-            b.rxTimeLength = static_cast<std::uint8_t>(timeText.size());
-        }
+        b.rxTime = rxTime;
     }
-    // Sets the count to 0; the memory is kept for the next load.
+    // Sets the count to 0; the memory is kept for the next load. The table of reception
+    // times is kept whole: the time in force carries over to the next load.
     void Reset() { beacons_.Clear(); }
 
     // The kBeaconLength bytes of record k's beacon (KISS command byte first), where the
@@ -97,8 +136,11 @@ class RecordStore {
     }
 
   private:
+    static constexpr std::size_t kRxTimeMax = TelemetryRecord::kRxTimeMax;
+
     const RawFrameLog* log_ = nullptr;
     ChunkedVector<StoredBeacon, 14> beacons_;
+    ChunkedVector<std::array<char, kRxTimeMax>, 10> times_;
 };
 
 }  // namespace velmira

@@ -9,6 +9,7 @@ namespace velmira {
 TelemetryState::TelemetryState(TelemetryState&& other) noexcept
     : CurrentFile(std::move(other.CurrentFile)),
       TimeText(std::move(other.TimeText)),
+      timeTextRef(other.timeTextRef),
       rawLog(std::move(other.rawLog)),
       records(std::move(other.records)),
       SelectedField(other.SelectedField),
@@ -21,6 +22,7 @@ TelemetryState::TelemetryState(TelemetryState&& other) noexcept
 TelemetryState& TelemetryState::operator=(TelemetryState&& other) noexcept {
     CurrentFile = std::move(other.CurrentFile);
     TimeText = std::move(other.TimeText);
+    timeTextRef = other.timeTextRef;
     rawLog = std::move(other.rawLog);
     records = std::move(other.records);
     records.Rebind(rawLog);

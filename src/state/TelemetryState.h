@@ -29,6 +29,9 @@ struct TelemetryState {
     std::string CurrentFile;
     // Text of the latest timestamp frame without its command byte; never reset.
     std::string TimeText;
+    // Where the records' reception time of TimeText lies, once a timestamp frame set it; a
+    // TimeText set otherwise is taken as it is.
+    RxTimeRef timeTextRef;
     // The frame byte table after the frames logged so far. Brought up to date when asked
     // for, by replaying the frames logged since, so that reading costs nothing per frame.
     // Returned writable, so a caller may put older bytes in place before the next frames.

@@ -280,6 +280,11 @@ TEST(BinaryTimestamp, MixesWithTextTimestamps) {
     EXPECT_EQ(state.records.Record(2).RxTime(), "2024-03-05 10:16:00");
     EXPECT_EQ(state.records.Record(3).RxTime(), "2024-03-05 10:16:30");
     EXPECT_EQ(state.TimeText, "2024-03-05 10:16:30.000");
+    // A new load keeps the time in force, binary or not, for beacons before their own.
+    state.records.Reset();
+    LogLines(Kiss(Beacon("CQ", "QX0ZZ", {})), 0, &state);
+    ASSERT_EQ(state.records.RecordCount(), 1u);
+    EXPECT_EQ(state.records.Record(1).RxTime(), "2024-03-05 10:16:30");
 }
 
 TEST(Timestamp, SetsTimeTextAndCarriesToBeaconsAndLines) {
