@@ -39,11 +39,11 @@ struct TelemetryRecord {
 // copy; texts the log does not hold as they are (binary timestamps, a time text set by
 // hand) are kept once in the store's own table.
 struct RxTimeRef {
-    enum Kind : std::uint8_t { kNone, kInLog, kInTable };
-    std::uint32_t offset = 0;  // kInLog: in the block; kInTable: the table entry
+    enum Kind : std::uint8_t { None, InLog, InTable };
+    std::uint32_t offset = 0;  // InLog: in the block; InTable: the table entry
     std::uint16_t block = 0;
     std::uint8_t length = 0;  // 0..19
-    Kind kind = kNone;
+    Kind kind = None;
 };
 
 // What the store keeps of a beacon: where its 75 bytes lie in the raw frame log and where
@@ -94,7 +94,7 @@ class RecordStore {
             return TimeInTable({reinterpret_cast<const char*>(text), length});
         }
         return {RawFrameLog::OffsetOf(frame) + 1, static_cast<std::uint16_t>(block),
-                static_cast<std::uint8_t>(length), RxTimeRef::kInLog};
+                static_cast<std::uint8_t>(length), RxTimeRef::InLog};
     }
     // The reception time of the first 19 characters of text, copied into the store's table.
     RxTimeRef TimeInTable(std::string_view text) {
@@ -103,16 +103,16 @@ class RecordStore {
         std::array<char, kRxTimeMax>& entry = times_.EmplaceBack();
         std::memcpy(entry.data(), text.data(), length);
         return {static_cast<std::uint32_t>(times_.Size() - 1), 0, static_cast<std::uint8_t>(length),
-                RxTimeRef::kInTable};
+                RxTimeRef::InTable};
     }
     // The text of a reception time this store made.
     std::string_view TextOf(const RxTimeRef& t) const {
         switch (t.kind) {
-            case RxTimeRef::kInLog:
+            case RxTimeRef::InLog:
                 return {reinterpret_cast<const char*>(log_->BytesAt(t.block, t.offset)), t.length};
-            case RxTimeRef::kInTable:
+            case RxTimeRef::InTable:
                 return {times_[t.offset].data(), t.length};
-            case RxTimeRef::kNone:
+            case RxTimeRef::None:
                 break;
         }
         return {};
