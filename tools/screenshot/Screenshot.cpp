@@ -3,12 +3,12 @@
 // folder, for looking at them without a display.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QCheckBox>
 #include <QScrollBar>
 #include <QTest>
 
