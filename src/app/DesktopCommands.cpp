@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
+#include "app/ChartImage.h"
 #include "app/DesktopSettings.h"
 #include "app/LocaleText.h"
 #include "app/chart/TrendChart.h"
@@ -100,6 +102,10 @@ void DesktopCommands::AddFileMenuEntries() {
     rawFrames_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(rawFrames_, &QAction::triggered, this, [this] { ShowRawFrames(); });
     c.MnuFile->insertAction(c.MenuFileExit, rawFrames_);
+
+    saveChart_ = new QAction(QStringLiteral("Save Chart As..."), c.MnuFile);
+    connect(saveChart_, &QAction::triggered, this, [this] { SaveChartAs(); });
+    c.MnuFile->insertAction(c.MenuFileExit, saveChart_);
     c.MnuFile->insertSeparator(c.MenuFileExit);
 }
 
@@ -117,6 +123,18 @@ void DesktopCommands::ShowRawFrames() {
     rawFramesWindow_->show();
     rawFramesWindow_->raise();
     rawFramesWindow_->activateWindow();
+}
+
+void DesktopCommands::SaveChartAs() {
+    const std::optional<QString> path = form_.Dialogs().GetSaveFileName(
+        &form_, QStringLiteral("Save Chart As"),
+        {QStringLiteral("PNG image (*.png)"), QStringLiteral("SVG drawing (*.svg)")});
+    if (!path) return;
+    if (const Status failed = ui::SaveChartImage(*form_.Controls().MSChart1, *path)) {
+        form_.ReportExportFailure(failed->Message());
+        return;
+    }
+    form_.Controls().Text4->setText(*path + QStringLiteral(" has been written"));
 }
 
 void DesktopCommands::FillRecentMenu(const std::vector<QStringList>& selections) {

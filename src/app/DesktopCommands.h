@@ -2,7 +2,7 @@
 
 // The main window's desktop conveniences, kept apart from the window's own commands: the
 // keyboard shortcuts, record stepping by keyboard, the "Recent Selections" menu, the
-// re-reading of the last selection and the "Raw Frames" window. Everything here is added to the window from outside;
+// re-reading of the last selection, the "Raw Frames" window and "Save Chart As". Everything here is added to the window from outside;
 // unused, it leaves the window as it was.
 
 #include <QObject>
@@ -32,10 +32,15 @@ class DesktopCommands : public QObject {
     QMenu* RecentMenu() const { return recentMenu_; }
     QAction* ReadAgainAction() const { return readAgain_; }
     QAction* RawFramesAction() const { return rawFrames_; }
+    QAction* SaveChartAction() const { return saveChart_; }
     // Shows the "Raw Frames" window, creating it at first, and brings it to the front.
     void ShowRawFrames();
     // The "Raw Frames" window once it has been opened, else nullptr.
     RawFramesWindow* RawFrames() const { return rawFramesWindow_; }
+    // "Save Chart As...": asks for a file and writes the chart alone to it, as SVG when the
+    // name ends in ".svg", else as PNG. Reports in the status line; a failed write also in an
+    // error box, as the exports do. A cancel does nothing.
+    void SaveChartAs();
 
   protected:
     // Steps through the records on Left/Right, PgUp/PgDn, Home/End pressed anywhere in the
@@ -56,6 +61,7 @@ class DesktopCommands : public QObject {
     QMenu* recentMenu_ = nullptr;
     QAction* readAgain_ = nullptr;
     QAction* rawFrames_ = nullptr;
+    QAction* saveChart_ = nullptr;
     RawFramesWindow* rawFramesWindow_ = nullptr;  // owned by the main window (Qt parent)
 };
 

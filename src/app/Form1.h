@@ -107,6 +107,8 @@ class Form1 : public QMainWindow {
     const TelemetryState& State() const { return state_; }
     // The paths of the last selection, in reading order.
     const std::vector<std::string>& List3() const { return list3_; }
+    // The dialogs the window's commands ask through (fakes in the tests).
+    ui::UserDialogs& Dialogs() const { return *dialogs_; }
     // The Info window while it is open, else nullptr.
     Info* InfoWindow() const;
     // True while the Open command reads files.

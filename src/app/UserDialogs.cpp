@@ -39,6 +39,34 @@ std::optional<QStringList> QtUserDialogs::GetOpenFileNames(QWidget* parent,
     return chosen;
 }
 
+std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const QString& caption,
+                                            const QStringList& filters) {
+    auto dialog = std::make_unique<QFileDialog>(parent, caption);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters(filters);
+    // The extension of the filter in use (its first pattern's) is added to a bare name, so
+    // that the file's format, which its name decides, is the one the user picked.
+    const auto suffixOf = [](const QString& filter) {
+        const qsizetype star = filter.indexOf(QStringLiteral("*."));
+        return star < 0 ? QString() : filter.mid(star + 2).section(u')', 0, 0).section(u' ', 0, 0);
+    };
+    if (!filters.isEmpty()) dialog->setDefaultSuffix(suffixOf(filters.front()));
+    QFileDialog* d = dialog.get();
+    QObject::connect(d, &QFileDialog::filterSelected, d,
+                     [d, suffixOf](const QString& filter) { d->setDefaultSuffix(suffixOf(filter)); });
+    return dialog;
+}
+
+std::optional<QString> QtUserDialogs::GetSaveFileName(QWidget* parent, const QString& caption,
+                                                      const QStringList& filters) {
+    const std::unique_ptr<QFileDialog> dialog = MakeSaveDialog(parent, caption, filters);
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog->selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.front();
+}
+
 void QtUserDialogs::ShowMessage(QWidget* parent, const QString& title, const QString& text,
                                 Icon icon) {
     QMessageBox::Icon boxIcon = QMessageBox::NoIcon;

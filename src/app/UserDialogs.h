@@ -27,6 +27,13 @@ class UserDialogs {
     virtual std::optional<QStringList> GetOpenFileNames(QWidget* parent,
                                                         const QStringList& filters) = 0;
 
+    // Shows the file-save dialog over parent with the caption and the name filters
+    // ("Caption (*.ext)" each, the first one active); a name typed without an extension gets
+    // the active filter's, and an existing file is replaced only when the user agrees.
+    // Returns the chosen full path, or nullopt when the user cancels.
+    virtual std::optional<QString> GetSaveFileName(QWidget* parent, const QString& caption,
+                                                   const QStringList& filters) = 0;
+
     // Shows a modal message box over parent with an OK button alone and waits until it
     // is closed.
     virtual void ShowMessage(QWidget* parent, const QString& title, const QString& text,
@@ -39,11 +46,19 @@ class UserDialogs {
 // hide names without a dot.
 std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent, const QStringList& filters);
 
+// Takes the caption and the name filters, "Caption (*.ext)" each, the first one active;
+// returns the file-save dialog that QtUserDialogs shows, which gives a bare name the
+// extension of the filter in use.
+std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const QString& caption,
+                                            const QStringList& filters);
+
 // The real dialogs: QFileDialog and QMessageBox.
 class QtUserDialogs final : public UserDialogs {
   public:
     std::optional<QStringList> GetOpenFileNames(QWidget* parent,
                                                 const QStringList& filters) override;
+    std::optional<QString> GetSaveFileName(QWidget* parent, const QString& caption,
+                                           const QStringList& filters) override;
     void ShowMessage(QWidget* parent, const QString& title, const QString& text,
                      Icon icon) override;
 };

@@ -130,6 +130,18 @@ std::optional<QStringList> FakeDialogs::GetOpenFileNames(QWidget*, const QString
     return paths;
 }
 
+std::optional<QString> FakeDialogs::GetSaveFileName(QWidget*, const QString&,
+                                                    const QStringList& filters) {
+    ++saveCalls;
+    lastSaveFilters = filters;
+    if (saveAnswers.empty()) return std::nullopt;
+    const bool cancel = !saveAnswers.front().has_value();
+    QString path = cancel ? QString() : *saveAnswers.front();
+    saveAnswers.pop_front();
+    if (cancel) return std::nullopt;
+    return path;
+}
+
 void FakeDialogs::ShowMessage(QWidget*, const QString& title, const QString& text, Icon icon) {
     messages.push_back({title, text, icon});
 }

@@ -68,9 +68,16 @@ class FakeDialogs final : public ui::UserDialogs {
     int openCalls = 0;
     QStringList lastFilters;
     std::vector<Message> messages;
+    // Answers to the file-save dialog in order: a path, or nullopt for a cancel. An empty
+    // queue answers with a cancel.
+    std::deque<std::optional<QString>> saveAnswers;
+    int saveCalls = 0;
+    QStringList lastSaveFilters;
 
     std::optional<QStringList> GetOpenFileNames(QWidget* parent,
                                                 const QStringList& filters) override;
+    std::optional<QString> GetSaveFileName(QWidget* parent, const QString& caption,
+                                           const QStringList& filters) override;
     void ShowMessage(QWidget* parent, const QString& title, const QString& text,
                      Icon icon) override;
 };

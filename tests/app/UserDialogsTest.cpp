@@ -1,5 +1,5 @@
-// The real file-open dialog as the Open command configures it: captions and what each
-// filter lists.
+// The real file dialogs as the commands configure them: the open dialog's captions and what each
+// filter lists, the save dialog's extension for a bare name.
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -59,6 +59,30 @@ TEST(OpenDialog, KeepsTheCaptionsAndAllFilesListsNamesWithoutADot) {
             return Lists(*dialog, "pass1.kss") == c.kss && Lists(*dialog, "notes.txt") == c.txt &&
                    Lists(*dialog, "README") == c.readme;
         }));
+    }
+}
+
+TEST(SaveDialog, ABareNameGetsTheExtensionOfTheFilterInUse) {
+    const QStringList filters{"PNG image (*.png)", "SVG drawing (*.svg)"};
+    const std::unique_ptr<QFileDialog> dialog =
+        ui::MakeSaveDialog(nullptr, QStringLiteral("Save Chart As"), filters);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->windowTitle(), "Save Chart As");
+    EXPECT_EQ(dialog->nameFilters(), filters);
+    EXPECT_EQ(dialog->defaultSuffix(), "png");
+    const struct {
+        const char* filter;
+        const char* suffix;
+    } cases[] = {
+        {"SVG drawing (*.svg)", "svg"},
+        {"PNG image (*.png)", "png"},
+        {"Pictures (*.jpeg *.jpg)", "jpeg"},
+        {"All Files (*)", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        emit dialog->filterSelected(QLatin1String(c.filter));
+        EXPECT_EQ(dialog->defaultSuffix(), QLatin1String(c.suffix));
     }
 }
 

@@ -1,0 +1,117 @@
+// "File" -> "Save Chart As...": the chart alone written as PNG or SVG through the save dialog,
+// and failures reported as the exports report theirs.
+
+#include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+
+#include "app/AppFixtures.h"
+#include "app/ChartImage.h"
+#include "app/DesktopCommands.h"
+#include "app/chart/TrendChart.h"
+
+namespace velmira::test {
+namespace {
+
+class ChartImageTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        OpenThroughDialog({WriteLog("pass1.kss", CountingBeacons(60))});
+    }
+
+    TrendChart& Chart() const { return *ui().MSChart1; }
+
+    // Answers the save dialog with path (nullopt: a cancel) and runs the menu entry.
+    void SaveThroughDialog(const std::optional<QString>& path) {
+        dialogs->saveAnswers.push_back(path);
+        form->findChild<DesktopCommands*>()->SaveChartAction()->trigger();
+    }
+
+    static QImage Argb(const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); }
+};
+
+TEST_F(ChartImageTest, TheEntryStandsInTheFileMenuBeforeExit) {
+    const QList<QAction*> entries = ui().MnuFile->actions();
+    const QAction* save = form->findChild<DesktopCommands*>()->SaveChartAction();
+    const qsizetype at = entries.indexOf(save);
+    ASSERT_GE(at, 0);
+    EXPECT_LT(at, entries.indexOf(ui().MenuFileExit));
+    EXPECT_EQ(entries.back(), ui().MenuFileExit);
+}
+
+TEST_F(ChartImageTest, PngHoldsTheChartAsOnScreen) {
+    Chart().SetView(11, 20);  // a zoomed chart is saved as it is shown
+    const QString path = dir.filePath("chart.png");
+    SaveThroughDialog(path);
+
+    EXPECT_EQ(dialogs->saveCalls, 1);
+    EXPECT_EQ(dialogs->lastSaveFilters.filter("*.png").size(), 1);
+    EXPECT_EQ(dialogs->lastSaveFilters.filter("*.svg").size(), 1);
+    EXPECT_TRUE(dialogs->messages.empty());
+    EXPECT_EQ(ui().Text4->text(), path + " has been written");
+    QImage saved;
+    ASSERT_TRUE(saved.load(path, "PNG"));
+    EXPECT_EQ(saved.size(), Chart().size());
+    EXPECT_EQ(Argb(saved), Argb(Chart().grab().toImage()));
+}
+
+TEST_F(ChartImageTest, SvgIsADrawingOfTheChartsSize) {
+    // The extension decides, in any letter case.
+    for (const char* name : {"chart.svg", "CHART.SVG"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QLatin1String(name));
+        SaveThroughDialog(path);
+        const std::string svg = ReadBytes(path);
+        EXPECT_NE(svg.find("<svg"), std::string::npos);
+        EXPECT_NE(svg.find("viewBox=\"0 0 " + std::to_string(Chart().width()) + " " +
+                           std::to_string(Chart().height()) + "\""),
+                  std::string::npos);
+        // Drawn, not a picture of pixels: the axis texts are text in the drawing.
+        EXPECT_NE(svg.find("<text"), std::string::npos);
+        EXPECT_EQ(svg.find("<image"), std::string::npos);
+        EXPECT_EQ(ui::ChartImageFormatFor(path), ui::ChartImageFormat::Svg);
+    }
+    EXPECT_EQ(ui::ChartImageFormatFor("chart.svg.png"), ui::ChartImageFormat::Png);
+}
+
+TEST_F(ChartImageTest, CancelWritesNothingAndSaysNothing) {
+    const QString before = ui().Text4->text();
+    SaveThroughDialog(std::nullopt);
+    EXPECT_EQ(dialogs->saveCalls, 1);
+    EXPECT_TRUE(dialogs->messages.empty());
+    EXPECT_EQ(ui().Text4->text(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.png", "*.svg"}, QDir::Files), QStringList());
+}
+
+TEST_F(ChartImageTest, AnUnwritablePathIsReportedAsTheExportsReportIt) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("taken.png"));
+    const struct {
+        const char* name;
+        const char* what;
+    } cases[] = {
+        {"missing/chart.png", "a folder that does not exist"},
+        {"missing/chart.svg", "a folder that does not exist, SVG"},
+        {"taken.png", "a folder in the file's place"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs->messages.clear();
+        const QString path = dir.filePath(QLatin1String(c.name));
+        SaveThroughDialog(path);
+        ASSERT_EQ(dialogs->messages.size(), 1u);
+        const FakeDialogs::Message& m = dialogs->messages[0];
+        EXPECT_EQ(m.title, Form1::kProgramTitle);
+        EXPECT_EQ(m.icon, ui::UserDialogs::Icon::Critical);
+        EXPECT_TRUE(m.text.startsWith(path + ": ")) << m.text.toStdString();
+        EXPECT_EQ(ui().Text4->text(), m.text);
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath("taken.png")).isDir());
+    // Nothing half-written is left beside the log.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"pass1.kss"});
+}
+
+}  // namespace
+}  // namespace velmira::test
