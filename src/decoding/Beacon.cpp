@@ -14,10 +14,15 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The two digits of v < 100, from the table.
+inline const char* DigitPair(std::uint32_t v) {
+    return kDigitPairs + std::size_t{v} * 2;
+}
+
 // Writes v < 10000 at out as exactly four digits, leading zeros included.
 inline void WriteFourDigits(char* out, std::uint32_t v) {
-    std::memcpy(out, kDigitPairs + (v / 100) * 2, 2);
-    std::memcpy(out + 2, kDigitPairs + (v % 100) * 2, 2);
+    std::memcpy(out, DigitPair(v / 100), 2);
+    std::memcpy(out + 2, DigitPair(v % 100), 2);
 }
 
 // Writes v < 10000 at out without leading zeros; returns the end.
@@ -27,12 +32,12 @@ inline char* WriteUpToFourDigits(char* out, std::uint32_t v) {
         return out + 1;
     }
     if (v < 100) {
-        std::memcpy(out, kDigitPairs + v * 2, 2);
+        std::memcpy(out, DigitPair(v), 2);
         return out + 2;
     }
     if (v < 1000) {
         *out = static_cast<char>('0' + v / 100);
-        std::memcpy(out + 1, kDigitPairs + (v % 100) * 2, 2);
+        std::memcpy(out + 1, DigitPair(v % 100), 2);
         return out + 3;
     }
     WriteFourDigits(out, v);
