@@ -1,6 +1,8 @@
 #include "app/UserDialogs.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace velmira::ui {
@@ -37,6 +39,36 @@ std::optional<QStringList> QtUserDialogs::GetOpenFileNames(QWidget* parent,
     QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     return chosen;
+}
+
+std::optional<QString> QtUserDialogs::GetOpenFileName(QWidget* parent, const QStringList& filters) {
+    const std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(parent, filters);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog->selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.front();
+}
+
+std::optional<QString> QtUserDialogs::GetSaveFileName(QWidget* parent, const QStringList& filters,
+                                                      const QString& defaultSuffix) {
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.front();
+}
+
+std::optional<QString> QtUserDialogs::GetText(QWidget* parent, const QString& title,
+                                              const QString& label, const QString& initial) {
+    bool ok = false;
+    QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
+    if (!ok) return std::nullopt;
+    return text;
 }
 
 void QtUserDialogs::ShowMessage(QWidget* parent, const QString& title, const QString& text,
