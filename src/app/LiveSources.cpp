@@ -111,10 +111,12 @@ void LiveSources::Follow(const QString& path) {
         UpdateActions();
         return;
     }
-    // Opened before the Open read, so that bytes appended during that read are not lost:
-    // the follower's first bytes, as many as the read took, are then skipped.
+    // Opened and read to its end before the Open read, so that a truncation after that read
+    // is seen by the next poll; what the Open read takes beyond it is then skipped.
     ::velmira::Status failed;
     std::unique_ptr<FileFollower> follower = FileFollower::Open(path.toStdString(), failed);
+    std::uint64_t seen = 0;
+    if (follower) follower->Poll([&seen](std::span<const std::uint8_t> b) { seen += b.size(); });
     ReadStats read;
     starting_ = true;
     const ::velmira::Status readFailed = form_.ReadFileAsNewDataSet(path, &read);
@@ -126,7 +128,7 @@ void LiveSources::Follow(const QString& path) {
         return;
     }
     follower_ = std::move(follower);
-    skipBytes_ = read.bytes;
+    skipBytes_ = read.bytes > seen ? read.bytes - seen : 0;
     MakeFramer(false);
     // The Open read ended between frames: what is appended next may begin without a FEND of
     // its own when the writer shares one FEND between two frames.
