@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -166,7 +167,8 @@ inline std::uint64_t FendOrFescMask64(const std::uint8_t* base) {
     const __m128i fesc = _mm_set1_epi8(static_cast<char>(kFesc));
     std::uint64_t mask = 0;
     for (int i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * i));
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + std::ptrdiff_t{16} * i));
         const auto bits = static_cast<std::uint32_t>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, fend), _mm_cmpeq_epi8(v, fesc))));
         mask |= std::uint64_t{bits} << (16 * i);
