@@ -203,6 +203,11 @@ void LiveSources::MenuConnect() {
 
 void LiveSources::Connect(const QString& host, std::uint16_t port) {
     Stop();
+    // Between two files of a load, frames from the server would land amid the selection.
+    if (form_.IsLoading()) {
+        UpdateActions();
+        return;
+    }
     host_ = host;
     port_ = port;
     schedule_.Reset();

@@ -50,10 +50,11 @@ class LiveSources : public QObject {
 
     // Reads the file at path as a new data set, as Open does, then what is appended to it,
     // until Stop. Stops a running source first. A file that cannot be read is reported in
-    // the status line and not followed.
+    // the status line and not followed. Does nothing while a load is running.
     void Follow(const QString& path);
     // Connects to host:port and decodes what the server sends, connecting again after a
-    // loss, until Stop. Stops a running source first; the records decoded so far stay.
+    // loss, until Stop. Stops a running source first; the records decoded so far stay. Does
+    // nothing while a load is running.
     void Connect(const QString& host, std::uint16_t port);
     // Appends every frame that arrives from now on to the log at path (made when missing),
     // preceded by the current reception time when there is one. Needs a running source;
