@@ -23,6 +23,7 @@
 #include "core/KissBytes.h"
 #include "decoding/Beacon.h"
 #include "export/Exports.h"
+#include "live/LiveFramer.h"
 #include "loading/KissReader.h"
 #include "state/ByteSink.h"
 
@@ -147,6 +148,21 @@ TEST_F(LiveSourcesTest, AGrowingFileIsDecodedAsOpenWouldAndTheViewFollowsOnlyThe
     EXPECT_TRUE(QTest::qWaitFor([&] { return ui().MSChart1->RowCount() == 6; }, kWaitMs));
 }
 
+TEST_F(LiveSourcesTest, AWriterThatSharesFendsBetweenFramesLosesNoFrameAtTheFirstAppend) {
+    const std::vector<Bytes> frames = FramesOf(CountingBeacons(2));
+    // C0 t1 C0 b1 C0, then t2 C0 b2 C0: the append begins inside the stream's next frame.
+    const Bytes before =
+        Cat({B({0xC0}), Escape(frames[0]), B({0xC0}), Escape(frames[1]), B({0xC0})});
+    const Bytes after = Cat({Escape(frames[2]), B({0xC0}), Escape(frames[3]), B({0xC0})});
+    const QString path = dir.filePath("shared.kss");
+    WriteBytes(path, before);
+    FollowThroughDialog(path);
+    ASSERT_EQ(Records(), 1u);
+    AppendBytes(path, after);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Records() == 2; }, kWaitMs));
+    EXPECT_EQ(CsvOf(form->State()), CsvOfFile(path));
+}
+
 TEST_F(LiveSourcesTest, ATruncatedFileIsReadAgainFromItsStartIntoTheSameDataSet) {
     const QString path = WriteLog("cut.kss", CountingBeacons(3));
     FollowThroughDialog(path);
@@ -235,6 +251,21 @@ TEST_F(LiveSourcesTest, AServerSendingInPiecesIsDecodedAsItsBytesReadFromAFile) 
     Live().ConnectAction()->trigger();  // cancelled: no answer queued
     EXPECT_EQ(dialogs->lastTextInitial, name);
     EXPECT_FALSE(Live().IsConnecting());
+}
+
+TEST_F(LiveSourcesTest, AFrameTooLongForAStreamIsDroppedAndSaidSo) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket* peer = ConnectThroughDialog(server);
+    ASSERT_NE(peer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Status().startsWith("Connected"); }, kWaitMs));
+    const Bytes junk(LiveFramer::kFrameLimit + 100, 0x55);
+    const Bytes beacon = KissStream(FramesOf(CountingBeacons(1)));
+    const Bytes stream = Cat({B({0xC0}), junk, beacon});
+    peer->write(reinterpret_cast<const char*>(stream.data()), static_cast<qint64>(stream.size()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Records() == 1; }, kWaitMs));
+    EXPECT_TRUE(Status().contains("dropped")) << Status().toStdString();
+    EXPECT_EQ(form->State().records.RxTime(1), "2019-12-18 10:00:01");
 }
 
 TEST_F(LiveSourcesTest, TheServerOfferedIsTheLastOneElseConfIniElseDirewolfsPort) {
