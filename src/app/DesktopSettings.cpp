@@ -13,18 +13,18 @@ constexpr const char* kSettingsFile = "/velmira-decoder.ini";
 constexpr const char* kRecentArray = "recentSelections";
 constexpr const char* kPathsKey = "paths";
 
-QString SettingsPath() {
+}  // namespace
+
+QString SettingsFilePath() {
     return UserConfigFolder() + QLatin1String(kSettingsFile);
 }
-
-}  // namespace
 
 QString UserConfigFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 }
 
 std::vector<QStringList> LoadRecentSelections() {
-    QSettings settings(SettingsPath(), QSettings::IniFormat);
+    QSettings settings(SettingsFilePath(), QSettings::IniFormat);
     std::vector<QStringList> selections;
     const int count = settings.beginReadArray(QLatin1String(kRecentArray));
     for (int i = 0; i < count && i < kMaxRecentSelections; ++i) {
@@ -44,7 +44,7 @@ std::vector<QStringList> RememberSelection(const QStringList& selection) {
     if (selections.size() > static_cast<std::size_t>(kMaxRecentSelections))
         selections.resize(static_cast<std::size_t>(kMaxRecentSelections));
 
-    QSettings settings(SettingsPath(), QSettings::IniFormat);
+    QSettings settings(SettingsFilePath(), QSettings::IniFormat);
     settings.remove(QLatin1String(kRecentArray));
     settings.beginWriteArray(QLatin1String(kRecentArray), static_cast<int>(selections.size()));
     for (std::size_t i = 0; i < selections.size(); ++i) {

@@ -27,4 +27,7 @@ std::vector<QStringList> LoadRecentSelections();
 // the list as stored (newest first).
 std::vector<QStringList> RememberSelection(const QStringList& selection);
 
+// The settings file in UserConfigFolder() where the window keeps what it remembers.
+QString SettingsFilePath();
+
 }  // namespace velmira::ui

@@ -21,6 +21,7 @@
 #include "app/DesktopCommands.h"
 #include "app/DesktopSettings.h"
 #include "app/Info.h"
+#include "app/LiveSources.h"
 #include "app/LocaleText.h"
 #include "app/UserDialogs.h"
 #include "app/chart/TrendChart.h"
@@ -54,6 +55,7 @@ Form1::Form1(std::unique_ptr<ui::UserDialogs> dialogs, ProgramPlace place, QWidg
     StartUp();
     CenterOnScreen();
     desktop_ = new DesktopCommands(*this);
+    live_ = new LiveSources(*this);
 }
 
 Form1::~Form1() {

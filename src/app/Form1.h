@@ -27,6 +27,8 @@ namespace velmira {
 
 class DesktopCommands;
 class Info;
+class LiveSources;
+struct ReadStats;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -96,6 +98,24 @@ class Form1 : public QMainWindow {
     // started are also reported in a message box.
     void Command1_Click();
 
+    // --- Live sources (LiveSources.cpp drives these) ---
+
+    // Reads the file at path as the Open command reads a selection of one: a new data set,
+    // the path in List3, CurrentFile and the status line, the view refreshed. Adds the read's
+    // counts to stats when given. Returns the read's failure (shown in the status line), or
+    // an error when a load is running.
+    Status ReadFileAsNewDataSet(const QString& path, ReadStats* stats = nullptr);
+    // Brings the counter, the scroll range and the record view up to frames decoded into
+    // State() since the last refresh, without a reset. The view moves to the newest record
+    // only when it showed the last one (or none); otherwise it stays on its record.
+    void ShowLiveRecords();
+    // Redraws the chart of SelectedField over all records and tells LogRead's listeners
+    // that the frame log has grown.
+    void RedrawLiveChart();
+    // The live commands of the File menu.
+    LiveSources* Live() const { return live_; }
+    const ProgramPlace& Place() const { return place_; }
+
     // --- Access for the snapshot, the tests and main() ---
 
     const Form1Controls& Controls() const { return ui_; }
@@ -120,8 +140,8 @@ class Form1 : public QMainWindow {
   signals:
     // A selection is about to be read: List3 holds its paths in reading order.
     void ReadingSelection();
-    // A log file of a selection has been read, whole or up to a failure: the raw frame log
-    // and the records have grown.
+    // A log file of a selection has been read, whole or up to a failure, or frames of a live
+    // source have been decoded: the raw frame log and the records have grown.
     void LogRead();
 
   protected:
@@ -138,8 +158,9 @@ class Form1 : public QMainWindow {
     void CenterOnScreen();
     // Clears the data set: captions and store anew, value boxes emptied.
     void ResetDataSet();
-    // Reads every path of List3 in order, refreshing after each; stops at a failure.
-    void ReadList3();
+    // Reads every path of List3 in order, refreshing after each; stops at a failure, which
+    // it returns. Adds the reads' counts to stats when given.
+    Status ReadList3(ReadStats* stats = nullptr);
     void RefreshAfterFile();
     void SetValueBoxColour(int i, std::uint32_t bbggrr);
     // The option captions as single-byte texts, for the exports.
@@ -167,6 +188,7 @@ class Form1 : public QMainWindow {
     bool loading_ = false;
     bool exiting_ = false;  // Exit or the close box: a running load stops before its next file
     DesktopCommands* desktop_ = nullptr;  // owned by this window (Qt parent)
+    LiveSources* live_ = nullptr;         // owned by this window (Qt parent)
 };
 
 }  // namespace velmira

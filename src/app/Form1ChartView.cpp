@@ -88,6 +88,11 @@ void Form1::DrawChart(int index) {
                     [labels = chartLabels_](int r) -> QString { return labels->Get(r); });
 }
 
+void Form1::RedrawLiveChart() {
+    DrawChart(state_.SelectedField);
+    emit LogRead();
+}
+
 void Form1::Check1_Click() {
     DrawChart(state_.SelectedField);
 }

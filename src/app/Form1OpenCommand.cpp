@@ -97,7 +97,14 @@ void Form1::ReadSelectionAgain() {
     ReadList3();
 }
 
-void Form1::ReadList3() {
+Status Form1::ReadFileAsNewDataSet(const QString& path, ReadStats* stats) {
+    if (loading_) return Error{path.toStdString(), "cannot read", "another load is running"};
+    ResetDataSet();
+    list3_ = {QFileInfo(path).absoluteFilePath().toStdString()};
+    return ReadList3(stats);
+}
+
+Status Form1::ReadList3(ReadStats* stats) {
     const LoadingScope scope(loading_, ui_.MenuFileOpen);
     emit ReadingSelection();
     const std::size_t count = list3_.size();
@@ -106,20 +113,21 @@ void Form1::ReadList3() {
         ui_.Text4->setText(QString::fromStdString(state_.CurrentFile));
         // Shows the path, and lets the user look at the records read so far.
         QCoreApplication::processEvents();
-        if (exiting_) return;
+        if (exiting_) return {};
         Status failed;
         {
             const WaitCursor wait;
-            failed = ReadKissFile(state_, state_.CurrentFile);
+            failed = ReadKissFile(state_, state_.CurrentFile, stats);
         }
         emit LogRead();
         if (failed) {
             // The load stops here; the files before this one stay loaded and shown.
             ui_.Text4->setText(QString::fromStdString(failed->Message()));
-            return;
+            return failed;
         }
         RefreshAfterFile();
     }
+    return {};
 }
 
 void Form1::RefreshAfterFile() {

@@ -106,4 +106,19 @@ void Form1::HScroll1_Change() {
     ShowRecord();
 }
 
+void Form1::ShowLiveRecords() {
+    QScrollBar* bar = ui_.HScroll1;
+    // The bar still spans the records of the last refresh: at its end (or disabled, with
+    // none) the user is watching the newest record and goes on doing so.
+    const bool onNewest = !bar->isEnabled() || bar->value() == bar->maximum();
+    const std::size_t count = state_.records.RecordCount();
+    if (count == 0) return;
+    if (onNewest) {
+        const QSignalBlocker quiet(bar);
+        bar->setMaximum(static_cast<int>(std::min<std::size_t>(count, INT_MAX)));
+        bar->setValue(bar->maximum());
+    }
+    HScroll1_Change();
+}
+
 }  // namespace velmira

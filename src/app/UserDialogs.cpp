@@ -1,6 +1,8 @@
 #include "app/UserDialogs.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace velmira::ui {
@@ -39,6 +41,15 @@ std::optional<QStringList> QtUserDialogs::GetOpenFileNames(QWidget* parent,
     return chosen;
 }
 
+std::optional<QString> QtUserDialogs::GetOpenFileName(QWidget* parent, const QStringList& filters) {
+    const std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(parent, filters);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog->selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.front();
+}
+
 std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const QString& caption,
                                             const QStringList& filters) {
     auto dialog = std::make_unique<QFileDialog>(parent, caption);
@@ -65,6 +76,14 @@ std::optional<QString> QtUserDialogs::GetSaveFileName(QWidget* parent, const QSt
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     return chosen.front();
+}
+
+std::optional<QString> QtUserDialogs::GetText(QWidget* parent, const QString& title,
+                                              const QString& label, const QString& initial) {
+    bool ok = false;
+    QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
+    if (!ok) return std::nullopt;
+    return text;
 }
 
 void QtUserDialogs::ShowMessage(QWidget* parent, const QString& title, const QString& text,

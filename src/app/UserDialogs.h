@@ -34,6 +34,15 @@ class UserDialogs {
     virtual std::optional<QString> GetSaveFileName(QWidget* parent, const QString& caption,
                                                    const QStringList& filters) = 0;
 
+    // Shows the file-open dialog as GetOpenFileNames does, for one existing file. Returns
+    // its full path, or nullopt when the user cancels.
+    virtual std::optional<QString> GetOpenFileName(QWidget* parent, const QStringList& filters) = 0;
+
+    // Asks for one line of text under label in a modal dialog titled title, starting from
+    // initial. Returns the text as entered, or nullopt when the user cancels.
+    virtual std::optional<QString> GetText(QWidget* parent, const QString& title,
+                                           const QString& label, const QString& initial) = 0;
+
     // Shows a modal message box over parent with an OK button alone and waits until it
     // is closed.
     virtual void ShowMessage(QWidget* parent, const QString& title, const QString& text,
@@ -59,6 +68,9 @@ class QtUserDialogs final : public UserDialogs {
                                                 const QStringList& filters) override;
     std::optional<QString> GetSaveFileName(QWidget* parent, const QString& caption,
                                            const QStringList& filters) override;
+    std::optional<QString> GetOpenFileName(QWidget* parent, const QStringList& filters) override;
+    std::optional<QString> GetText(QWidget* parent, const QString& title, const QString& label,
+                                   const QString& initial) override;
     void ShowMessage(QWidget* parent, const QString& title, const QString& text,
                      Icon icon) override;
 };

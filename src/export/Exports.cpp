@@ -171,8 +171,8 @@ void WriteReportTail(ByteSink& sink) {
     sink.Write(kCrLf);
 }
 
-std::string ImagePathFromSettings(std::string_view text, std::string defaultPath) {
-    std::string imagePath = std::move(defaultPath);
+std::string SettingFromText(std::string_view text, std::string_view key, std::string defaultValue) {
+    std::string value = std::move(defaultValue);
     while (!text.empty()) {
         // A line ends at LF, CR LF or a lone CR.
         const std::size_t eol = text.find_first_of("\r\n");
@@ -186,17 +186,26 @@ std::string ImagePathFromSettings(std::string_view text, std::string defaultPath
         if (line.empty() || line.front() == '#') continue;
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        if (EqualsIgnoringCase(TrimBlanks(line.substr(0, eq)), "IMAGE_PATH"))
-            imagePath = std::string(TrimBlanks(line.substr(eq + 1)));
+        if (EqualsIgnoringCase(TrimBlanks(line.substr(0, eq)), key))
+            value = std::string(TrimBlanks(line.substr(eq + 1)));
     }
-    return imagePath;
+    return value;
+}
+
+std::string ImagePathFromSettings(std::string_view text, std::string defaultPath) {
+    return SettingFromText(text, "IMAGE_PATH", std::move(defaultPath));
+}
+
+std::string LoadSetting(const std::string& confPath, std::string_view key,
+                        std::string defaultValue) {
+    std::ifstream in(ToFsPath(confPath), std::ios::binary);
+    if (!in) return defaultValue;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return SettingFromText(text, key, std::move(defaultValue));
 }
 
 std::string LoadImagePath(const std::string& confPath, std::string defaultPath) {
-    std::ifstream in(ToFsPath(confPath), std::ios::binary);
-    if (!in) return defaultPath;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return ImagePathFromSettings(text, std::move(defaultPath));
+    return LoadSetting(confPath, "IMAGE_PATH", std::move(defaultPath));
 }
 
 }  // namespace velmira

@@ -87,6 +87,15 @@ void WriteReportTail(ByteSink& sink);
 // defaultPath when there is none. Empty lines and lines starting with "#" are skipped.
 std::string ImagePathFromSettings(std::string_view settingsText, std::string defaultPath);
 
+// The value of the last line "key=value" of the settings text, matched as IMAGE_PATH is
+// above; defaultValue when there is none.
+std::string SettingFromText(std::string_view settingsText, std::string_view key,
+                            std::string defaultValue);
+// The same read from the settings file at confPath; a missing or unreadable file gives
+// defaultValue.
+std::string LoadSetting(const std::string& confPath, std::string_view key,
+                        std::string defaultValue);
+
 // Reads the settings file at confPath; a missing or unreadable file gives defaultPath.
 std::string LoadImagePath(const std::string& confPath, std::string defaultPath);
 

@@ -142,6 +142,33 @@ std::optional<QString> FakeDialogs::GetSaveFileName(QWidget*, const QString&,
     return path;
 }
 
+std::optional<QString> FakeDialogs::GetOpenFileName(QWidget* parent, const QStringList& filters) {
+    const std::optional<QStringList> paths = GetOpenFileNames(parent, filters);
+    if (!paths || paths->isEmpty()) return std::nullopt;
+    return paths->front();
+}
+
+namespace {
+
+std::optional<QString> TakeAnswer(std::deque<std::optional<QString>>& queue) {
+    if (queue.empty()) return std::nullopt;
+    // Copied out of the optional before popping: GCC takes the optional's copy for a read
+    // of an uninitialised value.
+    const bool cancel = !queue.front().has_value();
+    QString answer = cancel ? QString() : *queue.front();
+    queue.pop_front();
+    if (cancel) return std::nullopt;
+    return answer;
+}
+
+}  // namespace
+
+std::optional<QString> FakeDialogs::GetText(QWidget*, const QString&, const QString&,
+                                            const QString& initial) {
+    lastTextInitial = initial;
+    return TakeAnswer(textAnswers);
+}
+
 void FakeDialogs::ShowMessage(QWidget*, const QString& title, const QString& text, Icon icon) {
     messages.push_back({title, text, icon});
 }

@@ -74,10 +74,18 @@ class FakeDialogs final : public ui::UserDialogs {
     int saveCalls = 0;
     QStringList lastSaveFilters;
 
+    // Answers to the text dialog in order; an empty queue cancels.
+    std::deque<std::optional<QString>> textAnswers;
+    QString lastTextInitial;  // what the text dialog last started from
+
     std::optional<QStringList> GetOpenFileNames(QWidget* parent,
                                                 const QStringList& filters) override;
     std::optional<QString> GetSaveFileName(QWidget* parent, const QString& caption,
                                            const QStringList& filters) override;
+    // Takes the first path of the next open answer.
+    std::optional<QString> GetOpenFileName(QWidget* parent, const QStringList& filters) override;
+    std::optional<QString> GetText(QWidget* parent, const QString& title, const QString& label,
+                                   const QString& initial) override;
     void ShowMessage(QWidget* parent, const QString& title, const QString& text,
                      Icon icon) override;
 };

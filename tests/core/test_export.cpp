@@ -272,4 +272,14 @@ TEST(Settings, ImagePath) {
     EXPECT_EQ(LoadImagePath("/nonexistent/conf.ini", "DEFAULT/"), "DEFAULT/");
 }
 
+TEST(Settings, OtherKeysAreReadAsImagePathIs) {
+    const std::string text =
+        "IMAGE_PATH=/snaps/\r\nkiss_server = station:8001 \nKISS_SERVER_X=no:1\n";
+    EXPECT_EQ(SettingFromText(text, "KISS_SERVER", "localhost:8001"), "station:8001");
+    EXPECT_EQ(SettingFromText(text, "IMAGE_PATH", ""), "/snaps/");
+    EXPECT_EQ(SettingFromText("IMAGE_PATH=/a/\n", "KISS_SERVER", "localhost:8001"),
+              "localhost:8001");
+    EXPECT_EQ(LoadSetting("/nonexistent/conf.ini", "KISS_SERVER", "d:1"), "d:1");
+}
+
 }  // namespace
