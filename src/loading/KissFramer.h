@@ -69,6 +69,31 @@ class KissFramer {
     // Hands on each escape-free frame that begins at p and ends in [p, end); returns where
     // the first frame that is not such begins.
     const std::uint8_t* HandWholeFrames(const std::uint8_t* p, const std::uint8_t* end);
+    // Hands on the frames whose closing FENDs mask marks among the 64 bytes from base (bit
+    // i: base[i] is FEND or FESC); p is where the frame in progress begins and moves past
+    // each frame handed on. False at an escape: p then begins the frame that has it.
+    bool HandMaskedFrames(std::uint64_t mask, const std::uint8_t* base, const std::uint8_t*& p) {
+        while (mask != 0) {
+            const std::uint8_t* const hit = base + __builtin_ctzll(mask);
+            mask &= mask - 1;
+            if (*hit != kFend) return false;
+            if (hit != p) onFrame_(std::span<const std::uint8_t>(p, hit));
+            p = hit + 1;
+        }
+        return true;
+    }
+    // The same for the last bytes, fewer than 64, scanned from base; returns where the
+    // first frame that is not escape-free and whole begins.
+    const std::uint8_t* HandLastFrames(const std::uint8_t* p, const std::uint8_t* base,
+                                       const std::uint8_t* end) {
+        for (;;) {
+            const std::uint8_t* const hit = FindFendOrFesc(base, end);
+            if (hit == end || *hit != kFend) return p;
+            if (hit != p) onFrame_(std::span<const std::uint8_t>(p, hit));
+            p = hit + 1;
+            base = p;
+        }
+    }
 #ifdef VELMIRA_AVX2_SCAN
     // The same with AVX2 masks; only where the processor has AVX2.
     __attribute__((target("avx2"))) const std::uint8_t* HandWholeFramesAvx2(
@@ -202,24 +227,10 @@ const std::uint8_t* KissFramer<OnFrame>::HandWholeFramesAvx2(const std::uint8_t*
                                                              const std::uint8_t* end) {
     // As HandWholeFrames, with the mask of 64 bytes from two loads instead of four.
     const std::uint8_t* base = p;
-    while (end - base >= 64) {
-        std::uint64_t mask = FendOrFescMask64Avx2(base);
-        while (mask != 0) {
-            const std::uint8_t* const hit = base + __builtin_ctzll(mask);
-            mask &= mask - 1;
-            if (*hit != kFend) return p;
-            if (hit != p) onFrame_(std::span<const std::uint8_t>(p, hit));
-            p = hit + 1;
-        }
-        base += 64;
+    for (; end - base >= 64; base += 64) {
+        if (!HandMaskedFrames(FendOrFescMask64Avx2(base), base, p)) return p;
     }
-    for (;;) {
-        const std::uint8_t* const hit = FindFendOrFesc(base, end);
-        if (hit == end || *hit != kFend) return p;
-        if (hit != p) onFrame_(std::span<const std::uint8_t>(p, hit));
-        p = hit + 1;
-        base = p;
-    }
+    return HandLastFrames(p, base, end);
 }
 #endif
 
@@ -234,25 +245,12 @@ const std::uint8_t* KissFramer<OnFrame>::HandWholeFrames(const std::uint8_t* p,
     // bit scan. base never lies past p's frame start plus what has been scanned.
     const std::uint8_t* base = p;
 #ifdef VELMIRA_SSE2_SCAN
-    while (end - base >= 64) {
-        std::uint64_t mask = FendOrFescMask64(base);
-        while (mask != 0) {
-            const std::uint8_t* const hit = base + __builtin_ctzll(mask);
-            mask &= mask - 1;
-            if (*hit != kFend) return p;  // an escape: the general path takes this frame
-            if (hit != p) onFrame_(std::span<const std::uint8_t>(p, hit));
-            p = hit + 1;
-        }
-        base += 64;
+    for (; end - base >= 64; base += 64) {
+        // At an escape the general path takes the frame.
+        if (!HandMaskedFrames(FendOrFescMask64(base), base, p)) return p;
     }
 #endif
-    for (;;) {
-        const std::uint8_t* const hit = FindFendOrFesc(base, end);
-        if (hit == end || *hit != kFend) return p;
-        if (hit != p) onFrame_(std::span<const std::uint8_t>(p, hit));
-        p = hit + 1;
-        base = p;
-    }
+    return HandLastFrames(p, base, end);
 }
 
 template <typename OnFrame>

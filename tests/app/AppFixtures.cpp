@@ -130,24 +130,6 @@ std::optional<QStringList> FakeDialogs::GetOpenFileNames(QWidget*, const QString
     return paths;
 }
 
-std::optional<QString> FakeDialogs::GetSaveFileName(QWidget*, const QString&,
-                                                    const QStringList& filters) {
-    ++saveCalls;
-    lastSaveFilters = filters;
-    if (saveAnswers.empty()) return std::nullopt;
-    const bool cancel = !saveAnswers.front().has_value();
-    QString path = cancel ? QString() : *saveAnswers.front();
-    saveAnswers.pop_front();
-    if (cancel) return std::nullopt;
-    return path;
-}
-
-std::optional<QString> FakeDialogs::GetOpenFileName(QWidget* parent, const QStringList& filters) {
-    const std::optional<QStringList> paths = GetOpenFileNames(parent, filters);
-    if (!paths || paths->isEmpty()) return std::nullopt;
-    return paths->front();
-}
-
 namespace {
 
 std::optional<QString> TakeAnswer(std::deque<std::optional<QString>>& queue) {
@@ -162,6 +144,19 @@ std::optional<QString> TakeAnswer(std::deque<std::optional<QString>>& queue) {
 }
 
 }  // namespace
+
+std::optional<QString> FakeDialogs::GetSaveFileName(QWidget*, const QString&,
+                                                    const QStringList& filters) {
+    ++saveCalls;
+    lastSaveFilters = filters;
+    return TakeAnswer(saveAnswers);
+}
+
+std::optional<QString> FakeDialogs::GetOpenFileName(QWidget* parent, const QStringList& filters) {
+    const std::optional<QStringList> paths = GetOpenFileNames(parent, filters);
+    if (!paths || paths->isEmpty()) return std::nullopt;
+    return paths->front();
+}
 
 std::optional<QString> FakeDialogs::GetText(QWidget*, const QString&, const QString&,
                                             const QString& initial) {
