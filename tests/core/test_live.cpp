@@ -154,7 +154,7 @@ TEST(FileFollower, ReadsWhatIsAppendedAndStartsOverOnTruncation) {
     const fs::path log = dir / "pass.kss";
     Append(log, {});
     Status error;
-    const auto follower = FileFollower::Open(log.string(), error);
+    auto follower = FileFollower::Open(log.string(), error);
     ASSERT_TRUE(follower) << error->Message();
     LiveState live(false);
     std::vector<FileFollower::Change> changes;
@@ -191,7 +191,9 @@ TEST(FileFollower, ReadsWhatIsAppendedAndStartsOverOnTruncation) {
     EXPECT_EQ(changes[1], FileFollower::Change::Replaced);
 #endif
     EXPECT_EQ(live.state.records.RecordCount(), 30u + 3u + (changes.size() == 2 ? 30u : 0u));
-    fs::remove_all(dir);
+    follower.reset();  // Windows removes no file that is still open
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 TEST(FrameRecorder, AppendsFramesThatReadBackTheSame) {
@@ -215,8 +217,11 @@ TEST(FrameRecorder, AppendsFramesThatReadBackTheSame) {
     recording.Feed(PassLog(2, false));  // no own timestamps yet: stamped
     recording.Feed(log);
     recorder.reset();
-    std::ifstream in(file, std::ios::binary);
-    const Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes written;
+    {
+        std::ifstream in(file, std::ios::binary);
+        written.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     ASSERT_GE(written.size(), earlier.size());
     EXPECT_TRUE(std::equal(earlier.begin(), earlier.end(), written.begin()));
     EXPECT_EQ(CsvOfBytes(written), CsvOf(live.state));
@@ -224,7 +229,8 @@ TEST(FrameRecorder, AppendsFramesThatReadBackTheSame) {
     Status bad;
     EXPECT_FALSE(FrameRecorder::Open((dir / "missing" / "x.kss").string(), bad));
     EXPECT_TRUE(bad);
-    fs::remove_all(dir);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 TEST(Reconnect, WaitsTwoSecondsThenLongerUpToThirty) {
