@@ -60,7 +60,7 @@ void CsvWriter::WriteRecord(std::string_view rxTime,
     // Room for the longest line, so that nothing below needs a check.
     MakeRoom(rxTime.size() + kFieldCount * (maxValue_ + 1) + 3);
     char* out = buffer_.get() + used_;
-    std::memcpy(out, rxTime.data(), rxTime.size());
+    if (!rxTime.empty()) std::memcpy(out, rxTime.data(), rxTime.size());
     out += rxTime.size();
     *out++ = ';';
     for (const double v : values) {
@@ -79,7 +79,7 @@ void CsvWriter::WriteBeacon(std::string_view rxTime, const std::uint8_t* beacon)
     if (rxTime.size() == TelemetryRecord::kRxTimeMax) {
         // The usual "YYYY-MM-DD HH:MM:SS": a copy of a size known here, without a call.
         std::memcpy(out, rxTime.data(), TelemetryRecord::kRxTimeMax);
-    } else {
+    } else if (!rxTime.empty()) {
         std::memcpy(out, rxTime.data(), rxTime.size());
     }
     out += rxTime.size();

@@ -115,7 +115,7 @@ class RecordStore {
             case RxTimeRef::None:
                 break;
         }
-        return {};
+        return std::string_view("", 0);  // not null: callers may copy from it
     }
 
     // Appends a record for the 75-byte beacon at frame in the bound log, received at the
