@@ -115,7 +115,9 @@ class RecordStore {
             case RxTimeRef::None:
                 break;
         }
-        return std::string_view("", 0);  // not null: callers may copy from it
+        // An empty text that still points somewhere: callers may copy from it.
+        static constexpr std::string_view kNoTime = "";
+        return kNoTime;
     }
 
     // Appends a record for the 75-byte beacon at frame in the bound log, received at the
