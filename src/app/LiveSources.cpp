@@ -111,12 +111,11 @@ void LiveSources::Follow(const QString& path) {
         UpdateActions();
         return;
     }
-    // Opened and read to its end before the Open read, so that a truncation after that read
-    // is seen by the next poll; what the Open read takes beyond it is then skipped.
+    // Opened before the Open read, so that a file replaced during that read is seen by the
+    // next poll; the bytes the Open read took count as read, and a truncation after it
+    // shows as a file shorter than they are.
     ::velmira::Status failed;
     std::unique_ptr<FileFollower> follower = FileFollower::Open(path.toStdString(), failed);
-    std::uint64_t seen = 0;
-    if (follower) follower->Poll([&seen](std::span<const std::uint8_t> b) { seen += b.size(); });
     ReadStats read;
     starting_ = true;
     const ::velmira::Status readFailed = form_.ReadFileAsNewDataSet(path, &read);
@@ -128,7 +127,7 @@ void LiveSources::Follow(const QString& path) {
         return;
     }
     follower_ = std::move(follower);
-    skipBytes_ = read.bytes > seen ? read.bytes - seen : 0;
+    follower_->MarkRead(read.bytes);
     MakeFramer(false);
     // The Open read ended between frames: what is appended next may begin without a FEND of
     // its own when the writer shares one FEND between two frames.
@@ -141,16 +140,8 @@ void LiveSources::Follow(const QString& path) {
 void LiveSources::PollFile() {
     if (!follower_) return;
     const FileFollower::PollResult r = follower_->Poll(
-        [this](std::span<const std::uint8_t> bytes) {
-            if (skipBytes_ > 0) {
-                const std::uint64_t skip = std::min<std::uint64_t>(skipBytes_, bytes.size());
-                skipBytes_ -= skip;
-                bytes = bytes.subspan(static_cast<std::size_t>(skip));
-            }
-            if (!bytes.empty()) framer_->Feed(bytes);
-        },
+        [this](std::span<const std::uint8_t> bytes) { framer_->Feed(bytes); },
         [this](FileFollower::Change change) {
-            skipBytes_ = 0;
             framer_->Restart();
             const QString file = QString::fromStdString(follower_->Path());
             ShowStatus(

@@ -104,7 +104,6 @@ class LiveSources : public QObject {
     ReadStats stats_;
     QString host_;
     std::uint16_t port_ = 0;
-    std::uint64_t skipBytes_ = 0;  // of a followed file, already read by the Open read
     bool connected_ = false;
     bool starting_ = false;  // our own Open read runs: its ReadingSelection is no Open
 };

@@ -110,24 +110,27 @@ int Follow(const std::string& path, LiveRun& run) {
     }
 }
 
-int Serve(const std::string& server, bool reconnect, LiveRun& run) {
-    std::string host;
-    std::uint16_t port = 0;
-    ParseHostPort(server, host, port);  // checked with the arguments
+int Serve(const LiveOptions& options, LiveRun& run) {
+    const std::string& server = *options.server;
     ReconnectSchedule schedule;
+    // Says why the server is out of reach and waits before the next attempt.
+    const auto waitAfter = [&schedule](const std::string& reason) {
+        const int wait = schedule.NextWaitMs();
+        Note(reason + "; trying again in " + std::to_string(wait / 1000) + " s");
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    };
     bool everConnected = false;
     std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
     for (;;) {
         Status error;
-        const std::unique_ptr<TcpStream> stream = TcpStream::Connect(host, port, error);
+        const std::unique_ptr<TcpStream> stream =
+            TcpStream::Connect(options.host, options.port, error);
         if (!stream) {
             if (!everConnected) {
                 Note(error->Message());
                 return kExitIo;
             }
-            const int wait = schedule.NextWaitMs();
-            Note(error->Message() + "; trying again in " + std::to_string(wait / 1000) + " s");
-            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            waitAfter(error->Message());
             continue;
         }
         if (everConnected) Note("connected again to " + server);
@@ -140,11 +143,8 @@ int Serve(const std::string& server, bool reconnect, LiveRun& run) {
             if (r.bytes > 0) run.Feed(std::span(buffer).first(r.bytes));
             if (!run.Flush()) return kExitIo;
             if (!r.closed) continue;
-            if (!reconnect) return kExitOk;
-            const int wait = schedule.NextWaitMs();
-            Note((r.error ? r.error->Message() : server + ": connection closed by the server") +
-                 "; trying again in " + std::to_string(wait / 1000) + " s");
-            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            if (!options.reconnect) return kExitOk;
+            waitAfter(r.error ? r.error->Message() : server + ": connection closed by the server");
             break;
         }
     }
@@ -156,7 +156,7 @@ int RunLive(const LiveOptions& options, const std::string& decimalSeparator) {
     LiveRun run(decimalSeparator, options.server.has_value());
     if (options.recordPath && !run.StartRecording(*options.recordPath)) return kExitIo;
     if (options.followPath) return Follow(*options.followPath, run);
-    return Serve(*options.server, options.reconnect, run);
+    return Serve(options, run);
 }
 
 }  // namespace velmira

@@ -152,9 +152,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& opt) {
             return UsageError("--follow and --kiss-tcp take no other log files or outputs");
         if (opt.noReconnect && !opt.live.server)
             return UsageError("--no-reconnect needs --kiss-tcp");
-        std::string host;
-        std::uint16_t port = 0;
-        if (opt.live.server && !ParseHostPort(*opt.live.server, host, port))
+        if (opt.live.server && !ParseHostPort(*opt.live.server, opt.live.host, opt.live.port))
             return UsageError("not HOST:PORT: " + *opt.live.server);
         opt.live.reconnect = !opt.noReconnect;
         return std::nullopt;

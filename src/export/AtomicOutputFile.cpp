@@ -19,14 +19,6 @@ namespace {
 constexpr std::size_t kBufferSize = std::size_t{1} << 18;
 constexpr std::size_t kDirectWrite = std::size_t{1} << 16;
 
-std::FILE* OpenForWriting(const std::string& path, bool exclusive) {
-#ifdef _WIN32
-    return _wfopen(ToFsPath(path).c_str(), exclusive ? L"wbx" : L"wb");
-#else
-    return std::fopen(path.c_str(), exclusive ? "wbx" : "wb");
-#endif
-}
-
 // Whether path is something other than a file to replace: a terminal, a pipe, a device.
 // Windows' devices (NUL, CON, named pipes) are outside the file system, where status() finds
 // nothing, so there the type of an open handle tells.
@@ -65,7 +57,7 @@ std::unique_ptr<AtomicOutputFile> AtomicOutputFile::Open(const std::string& path
     }
     if (IsSpecialFile(path, status)) {
         errno = 0;
-        out->file_ = OpenForWriting(path, false);
+        out->file_ = OpenFile(path, "wb");
         if (out->file_ == nullptr) {
             error = Error{path, "cannot write", ErrnoText(errno)};
             return nullptr;
@@ -97,7 +89,7 @@ std::unique_ptr<AtomicOutputFile> AtomicOutputFile::Open(const std::string& path
                       static_cast<unsigned long long>(gen() & 0xFFFFFFFFu));
         out->tempPath_ = out->target_ + suffix;
         errno = 0;
-        out->file_ = OpenForWriting(out->tempPath_, true);
+        out->file_ = OpenFile(out->tempPath_, "wbx");
         if (out->file_ != nullptr) return out;
         if (errno != EEXIST) break;
     }

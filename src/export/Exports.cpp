@@ -38,7 +38,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 CsvWriter::CsvWriter(ByteSink& sink, std::string_view decimalSeparator)
     : sink_(sink),
       separator_(decimalSeparator),
-      maxValue_(MaxNumberTextSize(decimalSeparator.size())),
       buffer_(std::make_unique_for_overwrite<char[]>(kCsvBufferSize)),
       capacity_(kCsvBufferSize) {}
 
@@ -51,25 +50,6 @@ void CsvWriter::WriteHeader(const std::array<std::string, kFieldCount>& fieldNam
     line += kCrLf;
     Flush();
     sink_.Write(line);
-}
-
-void CsvWriter::WriteRecord(std::string_view rxTime,
-                            const std::array<double, kFieldCount>& values) {
-    // A reception time is at most 19 characters; the bound keeps the line within the buffer.
-    rxTime = rxTime.substr(0, TelemetryRecord::kRxTimeMax);
-    // Room for the longest line, so that nothing below needs a check.
-    MakeRoom(rxTime.size() + kFieldCount * (maxValue_ + 1) + 3);
-    char* out = buffer_.get() + used_;
-    if (!rxTime.empty()) std::memcpy(out, rxTime.data(), rxTime.size());
-    out += rxTime.size();
-    *out++ = ';';
-    for (const double v : values) {
-        out = WriteNumberText(out, v, separator_);
-        *out++ = ';';
-    }
-    *out++ = '\r';
-    *out++ = '\n';
-    used_ = static_cast<std::size_t>(out - buffer_.get());
 }
 
 void CsvWriter::WriteBeacon(std::string_view rxTime, const std::uint8_t* beacon) {

@@ -30,11 +30,9 @@ class CsvWriter {
 
     // Writes the header: "time;" and each field name followed by ";", then CR LF.
     void WriteHeader(const std::array<std::string, kFieldCount>& fieldNames);
-    // Writes one record: its reception time (at most 19 characters) and the number texts of its
-    // values, each followed by ";", then CR LF.
-    void WriteRecord(std::string_view rxTime, const std::array<double, kFieldCount>& values);
-    // Writes the same line for a beacon (kBeaconLength bytes, KISS command byte first) as
-    // WriteRecord for its FieldValues, straight from its bytes.
+    // Writes the line of a beacon (kBeaconLength bytes, KISS command byte first): its
+    // reception time (at most 19 characters) and the number texts of its 18 values, each
+    // followed by ";", then CR LF. The values are made from the beacon's bytes.
     void WriteBeacon(std::string_view rxTime, const std::uint8_t* beacon);
     // Hands what is buffered to the sink; call it before the sink is closed.
     void Flush();
@@ -46,7 +44,6 @@ class CsvWriter {
 
     ByteSink& sink_;
     std::string separator_;
-    std::size_t maxValue_ = 0;  // the longest number text with this separator
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;

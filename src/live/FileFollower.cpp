@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "state/FsPath.h"
@@ -17,43 +18,29 @@ namespace {
 
 constexpr std::size_t kReadSize = std::size_t{1} << 16;
 
-std::FILE* OpenForReading(const std::string& path) {
+// Which file a name or an open file is: its device and file number. Windows' stat has none,
+// so there every file is the same one and a replacement is seen only as a truncation.
 #ifdef _WIN32
-    return ::_wfopen(ToFsPath(path).c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
+std::optional<FileFollower::Identity> IdentityOfPath(const std::string&) {
+    return FileFollower::Identity{};
 }
-
-// The device and file number of the file at path, or of an open file; zeros where the
-// system has none (Windows' stat), which leaves replacement to be seen as truncation.
-bool IdentityOfPath(const std::string& path, std::uint64_t (&id)[2]) {
-#ifdef _WIN32
-    (void)path;
-    id[0] = id[1] = 0;
-    return true;
+FileFollower::Identity IdentityOfFile(std::FILE*) {
+    return {};
+}
 #else
+FileFollower::Identity IdentityOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+std::optional<FileFollower::Identity> IdentityOfPath(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    id[0] = static_cast<std::uint64_t>(st.st_dev);
-    id[1] = static_cast<std::uint64_t>(st.st_ino);
-    return true;
-#endif
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return IdentityOf(st);
 }
-
-bool IdentityOfFile(std::FILE* file, std::uint64_t (&id)[2]) {
-#ifdef _WIN32
-    (void)file;
-    id[0] = id[1] = 0;
-    return true;
-#else
+FileFollower::Identity IdentityOfFile(std::FILE* file) {
     struct stat st {};
-    if (::fstat(::fileno(file), &st) != 0) return false;
-    id[0] = static_cast<std::uint64_t>(st.st_dev);
-    id[1] = static_cast<std::uint64_t>(st.st_ino);
-    return true;
-#endif
+    return ::fstat(::fileno(file), &st) == 0 ? IdentityOf(st) : FileFollower::Identity{};
 }
+#endif
 
 bool SeekTo(std::FILE* file, std::uint64_t offset) {
 #ifdef _WIN32
@@ -71,7 +58,7 @@ std::unique_ptr<FileFollower> FileFollower::Open(const std::string& path, Status
         error = Error{path, "cannot read", "Is a directory"};
         return nullptr;
     }
-    FilePtr file(OpenForReading(path));
+    FilePtr file(OpenFile(path, "rb"));
     if (!file) {
         error = Error{path, "cannot open", std::strerror(errno)};
         return nullptr;
@@ -81,26 +68,26 @@ std::unique_ptr<FileFollower> FileFollower::Open(const std::string& path, Status
 
 FileFollower::FileFollower(std::string path, FilePtr file)
     : path_(std::move(path)), file_(std::move(file)), buffer_(kReadSize) {
-    IdentityOfFile(file_.get(), identity_);
+    identity_ = IdentityOfFile(file_.get());
 }
 
 FileFollower::PollResult FileFollower::Poll(const BytesHandler& onBytes,
                                             const ChangeHandler& onChange) {
     PollResult result;
-    std::uint64_t now[2] = {0, 0};
-    if (!IdentityOfPath(path_, now)) {
+    const std::optional<Identity> now = IdentityOfPath(path_);
+    if (!now) {
         // Gone for the moment (a logger about to make it again): nothing to read.
         result.error = Error{path_, "cannot read", std::strerror(errno)};
         return result;
     }
-    if (now[0] != identity_[0] || now[1] != identity_[1]) {
-        FilePtr file(OpenForReading(path_));
+    if (*now != identity_) {
+        FilePtr file(OpenFile(path_, "rb"));
         if (!file) {
             result.error = Error{path_, "cannot open", std::strerror(errno)};
             return result;
         }
         file_ = std::move(file);
-        IdentityOfFile(file_.get(), identity_);
+        identity_ = IdentityOfFile(file_.get());
         position_ = 0;
         result.change = Change::Replaced;
     } else {

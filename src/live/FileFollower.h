@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "state/Error.h"
+#include "state/FsPath.h"
 
 namespace velmira {
 
@@ -23,15 +24,17 @@ class FileFollower {
         std::uint64_t bytes = 0;       // bytes read in this poll
         Status error;                  // the file cannot be read now; Poll may be tried again
     };
+    // Which file a name stands for: device and file number, where the system has them.
+    struct Identity {
+        std::uint64_t device = 0;
+        std::uint64_t number = 0;
+        bool operator==(const Identity&) const = default;
+    };
     using BytesHandler = std::function<void(std::span<const std::uint8_t>)>;
 
     // Opens path; nullptr and error set when it cannot be opened or is not a regular file.
     static std::unique_ptr<FileFollower> Open(const std::string& path, Status& error);
 
-    struct FileCloser {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
     // Takes an open file; use Open.
     FileFollower(std::string path, FilePtr file);
 
@@ -41,6 +44,10 @@ class FileFollower {
     // file's new content from its start.
     PollResult Poll(const BytesHandler& onBytes, const ChangeHandler& onChange = {});
 
+    // Counts the file's first bytes as read, as when another reader took them: the next
+    // poll reads on from there, or starts over if the file is then shorter.
+    void MarkRead(std::uint64_t bytes) { position_ = bytes; }
+
     const std::string& Path() const { return path_; }
     // Bytes of the file read so far (since its last truncation or replacement).
     std::uint64_t Position() const { return position_; }
@@ -49,7 +56,7 @@ class FileFollower {
     std::string path_;
     FilePtr file_;
     std::uint64_t position_ = 0;
-    std::uint64_t identity_[2] = {0, 0};  // device and file number where the system has them
+    Identity identity_;
     std::vector<std::uint8_t> buffer_;
 };
 

@@ -10,14 +10,6 @@ namespace velmira {
 
 namespace {
 
-std::FILE* OpenForAppend(const std::string& path) {
-#ifdef _WIN32
-    return ::_wfopen(ToFsPath(path).c_str(), L"ab");
-#else
-    return std::fopen(path.c_str(), "ab");
-#endif
-}
-
 void AppendWire(std::vector<std::uint8_t>& wire, std::span<const std::uint8_t> frame) {
     wire.push_back(kFend);
     for (const std::uint8_t b : frame) {
@@ -43,7 +35,7 @@ std::vector<std::uint8_t> KissWireFrame(std::span<const std::uint8_t> frame) {
 }
 
 std::unique_ptr<FrameRecorder> FrameRecorder::Open(const std::string& path, Status& error) {
-    FilePtr file(OpenForAppend(path));
+    FilePtr file(OpenFile(path, "ab"));
     if (!file) {
         error = Error{path, "cannot open", std::strerror(errno)};
         return nullptr;

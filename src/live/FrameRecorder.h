@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "state/Error.h"
+#include "state/FsPath.h"
 
 namespace velmira {
 
@@ -21,10 +22,6 @@ class FrameRecorder {
     // Opens path for appending, making it when missing; nullptr and error set when that fails.
     static std::unique_ptr<FrameRecorder> Open(const std::string& path, Status& error);
 
-    struct FileCloser {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
     // Takes an open file; use Open.
     FrameRecorder(std::string path, FilePtr file)
         : path_(std::move(path)), file_(std::move(file)) {}

@@ -72,15 +72,11 @@ void LiveFramer::Restart() {
 }
 
 void LiveFramer::OnFramed(std::span<const std::uint8_t> frame) {
-    if (options_.stampArrivals && !ownTimestamps_) {
-        if (IsTimestampFrame(frame)) {
-            ownTimestamps_ = true;
-        } else {
-            stamp_ = TextTimestampFrame(options_.clock());
-            onFrame_(stamp_);
-        }
-    } else if (!ownTimestamps_ && IsTimestampFrame(frame)) {
+    if (IsTimestampFrame(frame)) {
         ownTimestamps_ = true;
+    } else if (options_.stampArrivals && !ownTimestamps_) {
+        stamp_ = TextTimestampFrame(options_.clock());
+        onFrame_(stamp_);
     }
     onFrame_(frame);
 }

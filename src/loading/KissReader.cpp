@@ -46,12 +46,16 @@ std::int32_t HexToLong(std::string_view text) {
 
 void ProcessFrame(TelemetryState& state, std::span<const std::uint8_t> frame, ReadStats& stats) {
     const std::size_t n = frame.size();
-    const bool isTimestamp = IsTimestampFrame(frame);
-    if (isTimestamp) AssignTimeText(state.TimeText, frame);
+    const TimestampKind kind = TimestampKindOf(frame);
+    const bool isTimestamp = kind != TimestampKind::None;
+    if (isTimestamp) {
+        MillisecondTimeText binaryText;
+        state.TimeText.assign(TimeTextOf(frame, kind, binaryText));
+    }
     const FrameRef stored = state.rawLog.Append(frame, isTimestamp);
     if (isTimestamp) {
         // A text timestamp's time is its own bytes in the log; a binary one's is made here.
-        state.timeTextRef = IsBinaryTimestampFrame(frame)
+        state.timeTextRef = kind == TimestampKind::Binary
                                 ? state.records.TimeInTable(state.TimeText)
                                 : state.records.TimeInLog(stored, n - 1);
         ++stats.timestamps;

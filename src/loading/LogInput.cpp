@@ -21,14 +21,6 @@ std::string ErrnoText(int err, const char* otherwise) {
     return err != 0 ? std::strerror(err) : otherwise;
 }
 
-std::FILE* OpenForReading(const std::string& path) {
-#ifdef _WIN32
-    return _wfopen(ToFsPath(path).c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
-}
-
 }  // namespace
 
 std::unique_ptr<LogInput> LogInput::Open(const std::string& path, bool acceptStreams,
@@ -60,7 +52,7 @@ std::unique_ptr<LogInput> LogInput::Open(const std::string& path, bool acceptStr
             return nullptr;
         }
         errno = 0;
-        in->file_ = OpenForReading(path);
+        in->file_ = OpenFile(path, "rb");
         if (in->file_ == nullptr) {
             error = Error{path, "cannot open", ErrnoText(errno, "Permission denied")};
             return nullptr;

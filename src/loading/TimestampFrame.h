@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
+#include <string_view>
 
 #include "state/TimeText.h"
 
@@ -65,20 +65,31 @@ inline bool IsTextTimestampFrame(std::span<const std::uint8_t> frame) {
     return detail::AllPrintable(d, frame.size() - 1);
 }
 
-// True for a timestamp frame of either kind: a text one, or a binary one as gr-satellites
-// writes (IsBinaryTimestampFrame).
-inline bool IsTimestampFrame(std::span<const std::uint8_t> frame) {
-    return IsTextTimestampFrame(frame) || IsBinaryTimestampFrame(frame);
+enum class TimestampKind : std::uint8_t { None, Text, Binary };
+
+// Whether a frame is a timestamp frame, and of which kind: a text one, or a binary one as
+// gr-satellites writes (IsBinaryTimestampFrame). Asked once per frame; the answer then
+// serves every later step.
+inline TimestampKind TimestampKindOf(std::span<const std::uint8_t> frame) {
+    if (IsTextTimestampFrame(frame)) return TimestampKind::Text;
+    return IsBinaryTimestampFrame(frame) ? TimestampKind::Binary : TimestampKind::None;
 }
 
-// Sets timeText to the time text of a timestamp frame: a text frame's bytes after its
-// command byte, or the "YYYY-MM-DD HH:MM:SS.mmm" of a binary frame's time.
-inline void AssignTimeText(std::string& timeText, std::span<const std::uint8_t> frame) {
-    if (IsBinaryTimestampFrame(frame)) {
-        timeText.assign(BinaryTimeText(frame).View());
-    } else {
-        timeText.assign(reinterpret_cast<const char*>(frame.data() + 1), frame.size() - 1);
+// True for a timestamp frame of either kind.
+inline bool IsTimestampFrame(std::span<const std::uint8_t> frame) {
+    return TimestampKindOf(frame) != TimestampKind::None;
+}
+
+// The time text of a timestamp frame of kind Text or Binary: a text frame's bytes after its
+// command byte, or the "YYYY-MM-DD HH:MM:SS.mmm" of a binary frame's time, written into
+// binaryText, which must outlive the view.
+inline std::string_view TimeTextOf(std::span<const std::uint8_t> frame, TimestampKind kind,
+                                   MillisecondTimeText& binaryText) {
+    if (kind == TimestampKind::Binary) {
+        binaryText = BinaryTimeText(frame);
+        return binaryText.View();
     }
+    return {reinterpret_cast<const char*>(frame.data() + 1), frame.size() - 1};
 }
 
 }  // namespace velmira

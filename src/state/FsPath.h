@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,5 +19,24 @@ inline std::string FromFsPath(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
 }
+
+// Opens the file at a UTF-8 path with an fopen mode ("rb", "ab", "wbx"...), through the
+// wide API on Windows so that non-ASCII names work there too. Returns nullptr with errno set
+// when it cannot be opened.
+inline std::FILE* OpenFile(std::string_view utf8Path, const char* mode) {
+#ifdef _WIN32
+    std::wstring wideMode;
+    for (const char* m = mode; *m != '\0'; ++m) wideMode.push_back(static_cast<wchar_t>(*m));
+    return ::_wfopen(ToFsPath(utf8Path).c_str(), wideMode.c_str());
+#else
+    return std::fopen(std::string(utf8Path).c_str(), mode);
+#endif
+}
+
+// An open file that closes itself.
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace velmira

@@ -26,13 +26,9 @@ StreamingExport::StreamingExport(const Outputs& outputs)
 
 void StreamingExport::OnFrame(std::span<const std::uint8_t> frame) {
     const std::size_t n = frame.size();
-    if (IsTimestampFrame(frame)) {
-        std::string_view text(reinterpret_cast<const char*>(frame.data() + 1), n - 1);
-        MillisecondTimeText binary;
-        if (IsBinaryTimestampFrame(frame)) {
-            binary = BinaryTimeText(frame);
-            text = binary.View();
-        }
+    if (const TimestampKind kind = TimestampKindOf(frame); kind != TimestampKind::None) {
+        MillisecondTimeText binaryText;
+        const std::string_view text = TimeTextOf(frame, kind, binaryText);
         const std::size_t kept = std::min(text.size(), rxTime_.chars.size());
         if (kept == rxTime_.chars.size()) {
             // The usual "YYYY-MM-DD HH:MM:SS": a copy of a size known here, without a call.
