@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QSvgRenderer>
 
 #include <cstdint>
 
@@ -76,30 +77,23 @@ std::uint32_t NextRandom(std::uint32_t& seed) {
     return seed >> 8;
 }
 
-QPixmap IconPixmap(int size) {
+// The launcher's icon, compiled in (packaging/CMakeLists.txt), so that the window shows the
+// same picture as the desktop's menu and task switcher.
+QPixmap IconPixmap(QSvgRenderer& drawing, int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 64.0, size / 64.0);
-    QRadialGradient sky(QPointF(24, 20), 44);
-    sky.setColorAt(0.0, QColor(40, 60, 130));
-    sky.setColorAt(1.0, QColor(8, 12, 40));
-    p.setPen(Qt::NoPen);
-    p.setBrush(sky);
-    p.drawEllipse(QRectF(1, 1, 62, 62));
-    p.translate(32, 30);
-    p.rotate(-25);
-    p.scale(0.56, 0.56);
-    DrawSatellite(p, size >= 32);
+    drawing.render(&p);
     return pixmap;
 }
 
 }  // namespace
 
 QIcon ProgramIcon() {
+    QSvgRenderer drawing(QStringLiteral(":/icons/org.velmira.Decoder.svg"));
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64}) icon.addPixmap(IconPixmap(size));
+    for (const int size : {16, 24, 32, 48, 64, 128}) icon.addPixmap(IconPixmap(drawing, size));
     return icon;
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 
-// The program's own pictures, drawn in code: the window icon and the Info picture.
+// The program's own pictures: the window icon, the launcher's drawing, and the Info picture,
+// drawn in code.
 
 #include <QIcon>
 #include <QPixmap>
 
 namespace velmira::ui {
 
-// The window icon of both windows: a satellite on a dark disc, in sizes 16 to 64 px.
+// The window icon of both windows: the launcher's icon (org.velmira.Decoder.svg), in sizes
+// 16 to 128 px.
 QIcon ProgramIcon();
 
 // The Info picture, 361 x 300 px: a satellite above the Earth's limb sending to the ground.

@@ -52,7 +52,7 @@ DesktopCommands::DesktopCommands(Form1& form) : QObject(&form), form_(form) {
     AddShortcuts();
     AddFileMenuEntries();
     FillRecentMenu(ui::LoadRecentSelections());
-    connect(&form_, &Form1::ReadingSelection, this, [this] {
+    connect(&form_, &Form1::SelectionRead, this, [this] {
         QStringList paths;
         for (const std::string& path : form_.List3()) paths << QString::fromStdString(path);
         FillRecentMenu(ui::RememberSelection(paths));

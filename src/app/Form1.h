@@ -92,10 +92,11 @@ class Form1 : public QMainWindow {
     // Reports a failed write in the status line and in an error box, as the exports do.
     void ReportExportFailure(const std::string& message);
     // The snapshot button "S" (Form1Snapshot.cpp): copies the client area without Check1 and
-    // Command1 into Picture2, saves it as ImagePath + the log's name with extension ".bmp",
-    // and starts the converter on it without waiting. Text4 reports each outcome: saved,
-    // converted, conversion failed; a save that fails and a converter that cannot be
-    // started are also reported in a message box.
+    // Command1 into Picture2, saves it as ImagePath + the log's name with extension ".bmp"
+    // (in the user's Pictures folder when ImagePath is the program's folder and that cannot
+    // be written), and starts the converter on it without waiting. Text4 reports each
+    // outcome: saved, converted, conversion failed; a save that fails and a converter that
+    // cannot be started are also reported in a message box.
     void Command1_Click();
 
     // --- Live sources (LiveSources.cpp drives these) ---
@@ -140,6 +141,8 @@ class Form1 : public QMainWindow {
   signals:
     // A selection is about to be read: List3 holds its paths in reading order.
     void ReadingSelection();
+    // A selection has been read, at least its first file whole: List3 holds its paths.
+    void SelectionRead();
     // A log file of a selection has been read, whole or up to a failure, or frames of a live
     // source have been decoded: the raw frame log and the records have grown.
     void LogRead();

@@ -108,12 +108,14 @@ Status Form1::ReadList3(ReadStats* stats) {
     const LoadingScope scope(loading_, ui_.MenuFileOpen);
     emit ReadingSelection();
     const std::size_t count = list3_.size();
+    Status result;
+    bool anyRead = false;
     for (std::size_t i = 0; i < count; ++i) {
         state_.CurrentFile = list3_[i];
         ui_.Text4->setText(QString::fromStdString(state_.CurrentFile));
         // Shows the path, and lets the user look at the records read so far.
         QCoreApplication::processEvents();
-        if (exiting_) return {};
+        if (exiting_) break;
         Status failed;
         {
             const WaitCursor wait;
@@ -123,11 +125,15 @@ Status Form1::ReadList3(ReadStats* stats) {
         if (failed) {
             // The load stops here; the files before this one stay loaded and shown.
             ui_.Text4->setText(QString::fromStdString(failed->Message()));
-            return failed;
+            result = failed;
+            break;
         }
+        anyRead = true;
         RefreshAfterFile();
     }
-    return {};
+    // A selection of which nothing could be read is no selection to offer again.
+    if (anyRead) emit SelectionRead();
+    return result;
 }
 
 void Form1::RefreshAfterFile() {

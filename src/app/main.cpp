@@ -1,5 +1,6 @@
 // velmira-decoder: the window program. Log files named on the command line are read at
-// start as one selection, as if chosen with "Open Kissfile".
+// start as one selection, as if chosen with "Open Kissfile"; --help and --version print and
+// end without a window, an unknown option is a usage error (exit status 2).
 //
 // For measuring only: with the environment variable VELMIRA_QUIT_AFTER_LOAD set (to any
 // value), the program paints the window once after the load and ends, so that the time
@@ -9,15 +10,62 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/CommandLine.h"
 #include "app/Form1.h"
 
+namespace {
+
+constexpr int kExitUsage = 2;
+
+QStringList LocalArguments(char** first, char** last) {
+    QStringList args;
+    for (char** a = first; a != last; ++a) args << QString::fromLocal8Bit(*a);
+    return args;
+}
+
+// Prints what the command line asks for instead of a window; returns the exit status.
+int Answer(const velmira::ui::CommandLine& line) {
+    const bool error = line.action == velmira::ui::CommandLine::Action::UsageError;
+    std::fputs(line.text.toLocal8Bit().constData(), error ? stderr : stdout);
+    return error ? kExitUsage : 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    using velmira::ui::CommandLine;
+    // Qt takes its own options (-platform, -style, ...) from anywhere in argv, also after
+    // "--": what follows "--" is kept from it, so that a log named "-style" stays a log.
+    char** const end = argv + argc;
+    char** const dashes =
+        std::find_if(argv + 1, end, [](const char* a) { return std::strcmp(a, "--") == 0; });
+    const QStringList afterDashes = LocalArguments(dashes, end);
+
+    // Help and version need no display: answered before Qt looks for one.
+    const CommandLine early = velmira::ui::ParseCommandLine(LocalArguments(argv + 1, end));
+    if (early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
+        return Answer(early);
+
+    std::vector<char*> qtArgv(argv, dashes);
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArgv.size()) - 1;
+    velmira::ui::SetProgramIdentity();
+    QApplication app(qtArgc, qtArgv.data());
+
+    // Qt has taken its own options out of the arguments by now.
+    const CommandLine line =
+        velmira::ui::ParseCommandLine(QCoreApplication::arguments().mid(1) + afterDashes);
+    if (line.action != CommandLine::Action::Run) return Answer(line);
+
     velmira::Form1 window;
     window.show();
 
-    // Qt has taken its own options out of the arguments by now.
-    const QStringList files = QCoreApplication::arguments().mid(1);
+    const QStringList files = line.files;
     const bool quitAfterLoad = qEnvironmentVariableIsSet("VELMIRA_QUIT_AFTER_LOAD");
     if (!files.isEmpty() || quitAfterLoad) {
         // Once the event loop runs, so that the window is on screen while the files load.

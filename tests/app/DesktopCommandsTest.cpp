@@ -160,6 +160,41 @@ TEST_F(DesktopCommandsTest, RecentSelectionsAreNewestFirstAndAtMostFive) {
     EXPECT_EQ(RecentTexts().front(), "&1 pass1.kss (+1 more)");
 }
 
+// A selection is offered again only when something of it was read: a first file that cannot
+// be opened (an option mistaken for a file, say) stops the load before anything is read.
+TEST_F(DesktopCommandsTest, OnlySelectionsThatWereReadAreRemembered) {
+    struct Case {
+        const char* what;
+        QStringList names;  // in the scratch folder; "missing..." and "-..." do not exist
+        bool remembered;
+    };
+    const Case cases[] = {
+        {"one missing file", {"missing.kss"}, false},
+        {"missing before a log", {"a-log.kss", "missing.kss"}, true},
+        {"missing, read first", {"b-log.kss", "--help"}, false},
+        {"only logs", {"c-log.kss"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewForm();
+        QStringList paths;
+        for (const QString& name : c.names) {
+            paths << (name.startsWith("missing") || name.startsWith("-")
+                          ? dir.filePath(name)
+                          : WriteLog(name, CountingBeacons(1)));
+        }
+        const std::size_t before = ui::LoadRecentSelections().size();
+        form->OpenSelection(paths);
+        const std::vector<QStringList> stored = ui::LoadRecentSelections();
+        EXPECT_EQ(stored.size(), before + (c.remembered ? 1 : 0));
+        if (c.remembered) {
+            ASSERT_FALSE(stored.empty());
+            EXPECT_EQ(stored.front().size(), paths.size());
+            EXPECT_EQ(RecentTexts().front().section(' ', 1, 1), c.names.front());
+        }
+    }
+}
+
 TEST_F(DesktopCommandsTest, UserConfIniOverridesTheOneBesideTheProgram) {
     struct Case {
         const char* what;
