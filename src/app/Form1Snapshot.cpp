@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include <initializer_list>
 #include <utility>
@@ -87,6 +88,19 @@ QString ConversionStatus(const QString& bmpPath, bool exitedOk, const QByteArray
     return status;
 }
 
+// The folder prefix to save the snapshot under: imagePath, except that the default, the
+// program's own folder, gives way to the user's Pictures folder (made if missing) when the
+// program's folder cannot be written, as an installed program's /usr/bin cannot.
+std::string SnapshotFolder(const std::string& imagePath, const QString& programFolder) {
+    if (imagePath != programFolder.toStdString() + "/") return imagePath;
+    const QFileInfo folder(programFolder);
+    if (folder.isDir() && folder.isWritable()) return imagePath;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    // Without a Pictures folder the save is tried where it was, and its failure reported.
+    if (pictures.isEmpty() || !QDir().mkpath(pictures)) return imagePath;
+    return pictures.toStdString() + "/";
+}
+
 }  // namespace
 
 void Form1::SizePicture2() {
@@ -118,7 +132,8 @@ Status Form1::SavePicture2(const std::string& path) const {
 
 void Form1::Command1_Click() {
     CapturePicture2();
-    const std::string path = SnapshotPathFor(state_.ImagePath, state_.CurrentFile);
+    const std::string path =
+        SnapshotPathFor(SnapshotFolder(state_.ImagePath, place_.folder), state_.CurrentFile);
     if (const Status failed = SavePicture2(path)) {
         ReportExportFailure(failed->Message());
         return;

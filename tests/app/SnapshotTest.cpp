@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "app/AppFixtures.h"
@@ -388,6 +389,32 @@ TEST_F(SnapshotTest, ReadOnlyFolderIsReportedAndNotConverted) {
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_FALSE(ConverterRunning());
     ExpectControlsShown();
+}
+
+// Installed, the program's folder is /usr/bin: without a snapshot folder of the user's
+// choosing, the snapshot goes to the user's Pictures folder, made if missing.
+TEST_F(SnapshotTest, UnwritableProgramFolderSendsTheSnapshotToPictures) {
+    if (RerunAsNobody()) return;
+    // Where the desktop's user-dirs.dirs puts Pictures, in the test's own configuration home.
+    const QString pictures = dir.filePath("My Pictures");
+    const QString userDirs = qEnvironmentVariable("XDG_CONFIG_HOME") + "/user-dirs.dirs";
+    const std::string line = "XDG_PICTURES_DIR=\"" + pictures.toStdString() + "\"\n";
+    WriteBytes(userDirs, Bytes(line.begin(), line.end()));
+    ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), pictures);
+
+    LoadLog("pass1.kss");
+    ASSERT_EQ(form->State().ImagePath, programFolder.toStdString() + "/") << "no conf.ini";
+    ASSERT_TRUE(QFile::setPermissions(programFolder, QFile::ReadOwner | QFile::ExeOwner));
+    ClickS();
+    const QString bmp = pictures + "/pass1.bmp";
+    EXPECT_EQ(StatusLine(), bmp + " saved");
+    ASSERT_TRUE(WaitForConverter(bmp));
+    EXPECT_EQ(StatusLine(), pictures + "/pass1.png converted and saved");
+    EXPECT_TRUE(QFileInfo(pictures + "/pass1.png").isFile());
+    EXPECT_TRUE(dialogs->messages.empty());
+
+    QFile::remove(userDirs);
+    QFile::setPermissions(programFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // A converter that cannot be started leaves the BMP and says so in the original words.
