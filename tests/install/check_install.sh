@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Usage: check_install.sh CMAKE BUILD_DIR
+# Usage: check_install.sh CMAKE BUILD_DIR CPACK
 # Installs the build into a temporary prefix and checks that it makes a desktop program: the
 # three programs beside each other, the launcher, icons, KISS log type, software-centre
 # description and man page in their places, each accepted by the desktop's own validators and
-# naming the others consistently.
+# naming the others consistently. Then builds the Debian package (as scripts/package does,
+# into a temporary folder) and checks it with lintian, which must report no error.
 set -euo pipefail
 cmake=$1
 build=$2
+cpack=$3
 prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+debs=$(mktemp -d)
+trap 'rm -rf "$prefix" "$debs"' EXIT
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
 failures=0
@@ -47,6 +50,8 @@ if [[ -f $desktop ]]; then
     grep -qx 'Exec=velmira-decoder %F' "$desktop" || fail "the launcher does not start velmira-decoder %F"
     grep -qx "Icon=$id" "$desktop" || fail "the launcher's icon is not $id"
     grep -q '^MimeType=.*application/x-kiss-log;' "$desktop" || fail "the launcher does not open KISS logs"
+    # The window's X11 class, its program name: the desktop ties the window to the launcher by it.
+    grep -qx 'StartupWMClass=velmira-decoder' "$desktop" || fail "the launcher's StartupWMClass is not velmira-decoder"
 fi
 
 if [[ -f $metainfo ]]; then
@@ -80,6 +85,27 @@ if [[ -f $man ]]; then
     # Every option the tool's own help lists is in the man page.
     for option in $("$prefix/bin/velmira-cli" --help | grep -o -- '^  --[a-z]*'); do
         grep -qF -- "${option//-/'\-'}" "$man" || fail "the man page leaves out $option"
+    done
+fi
+
+# The package: lintian checks it as Debian's archive would (a copyright file, a changelog,
+# compressed man pages, stripped programs, ...). Warnings are allowed, errors are not.
+if ! command -v lintian >/dev/null; then
+    fail "lintian is not installed (scripts/deps installs it)"
+elif ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$debs" >"$debs/cpack.log" 2>&1; then
+    cat "$debs/cpack.log" >&2
+    fail "cpack cannot build the Debian package"
+else
+    deb=("$debs"/velmira-decoder_*.deb)
+    if ! report=$(lintian --fail-on error "${deb[0]}" 2>&1); then
+        echo "$report" >&2
+        fail "lintian reports errors in the package"
+    fi
+    # What `cmake --install` into a prefix of one's own leaves alone, the package must have.
+    contents=$(dpkg-deb --contents "${deb[0]}")
+    for f in usr/share/doc/velmira-decoder/copyright usr/share/doc/velmira-decoder/changelog.gz \
+        usr/share/man/man1/velmira-cli.1.gz; do
+        grep -q " \./$f\$" <<<"$contents" || fail "the package lacks /$f"
     done
 fi
 
