@@ -32,7 +32,8 @@ desktop=$share/applications/$id.desktop
 metainfo=$share/metainfo/$id.metainfo.xml
 mime=$share/mime/packages/$id.xml
 man=$share/man/man1/velmira-cli.1
-for f in "$desktop" "$metainfo" "$mime" "$man" "$share/icons/hicolor/scalable/apps/$id.svg"; do
+window_man=$share/man/man1/velmira-decoder.1
+for f in "$desktop" "$metainfo" "$mime" "$man" "$window_man" "$share/icons/hicolor/scalable/apps/$id.svg"; do
     [[ -f $f ]] || fail "missing ${f#"$prefix"/}"
 done
 
@@ -79,14 +80,17 @@ if [[ -f $mime ]]; then
     rm -rf "$db"
 fi
 
-if [[ -f $man ]]; then
-    warnings=$(groff -man -ww -z "$man" 2>&1) || true
-    [[ -z $warnings ]] || fail "groff warns about the man page: $warnings"
-    # Every option the tool's own help lists is in the man page.
-    for option in $("$prefix/bin/velmira-cli" --help | grep -o -- '^  --[a-z]*'); do
-        grep -qF -- "${option//-/'\-'}" "$man" || fail "the man page leaves out $option"
+# Every option a program's own help lists is in its man page, which groff reads without a
+# warning. The window answers --help before it looks for a display.
+for program in velmira-cli velmira-decoder; do
+    page=$share/man/man1/$program.1
+    [[ -f $page ]] || continue
+    warnings=$(groff -man -ww -z "$page" 2>&1) || true
+    [[ -z $warnings ]] || fail "groff warns about the man page of $program: $warnings"
+    for option in $("$prefix/bin/$program" --help | grep -o -- '^  \(-[a-z], \)\?--[a-z]*' | grep -o -- '--[a-z]*'); do
+        grep -qF -- "${option//-/'\-'}" "$page" || fail "the man page of $program leaves out $option"
     done
-fi
+done
 
 # The package: lintian checks it as Debian's archive would (a copyright file, a changelog,
 # compressed man pages, stripped programs, ...). Warnings are allowed, errors are not.
@@ -104,7 +108,7 @@ else
     # What `cmake --install` into a prefix of one's own leaves alone, the package must have.
     contents=$(dpkg-deb --contents "${deb[0]}")
     for f in usr/share/doc/velmira-decoder/copyright usr/share/doc/velmira-decoder/changelog.gz \
-        usr/share/man/man1/velmira-cli.1.gz; do
+        usr/share/man/man1/velmira-cli.1.gz usr/share/man/man1/velmira-decoder.1.gz; do
         grep -q " \./$f\$" <<<"$contents" || fail "the package lacks /$f"
     done
 fi
