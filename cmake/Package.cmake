@@ -6,10 +6,10 @@ set(CPACK_PACKAGE_VENDOR "VELMIRA ground segment")
 set(CPACK_PACKAGE_CONTACT "VELMIRA ground segment <velmira-maintainers@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Decoder of the VELMIRA satellite's housekeeping telemetry from KISS logs")
-# Lines of at most 80 characters, as Debian's tools show them.
+# Lines shorter than 80 characters, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
     "A window to step through, chart and export the decoded beacons\n\
-(velmira-decoder), its converter of snapshots (nconvert) and a command-line tool\n\
+(velmira-decoder), its snapshot converter (nconvert) and a command-line tool\n\
 for scripts (velmira-cli).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
