@@ -220,3 +220,34 @@ TEST(Persistence, RunsShorterAndLongerThanPersistence) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped file sets no limits; its examples, once uncommented, read without a problem,
+// so they keep up with the field table's names.
+TEST(LimitsFile, TheShippedFileAndItsExamples) {
+    LimitsFile shipped;
+    const std::string path = VELMIRA_SOURCE_DIR "/packaging/limits.ini";
+    ASSERT_FALSE(LoadLimitsFile(path, shipped).has_value());
+    EXPECT_TRUE(shipped.problems.empty()) << shipped.problems.front().Message();
+    EXPECT_FALSE(shipped.limits.Any());
+
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::string text;
+    char line[512];
+    int examples = 0;
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+        // "#[Field]" and "#key = value" are examples; "# text" stays a comment.
+        const bool example = line[0] == '#' && line[1] != ' ' && line[1] != '\n';
+        examples += example ? 1 : 0;
+        text += example ? line + 1 : line;
+    }
+    std::fclose(in);
+    const LimitsFile uncommented = ParseLimits(text, "limits.ini");
+    EXPECT_GT(examples, 2);
+    EXPECT_TRUE(uncommented.problems.empty()) << uncommented.problems.front().Message();
+    EXPECT_TRUE(uncommented.limits.Any());
+}
+
+}  // namespace
