@@ -37,7 +37,15 @@ void Form1::LoadLimits() {
     }
     limits_ = all.limits;
     for (const LimitsProblem& p : all.problems) unreadable << QString::fromStdString(p.Message());
-    // A bad line never stops the window: it is said, and the rest of the file counts.
+    // A bad line never stops the window: it is said, and the rest of the file counts. The
+    // status line is one line: a file of many bad lines (not a limits file at all) shows
+    // its first few and the count of the others.
+    constexpr qsizetype kShown = 3;
+    const qsizetype more = unreadable.size() - kShown;
+    if (more > 0) {
+        unreadable.erase(unreadable.begin() + kShown, unreadable.end());
+        unreadable << QStringLiteral("%1 more").arg(more);
+    }
     if (!unreadable.isEmpty()) ui_.Text4->setText(unreadable.join(QStringLiteral("; ")));
 }
 

@@ -108,6 +108,16 @@ TEST_F(LimitsViewTest, BadLinesAreSaidAndTheUsersFileHasTheLastWord) {
         << ui().Text4->text().toStdString();
     EXPECT_EQ(form->Limits().fields[kMcu].redHigh, 5);
     EXPECT_EQ(form->Limits().fields[1].redHigh, 5);
+
+    // A file of nothing but bad lines: the first three and the count of the rest.
+    NewFormWithLimits("a\nb\nc\nd\ne\n");
+    const QStringList said = ui().Text4->text().split(QStringLiteral("; "));
+    ASSERT_EQ(said.size(), 4) << ui().Text4->text().toStdString();
+    EXPECT_TRUE(
+        said[2].endsWith(QStringLiteral("limits.ini:3: text outside a section: a field's "
+                                        "limits follow a line [field name]")));
+    EXPECT_EQ(said[3], QStringLiteral("2 more"));
+    EXPECT_FALSE(form->Limits().Any());
 }
 
 }  // namespace
