@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -114,7 +115,9 @@ TEST(LimitsFile, MissingUnreadableAndMerged) {
     ASSERT_TRUE(folder.has_value());
     EXPECT_EQ(folder->reason, "is a folder");
 
-    const auto path = std::filesystem::temp_directory_path() / "velmira_test_limits.ini";
+    // A name of this run's own: other builds' tests may run beside this one.
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("velmira_test_limits_" + std::to_string(std::random_device{}()) + ".ini");
     {
         std::FILE* out = std::fopen(path.string().c_str(), "wb");
         ASSERT_NE(out, nullptr);
