@@ -91,6 +91,7 @@ void Form1::StartUp() {
     // The user's own conf.ini, read after the one beside the program, has the last word.
     state_.ImagePath = LoadImagePath(ui::UserConfigFolder().toStdString() + "/conf.ini",
                                      LoadImagePath(folder + "/conf.ini", folder + "/"));
+    LoadLimits();
     state_.SelectedField = 0;
     // No records yet: nothing to step through until a load brings some.
     ui_.HScroll1->setEnabled(false);

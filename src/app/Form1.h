@@ -20,6 +20,7 @@
 #include "app/Snapshot.h"
 #include "app/UserDialogs.h"
 #include "decoding/ByteReaders.h"
+#include "limits/Limits.h"
 #include "state/Error.h"
 #include "state/TelemetryState.h"
 
@@ -137,6 +138,8 @@ class Form1 : public QMainWindow {
     // The locale of number and date texts; QLocale::system() unless a test sets another.
     void SetTextLocale(const QLocale& locale);
     const QLocale& TextLocale() const { return locale_; }
+    // The limits read at start-up from limits.ini (Form1Limits.cpp).
+    const LimitSet& Limits() const { return limits_; }
 
   signals:
     // A selection is about to be read: List3 holds its paths in reading order.
@@ -166,6 +169,12 @@ class Form1 : public QMainWindow {
     Status ReadList3(ReadStats* stats = nullptr);
     void RefreshAfterFile();
     void SetValueBoxColour(int i, std::uint32_t bbggrr);
+    // Reads limits.ini beside the program, then in the user's configuration folder; says
+    // unreadable files and bad lines in the status line (Form1Limits.cpp).
+    void LoadLimits();
+    // Colours each value box's text by the state record (1-based; 0 for none) counts with,
+    // dark orange for yellow, red for red, and puts the state in its tooltip.
+    void ShowLimitStates(std::size_t record);
     // The option captions as single-byte texts, for the exports.
     std::array<std::string, kFieldCount> FieldCaptions() const;
     // Snapshot steps (Form1Snapshot.cpp).
@@ -186,6 +195,7 @@ class Form1 : public QMainWindow {
     QLocale locale_;
     std::string decimalSeparator_;  // as the locale writes it, for the window (UTF-8)
     std::string exportSeparator_;   // one byte, for the CSV file and the report
+    LimitSet limits_;
     std::shared_ptr<ui::ChartLabels> chartLabels_;  // the labels of the last chart draw
     RangeMessageHandler previousRangeHandler_;      // given back when the window goes
     bool loading_ = false;

@@ -64,6 +64,7 @@ void Form1::ShowRecord() {
     if (const auto when = ui::UnixTimeToDate(r.Values[11] / 2)) obc += ui::DateText(*when, locale_);
     ui_.Label4->setText(obc);
     ui_.Label6->setText(Latin1(r.RxTime()));
+    ShowLimitStates(valid ? static_cast<std::size_t>(v) : 0);
 }
 
 void Form1::SetValueBoxColour(int i, std::uint32_t bbggrr) {

@@ -28,6 +28,18 @@ for program in velmira-decoder velmira-cli nconvert; do
     [[ -x $prefix/bin/$program ]] || fail "bin/$program is not an installed program"
 done
 
+# The commented limits file beside the programs, where they look for it first: it sets no
+# limits, so it must read without a word and leave the summary as it was.
+if [[ ! -f $prefix/bin/limits.ini ]]; then
+    fail "missing bin/limits.ini"
+else
+    empty=$(mktemp)
+    summary=$("$prefix/bin/velmira-cli" --limits "$prefix/bin/limits.ini" --summary "$empty" 2>&1)
+    rm -f "$empty"
+    [[ $summary != *limits.ini* && $summary != *Violations* ]] ||
+        fail "the installed limits.ini is not read as empty: $summary"
+fi
+
 desktop=$share/applications/$id.desktop
 metainfo=$share/metainfo/$id.metainfo.xml
 mime=$share/mime/packages/$id.xml
