@@ -1,0 +1,67 @@
+// bench_load_latency LOGFILE...: loads the logs into the main window (offscreen unless
+// QT_QPA_PLATFORM says otherwise) the way the command line does, through the Open
+// command's reading, while a 10 ms timer notes how late each of its ticks comes. Prints the
+// load's time, the records and the largest lateness: the longest the window kept an event
+// waiting during the load. Run it as a whole process on a gen_kiss log; the figure depends
+// on the machine and on whether the log is in the page cache.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/Form1.h"
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList files = QCoreApplication::arguments().mid(1);
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_load_latency LOGFILE...\n");
+        return 2;
+    }
+    velmira::Form1 form;
+    form.show();
+
+    constexpr qint64 kTickNs = 10'000'000;
+    QElapsedTimer clock;
+    qint64 lastTick = -1;
+    qint64 worstLateNs = 0;
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (lastTick >= 0) worstLateNs = std::max(worstLateNs, now - lastTick - kTickNs);
+        lastTick = now;
+        ++ticks;
+    });
+
+    double loadMs = 0;
+    // A queued call, as a menu command or a drop arrives: not from inside a timer's
+    // activation, in which Qt holds back the other timers.
+    QMetaObject::invokeMethod(
+        &form,
+        [&] {
+            clock.start();
+            ticker.start();
+            form.OpenSelection(files);
+            loadMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            // One more tick, so that the wait at the load's end counts too.
+            QTimer::singleShot(0, &form, [&] {
+                const qint64 now = clock.nsecsElapsed();
+                if (lastTick >= 0) worstLateNs = std::max(worstLateNs, now - lastTick - kTickNs);
+                QCoreApplication::quit();
+            });
+        },
+        Qt::QueuedConnection);
+    QApplication::exec();
+
+    std::printf("records: %zu\nload: %.1f ms\nticks: %d\nlargest lateness: %.1f ms\n",
+                form.State().records.RecordCount(), loadMs, ticks,
+                static_cast<double>(worstLateNs) / 1e6);
+    return 0;
+}
