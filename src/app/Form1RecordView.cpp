@@ -102,7 +102,7 @@ void Form1::HScroll1_Change() {
         bar->setRange(1, static_cast<int>(std::min<std::size_t>(count, INT_MAX)));
     }
     bar->setEnabled(true);
-    ui_.Text2->setText(QStringLiteral("#%1 / %2").arg(bar->value()).arg(bar->maximum()));
+    ShowRecordCounter(ui_, QStringLiteral("#%1 / %2").arg(bar->value()).arg(bar->maximum()));
     ShowRecord();
 }
 
