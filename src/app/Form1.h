@@ -188,6 +188,8 @@ class Form1 : public QMainWindow {
     std::string decimalSeparator_;  // as the locale writes it, for the window (UTF-8)
     std::string exportSeparator_;   // one byte, for the CSV file and the report
     std::shared_ptr<ui::ChartLabels> chartLabels_;  // the labels of the last chart draw
+    int chartField_ = -1;        // the field the chart holds, -1 once the store is reset
+    std::size_t chartRows_ = 0;  // the records it holds of it
     RangeMessageHandler previousRangeHandler_;      // given back when the window goes
     bool loading_ = false;
     bool exiting_ = false;  // Exit or the close box: a running load stops before its next block

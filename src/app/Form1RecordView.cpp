@@ -41,6 +41,7 @@ void Form1::InitFieldCaptions() {
         ui_.Option1[static_cast<std::size_t>(i)]->setText(Latin1(FieldName(i)));
     // The chart keeps its labels until its next draw, after the records it drew are gone.
     if (chartLabels_) chartLabels_->Freeze();
+    chartField_ = -1;  // the next draw fills the chart anew
     state_.records.Reset();
 }
 
