@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
     });
 
     double loadMs = 0;
-    // A queued call, as a menu command or a drop arrives: not from inside a timer's
-    // activation, in which Qt holds back the other timers.
+    qint64 endLateNs = 0;  // the wait at the load's end: the view's refresh after the file
+    // A queued call, as a menu command arrives.
     QMetaObject::invokeMethod(
         &form,
         [&] {
@@ -52,16 +52,18 @@ int main(int argc, char** argv) {
             loadMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
             // One more tick, so that the wait at the load's end counts too.
             QTimer::singleShot(0, &form, [&] {
-                const qint64 now = clock.nsecsElapsed();
-                if (lastTick >= 0) worstLateNs = std::max(worstLateNs, now - lastTick - kTickNs);
+                endLateNs = std::max<qint64>(0, clock.nsecsElapsed() - lastTick - kTickNs);
                 QCoreApplication::quit();
             });
         },
         Qt::QueuedConnection);
     QApplication::exec();
 
-    std::printf("records: %zu\nload: %.1f ms\nticks: %d\nlargest lateness: %.1f ms\n",
-                form.State().records.RecordCount(), loadMs, ticks,
-                static_cast<double>(worstLateNs) / 1e6);
+    std::printf(
+        "records: %zu\nload: %.1f ms\nticks: %d\nlargest lateness: %.1f ms\n"
+        "  during the read: %.1f ms\n  at the end, the refresh after the file: %.1f ms\n",
+        form.State().records.RecordCount(), loadMs, ticks,
+        static_cast<double>(std::max(worstLateNs, endLateNs)) / 1e6,
+        static_cast<double>(worstLateNs) / 1e6, static_cast<double>(endLateNs) / 1e6);
     return 0;
 }
