@@ -28,20 +28,24 @@ int main(int argc, char** argv) {
     constexpr qint64 kTickNs = 10'000'000;
     QElapsedTimer clock;
     qint64 lastTick = -1;
-    qint64 worstLateNs = 0;
+    qint64 worstLateNs = 0;  // during the read
+    qint64 endLateNs = 0;    // at the load's end: the view's refresh after the file
     int ticks = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (lastTick >= 0) worstLateNs = std::max(worstLateNs, now - lastTick - kTickNs);
+        // A tick held up by the refresh after the file comes once the load has ended.
+        if (lastTick >= 0) {
+            qint64& worst = form.IsLoading() ? worstLateNs : endLateNs;
+            worst = std::max(worst, now - lastTick - kTickNs);
+        }
         lastTick = now;
         ++ticks;
     });
 
     double loadMs = 0;
-    qint64 endLateNs = 0;  // the wait at the load's end: the view's refresh after the file
     // A queued call, as a menu command arrives.
     QMetaObject::invokeMethod(
         &form,
@@ -52,7 +56,7 @@ int main(int argc, char** argv) {
             loadMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
             // One more tick, so that the wait at the load's end counts too.
             QTimer::singleShot(0, &form, [&] {
-                endLateNs = std::max<qint64>(0, clock.nsecsElapsed() - lastTick - kTickNs);
+                endLateNs = std::max(endLateNs, clock.nsecsElapsed() - lastTick - kTickNs);
                 QCoreApplication::quit();
             });
         },
