@@ -1,5 +1,5 @@
-// Timings of the trend chart: repaint, and the fill of a million rows. The widget is shown
-// (offscreen) so update() costs what it costs in the window.
+// Timings of the trend chart: repaint, the fill of a million rows, and a live redraw. The widget is
+// shown (offscreen) so update() costs what it costs in the window.
 
 #include <QApplication>
 #include <QImage>
@@ -70,6 +70,31 @@ void BM_SetSeriesAndRender(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SetSeriesAndRender)->Arg(kMillion)->Unit(benchmark::kMillisecond);
+
+// A live source's redraw: the rows added since the last one (2500, a quarter second at
+// 10,000 records a second) handed over, and the render. The argument: the rows held before.
+void BM_LiveRedraw(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    ShownChart s;
+    s.chart.SetChartType(static_cast<int>(state.range(1)));
+    // Room for the rows the iterations add: the copy a vector makes when it outgrows its
+    // room (once per doubling of the rows) is not a redraw's cost and is left out.
+    std::vector<double> values = MakeValues(n);
+    values.reserve(values.size() + 4'000'000);
+    s.chart.SetSeries(std::move(values), TimeLabel);
+    ApplyWindowScaling(s.chart, n);
+    s.Render();
+    const std::vector<double> batch = MakeValues(2500);
+    for (auto _ : state) {
+        s.chart.AppendRows(batch, TimeLabel);
+        ApplyWindowScaling(s.chart, s.chart.RowCount());
+        s.Render();
+    }
+}
+BENCHMARK(BM_LiveRedraw)
+    ->ArgNames({"rows", "type"})
+    ->ArgsProduct({{10'000, 10'000'000}, {TrendChart::kBarChart, TrendChart::kLineChart}})
+    ->Unit(benchmark::kMillisecond);
 
 // One frame of exploring a million rows: a wheel step (zoom in, then out again) or a drag
 // step, each followed by the render it causes. The argument: 0 zoom, 1 pan.

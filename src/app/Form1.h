@@ -154,7 +154,7 @@ class Form1 : public QMainWindow {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    // The close box ends a running load between two files, as Exit does: nothing could
+    // The close box ends a running load between two blocks, as Exit does: nothing could
     // show what it reads once the window is gone.
     void closeEvent(QCloseEvent* event) override;
 
@@ -167,6 +167,10 @@ class Form1 : public QMainWindow {
     // Reads every path of List3 in order, refreshing after each; stops at a failure, which
     // it returns. Adds the reads' counts to stats when given.
     Status ReadList3(ReadStats* stats = nullptr);
+    // Reads one log file a block at a time, letting the window handle its events and
+    // showing the progress in Text4 between blocks; Exit or the close box stop it there.
+    // Returns the read's failure; adds its counts to stats when given and read to the end.
+    Status ReadLogFile(const std::string& path, ReadStats* stats);
     void RefreshAfterFile();
     void SetValueBoxColour(int i, std::uint32_t bbggrr);
     // Reads limits.ini beside the program, then in the user's configuration folder; says
@@ -197,9 +201,11 @@ class Form1 : public QMainWindow {
     std::string exportSeparator_;   // one byte, for the CSV file and the report
     LimitSet limits_;
     std::shared_ptr<ui::ChartLabels> chartLabels_;  // the labels of the last chart draw
+    int chartField_ = -1;        // the field the chart holds, -1 once the store is reset
+    std::size_t chartRows_ = 0;  // the records it holds of it
     RangeMessageHandler previousRangeHandler_;      // given back when the window goes
     bool loading_ = false;
-    bool exiting_ = false;  // Exit or the close box: a running load stops before its next file
+    bool exiting_ = false;  // Exit or the close box: a running load stops before its next block
     DesktopCommands* desktop_ = nullptr;  // owned by this window (Qt parent)
     LiveSources* live_ = nullptr;         // owned by this window (Qt parent)
 };

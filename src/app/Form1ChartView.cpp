@@ -76,16 +76,27 @@ void Form1::DrawChart(int index) {
     const int n = static_cast<int>(std::min<std::size_t>(records.RecordCount(), INT_MAX));
     chart.ScaleCategoriesFor(n);
 
+    // The chart already holds the field's first rows of this data set when it only grew
+    // since: a live source's redraw then costs the new records, not all of them.
+    const auto rows = static_cast<std::size_t>(n);
+    const bool grown = index == chartField_ && chart.RowCount() == static_cast<int>(chartRows_) &&
+                       rows >= chartRows_;
+    const std::size_t from = grown ? chartRows_ : 0;
     // Reserved, not sized: a million rows would otherwise be zeroed and then written again.
     std::vector<double> values;
-    values.reserve(static_cast<std::size_t>(n));
-    for (std::size_t k = 1; k <= static_cast<std::size_t>(n); ++k)
-        values.push_back(records.Value(k, index));
+    values.reserve(rows - from);
+    for (std::size_t k = from + 1; k <= rows; ++k) values.push_back(records.Value(k, index));
     // The labels are read from the store when drawn, until the store is reset: then they are
     // frozen, so that the chart keeps what it drew until the next draw.
-    chartLabels_ = std::make_shared<ui::ChartLabels>(records, values.size());
-    chart.SetSeries(std::move(values),
-                    [labels = chartLabels_](int r) -> QString { return labels->Get(r); });
+    chartLabels_ = std::make_shared<ui::ChartLabels>(records, rows);
+    auto labelOf = [labels = chartLabels_](int r) -> QString { return labels->Get(r); };
+    if (grown) {
+        chart.AppendRows(values, std::move(labelOf));
+    } else {
+        chart.SetSeries(std::move(values), std::move(labelOf));
+    }
+    chartField_ = index;
+    chartRows_ = rows;
 }
 
 void Form1::RedrawLiveChart() {

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QString;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
@@ -60,5 +61,9 @@ struct Form1Controls {
 // the menus into menuBar. Captions of the option buttons are left empty: the start-up
 // sets them. Returns the pointers; nothing is connected yet.
 Form1Controls BuildForm1Controls(QWidget* client, QMenuBar* menuBar);
+
+// Shows text in the record counter Text2. Its place holds the text up to "#9999 / 9999";
+// a longer one widens it to the left, and the status line Text4 then ends where it begins.
+void ShowRecordCounter(const Form1Controls& c, const QString& text);
 
 }  // namespace velmira

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+
+#include <algorithm>
 
 #include "app/Form1Controls.h"
 #include "app/UiStyle.h"
@@ -161,13 +164,18 @@ void BuildChartFrame(QWidget* client, Form1Controls& c, QStyle* compact, QStyle*
     c.Check1->raise();
 }
 
+// The status line and the record counter at their places; the counter grows from the
+// latter to the left over the former's end when its text needs it (ShowRecordCounter).
+const QRect kText4Place = Twips(720, 6960, 6855, 285);
+const QRect kText2Place = Twips(7800, 6960, 975, 285);
+
 void BuildBottomRow(QWidget* client, Form1Controls& c) {
     const QFont font = ui::SansFont(8.25);
     c.Command1 =
         Place(new QPushButton(QStringLiteral("S"), client), Twips(120, 6960, 495, 315), font);
-    c.Text4 = MakeTextBox(client, Twips(720, 6960, 6855, 285), font, false);
+    c.Text4 = MakeTextBox(client, kText4Place, font, false);
     ui::SetColour(c.Text4, QPalette::Text, ui::kCaptionGrey);
-    c.Text2 = MakeTextBox(client, Twips(7800, 6960, 975, 285), font, false);
+    c.Text2 = MakeTextBox(client, kText2Place, font, false);
     ui::SetColour(c.Text2, QPalette::Text, ui::kMenuText);
     c.Text2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
@@ -211,6 +219,24 @@ Form1Controls BuildForm1Controls(QWidget* client, QMenuBar* menuBar) {
     BuildBottomRow(client, c);
     BuildMenus(menuBar, c);
     return c;
+}
+
+void ShowRecordCounter(const Form1Controls& c, const QString& text) {
+    // A line edit keeps 2 px on each side of its text and 1 px for the cursor; text that
+    // needs more than its width is scrolled and cut.
+    constexpr int kLineEditSpare = 2 * 2 + 1;
+    const QMargins margins = c.Text2->textMargins();
+    const int needed = QFontMetrics(c.Text2->font()).horizontalAdvance(text) + kLineEditSpare +
+                       margins.left() + margins.right();
+    QRect counter = kText2Place;
+    counter.setLeft(std::min(counter.left(), counter.right() + 1 - needed));
+    QRect status = kText4Place;
+    status.setRight(std::min(status.right(), counter.left() - 1));
+    c.Text2->setGeometry(counter);
+    c.Text4->setGeometry(status);
+    c.Text2->setText(text);
+    // The start of the text, not the cursor at its end, decides what shows.
+    c.Text2->setCursorPosition(0);
 }
 
 }  // namespace velmira

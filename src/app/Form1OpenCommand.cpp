@@ -50,6 +50,13 @@ class WaitCursor {
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// The part of a file read, in whole percent; a file that has grown since it was opened
+// stays at 100.
+int ReadPercent(std::uint64_t done, std::uint64_t size) {
+    if (size == 0 || done >= size) return 100;
+    return static_cast<int>(done * 100 / size);
+}
+
 }  // namespace
 
 void Form1::ResetDataSet() {
@@ -119,8 +126,9 @@ Status Form1::ReadList3(ReadStats* stats) {
         Status failed;
         {
             const WaitCursor wait;
-            failed = ReadKissFile(state_, state_.CurrentFile, stats);
+            failed = ReadLogFile(state_.CurrentFile, stats);
         }
+        if (exiting_) return {};
         emit LogRead();
         if (failed) {
             // The load stops here; the files before this one stay loaded and shown.
@@ -134,6 +142,28 @@ Status Form1::ReadList3(ReadStats* stats) {
     // A selection of which nothing could be read is no selection to offer again.
     if (anyRead) emit SelectionRead();
     return result;
+}
+
+Status Form1::ReadLogFile(const std::string& path, ReadStats* stats) {
+    Status failed;
+    const std::unique_ptr<KissFileReader> reader = KissFileReader::Open(state_, path, failed);
+    if (!reader) return failed;
+    const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+    int shownPercent = -1;
+    // A block takes a few milliseconds, so the window answers between any two of them as
+    // it does between files; the view itself is refreshed after the file.
+    while (reader->ReadNextBlock()) {
+        const int percent = ReadPercent(reader->BytesRead(), reader->Size());
+        if (percent != shownPercent) {
+            shownPercent = percent;
+            ui_.Text4->setText(QStringLiteral("Reading %1\u2026 %2 %").arg(name).arg(percent));
+        }
+        QCoreApplication::processEvents();
+        if (exiting_) return {};
+    }
+    if (stats != nullptr) *stats += reader->Stats();
+    ui_.Text4->setText(QString::fromStdString(path));
+    return reader->Error();
 }
 
 void Form1::RefreshAfterFile() {

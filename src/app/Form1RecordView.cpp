@@ -41,6 +41,7 @@ void Form1::InitFieldCaptions() {
         ui_.Option1[static_cast<std::size_t>(i)]->setText(Latin1(FieldName(i)));
     // The chart keeps its labels until its next draw, after the records it drew are gone.
     if (chartLabels_) chartLabels_->Freeze();
+    chartField_ = -1;  // the next draw fills the chart anew
     state_.records.Reset();
 }
 
@@ -103,7 +104,7 @@ void Form1::HScroll1_Change() {
         bar->setRange(1, static_cast<int>(std::min<std::size_t>(count, INT_MAX)));
     }
     bar->setEnabled(true);
-    ui_.Text2->setText(QStringLiteral("#%1 / %2").arg(bar->value()).arg(bar->maximum()));
+    ShowRecordCounter(ui_, QStringLiteral("#%1 / %2").arg(bar->value()).arg(bar->maximum()));
     ShowRecord();
 }
 

@@ -73,19 +73,45 @@ void ProcessFrame(TelemetryState& state, std::span<const std::uint8_t> frame, Re
     }
 }
 
+std::unique_ptr<KissFileReader> KissFileReader::Open(TelemetryState& state, const std::string& path,
+                                                     Status& error) {
+    std::unique_ptr<LogInput> in = LogInput::Open(path, false, error);
+    if (!in) return nullptr;
+    return std::unique_ptr<KissFileReader>(new KissFileReader(state, std::move(in)));
+}
+
+KissFileReader::KissFileReader(TelemetryState& state, std::unique_ptr<LogInput> in)
+    : in_(std::move(in)),
+      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlockSize)),
+      decoder_(state) {}
+
+KissFileReader::~KissFileReader() = default;
+
+bool KissFileReader::ReadNextBlock() {
+    if (ended_) return false;
+    const std::size_t got = in_->Read(std::span(buffer_.get(), kReadBlockSize), error_);
+    if (got == 0) {
+        ended_ = true;
+        decoder_.Finish();
+        return false;
+    }
+    decoder_.Feed(std::span<const std::uint8_t>(buffer_.get(), got));
+    return true;
+}
+
 Status ReadKissFile(TelemetryState& state, const std::string& path, ReadStats* stats,
                     const ReadProgress& progress) {
     Status result;
-    const std::unique_ptr<LogInput> in = LogInput::Open(path, false, result);
-    if (!in) return result;
-
-    state.rawLog.ReserveFor(in->Size());
-    KissDecoder decoder(state);
-    result = ReadBlocks(
-        *in, [&decoder](std::span<const std::uint8_t> block) { decoder.Feed(block); }, progress);
-    decoder.Finish();
-    if (stats != nullptr) *stats += decoder.Stats();
-    return result;
+    const std::unique_ptr<KissFileReader> reader = KissFileReader::Open(state, path, result);
+    if (!reader) return result;
+    // Room for the whole file at once, where nothing waits for the read: making it room
+    // costs seconds for a gigabyte, which a reader that yields between blocks cannot spend.
+    state.rawLog.ReserveFor(reader->Size());
+    while (reader->ReadNextBlock()) {
+        if (progress) progress(reader->BytesRead(), reader->Size());
+    }
+    if (stats != nullptr) *stats += reader->Stats();
+    return reader->Error();
 }
 
 }  // namespace velmira

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,6 +73,41 @@ class KissDecoder {
 
     ReadStats stats_;
     KissFramer<ToState> framer_;
+};
+
+// One log file read into state a block at a time, so that the caller can do other work
+// between two blocks, or stop. The frame log grows as the blocks come, so that no step
+// takes long.
+class KissFileReader {
+  public:
+    // Opens the log at path (UTF-8) to be read into state, which must outlive the reader.
+    // Returns nullptr, setting error, when the file is missing, is a directory or not a
+    // regular file, or cannot be opened.
+    static std::unique_ptr<KissFileReader> Open(TelemetryState& state, const std::string& path,
+                                                Status& error);
+    ~KissFileReader();
+    KissFileReader(const KissFileReader&) = delete;
+    KissFileReader& operator=(const KissFileReader&) = delete;
+
+    // Reads the next block (at most kReadBlockSize bytes) and hands its frames on. Returns
+    // false, having read nothing, once the file has ended (the frame left open by its end is
+    // then handed on) or a read has failed (Error() tells); it then reads no more.
+    bool ReadNextBlock();
+    // The failure of a read part-way, naming the path; none at the end of a sound read.
+    const Status& Error() const { return error_; }
+    // The bytes read so far, and the file's size when opened.
+    std::uint64_t BytesRead() const { return decoder_.Stats().bytes; }
+    std::uint64_t Size() const { return in_->Size(); }
+    const ReadStats& Stats() const { return decoder_.Stats(); }
+
+  private:
+    KissFileReader(TelemetryState& state, std::unique_ptr<LogInput> in);
+
+    std::unique_ptr<LogInput> in_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    KissDecoder decoder_;
+    Status error_;
+    bool ended_ = false;
 };
 
 // Reads the log file at path (UTF-8) into state, appending its frames to those read before.

@@ -14,6 +14,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "app/AppFixtures.h"
 #include "app/chart/TrendChart.h"
 #include "decoding/Beacon.h"
@@ -70,6 +73,59 @@ TEST_F(LayoutTest, ControlsSitAtTheirPlaces) {
     // The check box lies over the chart, not under it.
     const QPoint corner = c.Check1->geometry().center();
     EXPECT_EQ(c.Frame1->childAt(corner), c.Check1);
+}
+
+// Whether box shows its whole text: Qt scrolls a text that does not fit, and the cursor
+// then moves less from its first to its last character than the text is wide.
+testing::AssertionResult ShowsWholeText(QLineEdit* box) {
+    // The scroll is worked out when the box paints.
+    box->setCursorPosition(0);
+    box->grab();
+    const QRect first = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    box->setCursorPosition(static_cast<int>(box->text().size()));
+    box->grab();
+    const QRect last = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const int textWidth = QFontMetrics(box->font()).horizontalAdvance(box->text());
+    if (std::abs(last.left() - first.left() - textWidth) <= 1) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "cursor from x " << first.left() << " to " << last.left()
+                                       << ", text " << textWidth << " px wide";
+}
+
+// The counter keeps its place while its text fits there and grows to the left beyond,
+// over the status line's end, so that its text always shows whole. (With DejaVu Sans
+// Condensed, the font of a Linux desktop without the Windows fonts, "#9999 / 9999" already
+// needs a few pixels more than the place has.)
+TEST_F(LayoutTest, RecordCounterShowsItsWholeTextAtAnyCount) {
+    const auto& c = ui();
+    const QRect text2 = c.Text2->geometry();
+    const QRect text4 = c.Text4->geometry();
+    struct Case {
+        const char* text;
+        bool keepsPlace;
+    };
+    const Case cases[] = {
+        {"#999 / 999", true},          {"#9999 / 9999", false},
+        {"#10000 / 10000", false},     {"#1 / 3062130", false},
+        {"#3062130 / 3062130", false}, {"#12 / 99", true},  // and back again after a smaller load
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        ShowRecordCounter(c, QString::fromLatin1(k.text));
+        EXPECT_EQ(c.Text2->text(), QString::fromLatin1(k.text));
+        EXPECT_TRUE(ShowsWholeText(c.Text2));
+        EXPECT_EQ(c.Text2->geometry().right(), text2.right());
+        EXPECT_EQ(c.Text2->geometry().top(), text2.top());
+        EXPECT_EQ(c.Text4->geometry().right() + 1, std::min(text4.right() + 1, c.Text2->x()));
+        EXPECT_EQ(c.Text4->x(), text4.x());
+        if (k.keepsPlace) {
+            EXPECT_EQ(c.Text2->geometry(), text2);
+            EXPECT_EQ(c.Text4->geometry(), text4);
+        } else {
+            // Hardly wider than the text needs: the status line keeps the rest.
+            c.Text2->setGeometry(c.Text2->geometry().adjusted(2, 0, 0, 0));
+            EXPECT_FALSE(ShowsWholeText(c.Text2) && c.Text2->width() >= text2.width());
+        }
+    }
 }
 
 TEST_F(LayoutTest, EachFieldHasItsRowInItsFrame) {

@@ -230,6 +230,67 @@ TEST_F(OpenCommandTest, ExitAndTheCloseBoxStopALoadBetweenFiles) {
     }
 }
 
+// Inside a file of several read blocks the window handles its events between blocks and
+// shows how far the read has come; commands then see the records read so far, a second Open
+// is refused, and Exit and the close box stop the read.
+TEST_F(OpenCommandTest, EventsRunBetweenTheBlocksOfOneFile) {
+    constexpr int kBeacons = 25000;  // about 2.5 MB: three read blocks
+    const QString big = WriteLog("big.kss", CountingBeacons(kBeacons));
+    const QString other = WriteLog("other.kss", Tagged(7));
+    struct Case {
+        const char* what;
+        std::function<void(Form1&)> during;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"events", [](Form1&) {}, false},
+        {"second Open",
+         [&](Form1& f) {
+             dialogs->answers.push_back(QStringList{other});
+             f.MenuFileOpen();
+         },
+         false},
+        {"Exit", [](Form1& f) { f.Controls().MenuFileExit->trigger(); }, true},
+        {"close box", [](Form1& f) { f.close(); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QString progress;
+        std::size_t recordsSeen = 0;
+        bool posted = false;
+        const QMetaObject::Connection watch =
+            QObject::connect(ui().Text4, &QLineEdit::textChanged, [&](const QString& text) {
+                if (posted || !text.startsWith(QStringLiteral("Reading "))) return;
+                posted = true;
+                progress = text;
+                // Runs only if the window handles events before the file has been read.
+                QTimer::singleShot(0, form.get(), [&] {
+                    recordsSeen = form->State().records.RecordCount();
+                    k.during(*form);
+                });
+            });
+        form->OpenSelection({big});
+        QObject::disconnect(watch);
+        EXPECT_TRUE(progress.startsWith(QStringLiteral("Reading big.kss\u2026 ")) &&
+                    progress.endsWith(QStringLiteral(" %")))
+            << progress.toStdString();
+        EXPECT_GT(recordsSeen, 0u);
+        EXPECT_LT(recordsSeen, std::size_t{kBeacons});
+        EXPECT_EQ(dialogs->openCalls, 0);
+        EXPECT_FALSE(form->IsLoading());
+        EXPECT_EQ(form->State().CurrentFile, big.toStdString());
+        if (k.stops) {
+            EXPECT_LT(form->State().records.RecordCount(), std::size_t{kBeacons});
+            EXPECT_FALSE(form->isVisible());
+        } else {
+            EXPECT_EQ(form->State().records.RecordCount(), std::size_t{kBeacons});
+            EXPECT_EQ(ui().Text4->text(), big);
+            EXPECT_EQ(ui().Text2->text(), QStringLiteral("#1 / %1").arg(kBeacons));
+        }
+        NewForm();
+    }
+}
+
 TEST_F(OpenCommandTest, CommandLineAndDroppedFilesLoadAsOneSelection) {
     const QString p2 = WriteLog("pass2.kss", Tagged(2));
     const QString p1 = WriteLog("Pass1.kss", Tagged(1));

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/KissBytes.h"
+#include "core/Process.h"
 #include "export/RawFrameLogText.h"
 #include "loading/KissReader.h"
 
@@ -342,6 +345,53 @@ TEST(Framing, HugeFrameIsKeptWhole) {
         }
     });
     EXPECT_EQ(line, 2u);
+}
+
+// The window reads a file a block at a time; frames cut by a block's end, and the frame
+// left open by the file's end, come out as from one whole read.
+TEST(FileReader, BlockByBlockReadsWhatOneFeedReads) {
+    Bytes stream;
+    for (std::uint8_t k = 0; stream.size() < 2 * kReadBlockSize + 100; ++k) {
+        const Bytes pair = Cat(
+            {Kiss(TimeFrame("2024-03-05 10:15:30")), Kiss(Beacon("CQ", "QX0ZZ", {k, 0xC0, 0xDB}))});
+        stream.insert(stream.end(), pair.begin(), pair.end());
+    }
+    stream.pop_back();  // the last beacon has no closing FEND
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("velmira-blocks-" + UserTag() + ".kss");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(stream.data()),
+                  static_cast<std::streamsize>(stream.size()));
+    }
+    TelemetryState whole;
+    LogLines(stream, 0, &whole);
+
+    TelemetryState state;
+    Status error;
+    const std::unique_ptr<KissFileReader> reader =
+        KissFileReader::Open(state, path.string(), error);
+    ASSERT_TRUE(reader) << error->Message();
+    EXPECT_EQ(reader->Size(), stream.size());
+    std::vector<std::uint64_t> progress;
+    while (reader->ReadNextBlock()) progress.push_back(reader->BytesRead());
+    EXPECT_FALSE(reader->ReadNextBlock());  // and stays ended
+    std::filesystem::remove(path);
+
+    EXPECT_EQ(progress,
+              (std::vector<std::uint64_t>{kReadBlockSize, 2 * kReadBlockSize, stream.size()}));
+    EXPECT_FALSE(reader->Error());
+    EXPECT_EQ(reader->Stats().beacons, whole.records.RecordCount());
+    EXPECT_EQ(state.records.RecordCount(), whole.records.RecordCount());
+    StringSink got;
+    StringSink expected;
+    WriteRawFrameLog(state.rawLog, got);
+    WriteRawFrameLog(whole.rawLog, expected);
+    EXPECT_EQ(got.text, expected.text);
+
+    Status missing;
+    EXPECT_FALSE(KissFileReader::Open(state, path.string(), missing));
+    EXPECT_TRUE(missing);
 }
 
 }  // namespace

@@ -57,6 +57,115 @@ std::vector<PixelColumn> ReduceToColumns(std::span<const double> values, int col
     return out;
 }
 
+namespace {
+
+void Widen(ValueRange& r, const ValueRange& part) {
+    if (!part.any) return;
+    if (!r.any) {
+        r = part;
+        return;
+    }
+    r.min = std::min(r.min, part.min);
+    r.max = std::max(r.max, part.max);
+}
+
+}  // namespace
+
+void MinMaxIndex::Assign(std::span<const double> values) {
+    rows_ = 0;
+    levels_.clear();
+    Extend(values);
+}
+
+void MinMaxIndex::Extend(std::span<const double> values) {
+    if (values.size() <= rows_) return;
+    const std::size_t from = rows_;
+    rows_ = values.size();
+    // Only the last entry of each level and the ones after it change.
+    std::size_t changed = from / kFanOut;
+    for (std::size_t level = 0, below = rows_; below > 1; ++level) {
+        if (levels_.size() <= level) levels_.emplace_back();
+        Rebuild(values, level, changed);
+        below = levels_[level].size();
+        changed /= kFanOut;
+    }
+}
+
+void MinMaxIndex::Rebuild(std::span<const double> values, std::size_t level, std::size_t from) {
+    std::vector<ValueRange>& entries = levels_[level];
+    const std::size_t below = level == 0 ? rows_ : levels_[level - 1].size();
+    const std::size_t count = (below + kFanOut - 1) / kFanOut;
+    entries.resize(count);
+    for (std::size_t j = from; j < count; ++j) {
+        const std::size_t begin = j * kFanOut;
+        const std::size_t end = std::min(begin + kFanOut, below);
+        entries[j] = level == 0 ? PlottableRange(values.subspan(begin, end - begin))
+                                : LevelRange(level - 1, begin, end);
+    }
+}
+
+ValueRange MinMaxIndex::LevelRange(std::size_t level, std::size_t begin, std::size_t end) const {
+    ValueRange r;
+    for (std::size_t j = begin; j < end; ++j) Widen(r, levels_[level][j]);
+    return r;
+}
+
+ValueRange MinMaxIndex::Range(std::span<const double> values, std::size_t begin,
+                              std::size_t end) const {
+    end = std::min(end, std::min(rows_, values.size()));
+    if (begin >= end) return {};
+    // Whole entries of the lowest level inside [begin, end), the rows outside them one by
+    // one; then the same one level up for the entries, as long as that saves steps.
+    std::size_t lo = (begin + kFanOut - 1) / kFanOut;
+    std::size_t hi = end / kFanOut;
+    if (levels_.empty() || lo >= hi) return PlottableRange(values.subspan(begin, end - begin));
+    ValueRange r = PlottableRange(values.subspan(begin, lo * kFanOut - begin));
+    Widen(r, PlottableRange(values.subspan(hi * kFanOut, end - hi * kFanOut)));
+    std::size_t level = 0;
+    while (level + 1 < levels_.size()) {
+        const std::size_t upLo = (lo + kFanOut - 1) / kFanOut;
+        const std::size_t upHi = hi / kFanOut;
+        if (upLo >= upHi) break;
+        Widen(r, LevelRange(level, lo, upLo * kFanOut));
+        Widen(r, LevelRange(level, upHi * kFanOut, hi));
+        lo = upLo;
+        hi = upHi;
+        ++level;
+    }
+    Widen(r, LevelRange(level, lo, hi));
+    return r;
+}
+
+std::vector<std::size_t> EvenColumnStarts(std::size_t n, int columns) {
+    const std::uint64_t cols = static_cast<std::uint64_t>(std::max(columns, 0));
+    std::vector<std::size_t> starts(cols + 1);
+    // Row i belongs to column floor(i * cols / n), so column c starts at ceil(c * n / cols).
+    for (std::uint64_t c = 0; c <= cols && cols > 0; ++c) starts[c] = (c * n + cols - 1) / cols;
+    return starts;
+}
+
+std::vector<PixelColumn> ReduceToColumns(const MinMaxIndex& index, std::span<const double> values,
+                                         std::size_t first, std::span<const std::size_t> starts) {
+    std::vector<PixelColumn> out(starts.empty() ? 0 : starts.size() - 1);
+    for (std::size_t c = 0; c < out.size(); ++c) {
+        const std::size_t begin = first + starts[c];
+        const std::size_t end = first + starts[c + 1];
+        const ValueRange range = index.Range(values, begin, end);
+        if (!range.any) continue;
+        PixelColumn& col = out[c];
+        col.any = true;
+        col.min = range.min;
+        col.max = range.max;
+        std::size_t i = begin;
+        while (!IsPlottable(values[i])) ++i;
+        col.first = values[i];
+        i = end - 1;
+        while (!IsPlottable(values[i])) --i;
+        col.last = values[i];
+    }
+    return out;
+}
+
 int ValueAxis::TickCount() const {
     const double count = std::round((hi - lo) / step) + 1;
     // The axis builder keeps this small; the cap protects painting against a

@@ -3,6 +3,7 @@
 // Widget-free arithmetic behind TrendChart: the value axis and the reduction of rows to pixel
 // columns. Kept apart so it can be tested and benchmarked without a QPainter.
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -47,6 +48,43 @@ std::vector<PixelColumn> ReduceToColumns(std::span<const double> values, int col
 inline std::vector<PixelColumn> ReduceToColumns(const std::vector<double>& values, int columns) {
     return ReduceToColumns(std::span<const double>(values), columns);
 }
+
+// The smallest and largest plottable value of every run of 64 rows, of every run of 64
+// such runs, and so on up, so that the range of any rows costs a few hundred steps however
+// many rows there are. Kept beside the values, which it does not hold: every call takes
+// them, and they must be the values it was last built or extended from.
+class MinMaxIndex {
+  public:
+    // Builds the index of values anew. O(values).
+    void Assign(std::span<const double> values);
+    // Takes in the rows that values holds beyond the ones indexed so far (values begins
+    // with those). O(rows added + levels).
+    void Extend(std::span<const double> values);
+    // The rows indexed.
+    std::size_t Rows() const { return rows_; }
+    // The range of the plottable values among rows [begin, end) of values.
+    ValueRange Range(std::span<const double> values, std::size_t begin, std::size_t end) const;
+
+  private:
+    static constexpr std::size_t kFanOut = 64;
+    // Recomputes the entries of level (0 from the rows) from entry `from` to its end.
+    void Rebuild(std::span<const double> values, std::size_t level, std::size_t from);
+    ValueRange LevelRange(std::size_t level, std::size_t begin, std::size_t end) const;
+
+    std::size_t rows_ = 0;
+    std::vector<std::vector<ValueRange>> levels_;  // levels_[k][j]: 64^(k+1) rows from j*that
+};
+
+// The first row of each of `columns` columns, and the end of the last, when rows 0..n-1
+// are split as ReduceToColumns splits them: columns + 1 entries, ascending from 0 to n.
+std::vector<std::size_t> EvenColumnStarts(std::size_t n, int columns);
+
+// Summarises the rows from first + starts[c] to first + starts[c + 1] of values as column
+// c, drawn from index, which must cover them: starts ascends, and has one entry more than
+// the columns returned. With EvenColumnStarts it gives ReduceToColumns of those rows.
+// O(columns * (64 + levels)) plus the runs of unplottable rows at a column's ends.
+std::vector<PixelColumn> ReduceToColumns(const MinMaxIndex& index, std::span<const double> values,
+                                         std::size_t first, std::span<const std::size_t> starts);
 
 // A value axis with round tick values: lo, lo + step, ..., hi.
 struct ValueAxis {

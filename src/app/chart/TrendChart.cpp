@@ -93,6 +93,7 @@ void TrendChart::SetSeries(std::vector<double> values, std::function<QString(int
     // A zoom survives a new series of as many rows (another field of the same records).
     const bool keepView = viewCount_ > 0 && values.size() == values_.size();
     values_ = std::move(values);
+    index_.Assign(values_);
     labelOf_ = std::move(labelOf);
     if (!keepView) {
         viewFirst_ = 0;
@@ -100,6 +101,20 @@ void TrendChart::SetSeries(std::vector<double> values, std::function<QString(int
     } else if (scaledByRows_) {
         ApplyCategoryScaling(RowsInView());
     }
+    DataChanged();
+}
+
+void TrendChart::AppendRows(std::span<const double> values,
+                            std::function<QString(int row)> labelOf) {
+    if (!values.empty()) {
+        // As a new series of more rows: all rows are shown again.
+        viewFirst_ = 0;
+        viewCount_ = 0;
+    }
+    values_.insert(values_.end(), values.begin(), values.end());
+    index_.Extend(values_);
+    labelOf_ = std::move(labelOf);
+    if (scaledByRows_) ApplyCategoryScaling(RowsInView());
     DataChanged();
 }
 
@@ -183,6 +198,11 @@ QString TrendChart::RowLabel(int row) const {
     return labelOf_ ? labelOf_(row) : QString();
 }
 
+bool& TrendChart::DrawEveryRow() {
+    static bool everyRow = false;
+    return everyRow;
+}
+
 QColor TrendChart::SeriesColor() {
     return QColor(31, 119, 180);
 }
@@ -205,19 +225,47 @@ void TrendChart::DataChanged() {
 
 const chart::ValueRange& TrendChart::ValueRange() const {
     if (!rangeValid_) {
-        range_ = chart::PlottableRange(ViewValues());
+        const auto first = static_cast<std::size_t>(viewFirst_);
+        range_ = index_.Range(values_, first, first + static_cast<std::size_t>(RowsInView()));
         rangeValid_ = true;
     }
     return range_;
 }
 
-const std::vector<chart::PixelColumn>& TrendChart::PixelColumns(int width) const {
-    if (!columnsValid_ || columnsWidth_ != width) {
-        columns_ = chart::ReduceToColumns(ViewValues(), width);
-        columnsWidth_ = width;
+const std::vector<chart::PixelColumn>& TrendChart::PixelColumns(const Layout& l) const {
+    if (!columnsValid_ || columnsPlot_ != l.plot || columnsType_ != type_) {
+        const std::vector<std::size_t> starts = ColumnStarts(l);
+        columns_ =
+            chart::ReduceToColumns(index_, values_, static_cast<std::size_t>(viewFirst_), starts);
+        columnsPlot_ = l.plot;
+        columnsType_ = type_;
         columnsValid_ = true;
     }
     return columns_;
+}
+
+std::vector<std::size_t> TrendChart::ColumnStarts(const Layout& l) const {
+    const int n = RowsInView();
+    const int columns = l.plot.width();
+    // Where the row-by-row drawing puts row i: a bar at the pixel its left edge rounds to,
+    // a point of the line in the pixel its centre lies in. Worked out with the very
+    // arithmetic of that drawing, so that no row lands a pixel apart from it.
+    const bool bars = type_ == kBarChart;
+    auto columnOf = [&](int i) {
+        if (bars) return static_cast<int>(std::lround(l.plot.left() + i * l.slot)) - l.plot.left();
+        return static_cast<int>(std::floor(l.plot.left() + (i + 0.5) * l.slot)) - l.plot.left();
+    };
+    std::vector<std::size_t> starts(static_cast<std::size_t>(columns) + 1);
+    for (int c = 0; c <= columns; ++c) {
+        // The first row at or right of column c, from a guess a row or two off.
+        const double guess = bars ? (c - 0.5) / l.slot : c / l.slot - 0.5;
+        int i = static_cast<int>(std::clamp(std::ceil(guess), 0.0, static_cast<double>(n)));
+        while (i > 0 && columnOf(i - 1) >= c) --i;
+        while (i < n && columnOf(i) < c) ++i;
+        starts[static_cast<std::size_t>(c)] = static_cast<std::size_t>(i);
+    }
+    // Rows past the last column lie outside the plot, where the clip drops them.
+    return starts;
 }
 
 std::vector<int> TrendChart::StrideRows(int stride, double slot, double minPixels) const {

@@ -5,6 +5,7 @@
 // demand: a million stored labels would cost more than the few ever drawn.
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -59,6 +60,11 @@ class TrendChart : public QWidget {
     // setSeries. An empty labelOf means all labels are empty.
     void SetSeries(std::vector<double> values, std::function<QString(int row)> labelOf);
 
+    // Adds rows after the last one: row RowCount() + i + 1 gets values[i], and labelOf
+    // replaces the label function for all rows, as in SetSeries. Shows all rows again, as
+    // SetSeries of more rows does; the cost follows the rows added, not the rows held.
+    void AppendRows(std::span<const double> values, std::function<QString(int row)> labelOf);
+
     // Value and label of row r (1-based); 0 and an empty text outside 1..rowCount().
     double Value(int row) const;
     QString RowLabel(int row) const;
@@ -76,6 +82,11 @@ class TrendChart : public QWidget {
     static QColor SeriesColor();
     // Width in px of the series pen derived from SeriesWidth().
     int SeriesPenPixels() const;
+
+    // When set, rows are drawn one by one even where they outnumber the plot's pixel
+    // columns, which are otherwise drawn from their extremes: the picture the column
+    // drawing must give, for the tests to compare with. Off unless a test sets it.
+    static bool& DrawEveryRow();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -137,7 +148,11 @@ class TrendChart : public QWidget {
     void LayoutCategories(Layout& layout, int height) const;
     std::vector<int> StrideRows(int stride, double slot, double minPixels) const;
     const chart::ValueRange& ValueRange() const;
-    const std::vector<chart::PixelColumn>& PixelColumns(int width) const;
+    // The rows in view summarised per pixel column of the plot, each column holding the
+    // rows whose bar or point the row-by-row drawing puts into it, so that drawing the
+    // columns sets the pixels the rows would set.
+    const std::vector<chart::PixelColumn>& PixelColumns(const Layout& l) const;
+    std::vector<std::size_t> ColumnStarts(const Layout& l) const;
     void DataChanged();
     void ViewChanged();
     void ApplyCategoryScaling(int rows);
@@ -156,6 +171,7 @@ class TrendChart : public QWidget {
     int divisionsPerTick_ = 1;
 
     std::vector<double> values_;
+    chart::MinMaxIndex index_;  // of values_, for the ranges of columns and views
     std::function<QString(int)> labelOf_;
     std::function<QString(int)> tipOf_;
 
@@ -170,7 +186,8 @@ class TrendChart : public QWidget {
     mutable bool rangeValid_ = false;
     mutable chart::ValueRange range_;
     mutable bool columnsValid_ = false;
-    mutable int columnsWidth_ = 0;
+    mutable QRect columnsPlot_;  // the plot and chart type the columns were made for
+    mutable int columnsType_ = 0;
     mutable std::vector<chart::PixelColumn> columns_;
 };
 

@@ -1,6 +1,7 @@
 // Painting of TrendChart. Every routine here is O(plot width + marks drawn):
 // rows beyond one per pixel column are drawn from the cached pixel-column
-// reduction, never one by one.
+// reduction, never one by one, and the reduction itself costs a few hundred
+// steps per column at any row count.
 
 #include <QFontMetrics>
 #include <QLineF>
@@ -99,17 +100,19 @@ void TrendChart::PaintBars(QPainter& p, const Layout& l) const {
         return QRect(x0, y0, std::max(x1 - x0, 1), y1 - y0);
     };
 
-    if (n > l.plot.width()) {
-        // Several rows per pixel column: one 1-px bar spanning the column's
-        // extremes and the zero line; an outline would cover it, so none.
-        const auto& columns = PixelColumns(l.plot.width());
+    if (n > l.plot.width() && !DrawEveryRow()) {
+        // Several rows per pixel column, each bar one pixel wide without an outline: the
+        // column's pixels are those of its highest and its lowest bar, since every bar
+        // between them runs from the zero line inside theirs.
+        const auto& columns = PixelColumns(l);
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const chart::PixelColumn& col = columns[c];
             if (!col.any) {
                 continue;
             }
             const int x = l.plot.left() + static_cast<int>(c);
-            p.fillRect(barRect(x, x + 1, std::max(col.max, base), std::min(col.min, base)), fill);
+            p.fillRect(barRect(x, x + 1, col.max, base).united(barRect(x, x + 1, col.min, base)),
+                       fill);
         }
         return;
     }
@@ -148,11 +151,13 @@ void TrendChart::PaintLine(QPainter& p, const Layout& l) const {
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);
 
-    if (n > l.plot.width()) {
+    // Antialiased as the row-by-row line is, so that both look alike.
+    p.setRenderHint(QPainter::Antialiasing);
+    if (n > l.plot.width() && !DrawEveryRow()) {
         // Per pixel column: the vertical run min..max, joined to the previous
-        // column's last value; this reproduces every pixel the full polyline
-        // would set. A column without plottable rows breaks the line.
-        const auto& columns = PixelColumns(l.plot.width());
+        // column's last value; this covers the pixels the full polyline would
+        // set. A column without plottable rows breaks the line.
+        const auto& columns = PixelColumns(l);
         std::vector<QLineF> lines;
         lines.reserve(2 * columns.size());
         const chart::PixelColumn* prev = nullptr;
@@ -173,8 +178,6 @@ void TrendChart::PaintLine(QPainter& p, const Layout& l) const {
         return;
     }
 
-    // Few enough rows to draw each point; antialiasing is affordable here.
-    p.setRenderHint(QPainter::Antialiasing);
     QPolygonF segment;
     auto flush = [&] {
         if (segment.size() == 1) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <span>
+#include <vector>
 
 #include "app/chart/ChartMath.h"
 
@@ -94,6 +97,57 @@ TEST(ChartMath, ReductionMatchesBruteForce) {
         }
     }
     EXPECT_TRUE(ReduceToColumns({1.0}, 0).empty());
+}
+
+// The column summaries drawn from the min/max index, built at once or grown in pieces as a
+// live source adds rows, are those of a plain pass over the rows, for all rows and a view.
+TEST(ChartMath, IndexedReductionMatchesPlainReduction) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> dist(-100, 100);
+    for (const std::size_t n : {0u, 1u, 63u, 64u, 65u, 4097u, 300'001u}) {
+        std::vector<double> values(n);
+        for (double& v : values) v = dist(rng);
+        for (std::size_t i = 5; i < n; i += 977) values[i] = kNaN;  // also at a column's ends
+        if (n > 200) std::fill(values.begin() + 100, values.begin() + 200, kInf);
+        MinMaxIndex whole;
+        whole.Assign(values);
+        MinMaxIndex grown;
+        for (std::size_t end = 0; end < n;) {
+            end = std::min(n, end + 1 + end / 3);
+            grown.Extend(std::span(values).first(end));
+        }
+        EXPECT_EQ(grown.Rows(), n);
+        struct View {
+            std::size_t first;
+            std::size_t count;
+        };
+        for (const View view : {View{0, n}, View{n / 3, n / 2}}) {
+            const std::span<const double> rows = std::span(values).subspan(view.first, view.count);
+            for (const int columns : {1, 7, 600}) {
+                SCOPED_TRACE(testing::Message()
+                             << "n=" << n << " first=" << view.first << " columns=" << columns);
+                const auto want = ReduceToColumns(rows, columns);
+                const std::vector<std::size_t> starts = EvenColumnStarts(view.count, columns);
+                for (const MinMaxIndex* index : {&whole, &grown}) {
+                    const auto got = ReduceToColumns(*index, values, view.first, starts);
+                    ASSERT_EQ(got.size(), want.size());
+                    for (std::size_t c = 0; c < want.size(); ++c) {
+                        ASSERT_EQ(got[c].any, want[c].any) << "column " << c;
+                        if (!want[c].any) continue;
+                        ASSERT_EQ(got[c].first, want[c].first) << "column " << c;
+                        ASSERT_EQ(got[c].last, want[c].last) << "column " << c;
+                        ASSERT_EQ(got[c].min, want[c].min) << "column " << c;
+                        ASSERT_EQ(got[c].max, want[c].max) << "column " << c;
+                    }
+                }
+                const ValueRange range = whole.Range(values, view.first, view.first + view.count);
+                const ValueRange plain = PlottableRange(rows);
+                ASSERT_EQ(range.any, plain.any);
+                EXPECT_EQ(range.min, plain.min);
+                EXPECT_EQ(range.max, plain.max);
+            }
+        }
+    }
 }
 
 TEST(ChartMath, StridesFitLabelsAndStayAPixelApart) {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "app/chart/ChartSamples.h"
 #include "app/chart/TrendChart.h"
@@ -193,6 +195,99 @@ TEST_F(TrendChartTest, RefilledChartEqualsFreshChart) {
             }
             EXPECT_EQ(bulk.LabelledRows(), chart.LabelledRows());
             EXPECT_EQ(Render(bulk), Render(chart));
+        }
+    }
+}
+
+namespace {
+
+// Pixels of the series: nearer to its colour than to the plot's background.
+QImage Ink(const QImage& image) {
+    const QColor series = TrendChart::SeriesColor();
+    QImage ink(image.size(), QImage::Format_Mono);
+    ink.fill(0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            // The plot's background is near white; the series is darker in every channel.
+            const int towards = (255 - qRed(p)) + (255 - qGreen(p)) + (255 - qBlue(p));
+            const int full = (255 - series.red()) + (255 - series.green()) + (255 - series.blue());
+            if (2 * towards > full) ink.setPixel(x, y, 1);
+        }
+    }
+    return ink;
+}
+
+// Pixels of a that lie more than one pixel from every pixel of b.
+int StrayPixels(const QImage& a, const QImage& b) {
+    int stray = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixelIndex(x, y) == 0) continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy) {
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    const QPoint q(x + dx, y + dy);
+                    near = b.rect().contains(q) && b.pixelIndex(q) == 1;
+                }
+            }
+            stray += near ? 0 : 1;
+        }
+    }
+    return stray;
+}
+
+}  // namespace
+
+// Drawn from each pixel column's extremes, many rows give the picture that drawing them one
+// by one gives: the same pixels for bars, the same line to within its antialiasing.
+TEST_F(TrendChartTest, ColumnDrawingMatchesRowByRowDrawing) {
+    std::vector<double> values;
+    for (int i = 0; i < 20011; ++i) {
+        values.push_back(std::round(80 * std::sin(i * 0.0023) + 30 * std::sin(i * 0.31)) / 10);
+    }
+    for (const int n : {1000, 20011}) {
+        for (const int type : {TrendChart::kBarChart, TrendChart::kLineChart}) {
+            SCOPED_TRACE(testing::Message() << n << " rows, type " << type);
+            chart.SetChartType(type);
+            chart.SetSeriesWidth(type == TrendChart::kBarChart ? 1.0f : 30.0f);
+            chart.SetSeries(std::vector<double>(values.begin(), values.begin() + n), TimeLabel);
+            ApplyWindowScaling(chart, n);
+            const QImage columns = Render(chart);
+            TrendChart::DrawEveryRow() = true;
+            const QImage rows = Render(chart);
+            TrendChart::DrawEveryRow() = false;
+            if (type == TrendChart::kBarChart) {
+                EXPECT_EQ(columns, rows);
+            } else {
+                const QImage a = Ink(columns);
+                const QImage b = Ink(rows);
+                EXPECT_EQ(StrayPixels(a, b), 0);
+                EXPECT_EQ(StrayPixels(b, a), 0);
+            }
+        }
+    }
+}
+
+// A live source's rows added to the chart give the picture of all of them filled at once.
+TEST_F(TrendChartTest, AppendedRowsDrawAsAFreshFill) {
+    for (const int type : {TrendChart::kBarChart, TrendChart::kLineChart}) {
+        SCOPED_TRACE(type);
+        TrendChart fresh;
+        fresh.resize(kWidth, kHeight);
+        fresh.SetChartType(type);
+        chart.SetChartType(type);
+        chart.SetSeries({}, {});
+        const std::vector<double> all = SampleValues(70000);
+        for (const int n : {30, 5000, 70000}) {
+            chart.AppendRows(std::span(all).subspan(static_cast<std::size_t>(chart.RowCount()),
+                                                    static_cast<std::size_t>(n - chart.RowCount())),
+                             TimeLabel);
+            ApplyWindowScaling(chart, n);
+            Render(chart);
+            Fill(fresh, n);
+            ASSERT_EQ(chart.RowCount(), n);
+            EXPECT_EQ(Render(chart), Render(fresh)) << n;
         }
     }
 }
