@@ -10,8 +10,10 @@
 #include <QTimer>
 
 #include "app/Form1.h"
+#include "state/CommandLine.h"
 
 int main(int argc, char** argv) {
+    if (!velmira::OpenStandardDescriptors()) return 1;
     QApplication app(argc, argv);
     velmira::Form1 window;
     window.show();
