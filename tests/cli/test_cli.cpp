@@ -61,7 +61,7 @@ class Cli : public ::testing::Test {
     // Runs the tool with argv (no shell involved), extra environment entries and standard
     // input read from input (nothing when empty).
     Result Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-               const fs::path& input = {}, const fs::path& program = VELMIRA_CLI) {
+               const fs::path& input = {}, const fs::path& program = Runnable(VELMIRA_CLI)) {
         const fs::path outPath = dir / ".stdout";
         const fs::path errPath = dir / ".stderr";
         std::vector<std::string> environment;
@@ -83,7 +83,7 @@ class Cli : public ::testing::Test {
     Result RunFromShell(const std::string& shellBefore, const std::string& redirections,
                         const std::vector<std::string>& args) {
         std::vector<std::string> all{"-c", shellBefore + " exec \"$0\" \"$@\" " + redirections,
-                                     VELMIRA_CLI};
+                                     Runnable(VELMIRA_CLI).string()};
         all.insert(all.end(), args.begin(), args.end());
         return Run(all, {}, {}, "/bin/sh");
     }
@@ -402,7 +402,7 @@ TEST_F(Cli, PermissionsAreReported) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX permissions and the user nobody; ReadOnlyTargetIsKept is Windows'";
 #else
-    if (RerunAsNobody()) return;
+    if (RerunAsNobody({VELMIRA_CLI})) return;
     const fs::path log = Log("locked.kss", 1);
     fs::permissions(log, fs::perms::none);
     Result r = Run({FromFsPath(log)});
