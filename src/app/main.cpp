@@ -17,6 +17,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Form1.h"
+#include "state/CommandLine.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ int Answer(const velmira::ui::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!velmira::OpenStandardDescriptors()) return 1;
     using velmira::ui::CommandLine;
     // Qt takes its own options (-platform, -style, ...) from anywhere in argv, also after
     // "--": what follows "--" is kept from it, so that a log named "-style" stays a log.

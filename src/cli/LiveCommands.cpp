@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "live/Reconnect.h"
 #include "live/TcpStream.h"
 #include "state/ByteSink.h"
+#include "state/Error.h"
 #include "streaming/StreamingExport.h"
 
 namespace velmira {
@@ -29,13 +31,22 @@ constexpr int kReadWaitMs = 200;
 class StandardOutputSink final : public ByteSink {
   public:
     void Write(std::string_view bytes) override {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) failed_ = true;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) Failed(errno);
     }
     // Hands what was written to the reader at once; false when standard output failed.
-    bool Flush() { return std::fflush(stdout) == 0 && !failed_; }
+    bool Flush() {
+        if (std::fflush(stdout) != 0) Failed(errno);
+        return !error_;
+    }
+    // Why standard output failed first; empty while it has not.
+    const Status& Failure() const { return error_; }
 
   private:
-    bool failed_ = false;
+    void Failed(int errorNumber) {
+        if (!error_) error_ = Error{"-", "cannot write", std::strerror(errorNumber)};
+    }
+
+    Status error_;
 };
 
 void Note(const std::string& text) {
@@ -46,7 +57,7 @@ void Note(const std::string& text) {
 class LiveRun {
   public:
     LiveRun(const std::string& decimalSeparator, bool stampArrivals)
-        : exporter_({.csv = &out_, .decimalSeparator = decimalSeparator}),
+        : decimalSeparator_(decimalSeparator),
           framer_([this](std::span<const std::uint8_t> f) { OnFrame(f); },
                   {.stampArrivals = stampArrivals, .clock = {}, .onNote = &Note}) {}
 
@@ -56,29 +67,47 @@ class LiveRun {
         if (!recorder_) Note(error->Message());
         return recorder_ != nullptr;
     }
+    // Writes the CSV header, once the source has been reached: a source that cannot be
+    // reached at first leaves standard output empty. False when it cannot be written.
+    bool Begin() {
+        exporter_.emplace(
+            StreamingExport::Outputs{.csv = &out_, .decimalSeparator = decimalSeparator_});
+        return Flush();
+    }
     void Feed(std::span<const std::uint8_t> bytes) { framer_.Feed(bytes); }
     void Restart() { framer_.Restart(); }
-    // Sends the lines decoded so far; false when an output failed.
+    // Sends the lines decoded so far; false when an output failed, which has been said.
     bool Flush() {
-        exporter_.Flush();
-        return out_.Flush() && !recordFailed_;
+        if (exporter_) exporter_->Flush();
+        if (!out_.Flush()) {
+            if (!outFailureSaid_) Note(out_.Failure()->Message());
+            outFailureSaid_ = true;
+            return false;
+        }
+        return !recordFailed_;
     }
 
   private:
     void OnFrame(std::span<const std::uint8_t> frame) {
-        if (recorder_ && !recordFailed_) {
+        // A frame that is not in the recording gets no CSV line, so that the CSV never
+        // holds a record that reading the recording again would not give.
+        if (recordFailed_ || !exporter_) return;
+        if (recorder_) {
             if (const Status s = recorder_->Write(frame)) {
                 Note(s->Message());
                 recordFailed_ = true;
+                return;
             }
         }
-        exporter_.OnFrame(frame);
+        exporter_->OnFrame(frame);
     }
 
+    std::string decimalSeparator_;
     StandardOutputSink out_;
-    StreamingExport exporter_;
+    std::optional<StreamingExport> exporter_;
     std::unique_ptr<FrameRecorder> recorder_;
     bool recordFailed_ = false;
+    bool outFailureSaid_ = false;
     LiveFramer framer_;
 };
 
@@ -89,9 +118,7 @@ int Follow(const std::string& path, LiveRun& run) {
         Note(error->Message());
         return kExitIo;
     }
-    // The header once the source is open, so that a source that cannot be read writes
-    // nothing; then at once, before any beacon.
-    if (!run.Flush()) return kExitIo;
+    if (!run.Begin()) return kExitIo;
     bool unreadable = false;
     for (;;) {
         const FileFollower::PollResult r =
@@ -134,7 +161,7 @@ int Serve(const LiveOptions& options, LiveRun& run) {
             continue;
         }
         if (everConnected) Note("connected again to " + server);
-        if (!everConnected && !run.Flush()) return kExitIo;  // the header, as for --follow
+        if (!everConnected && !run.Begin()) return kExitIo;
         everConnected = true;
         schedule.Reset();
         run.Restart();

@@ -401,6 +401,8 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is opened: a closed standard output must not become the recording.
+    if (!velmira::OpenStandardDescriptors()) return kExitIo;
     // Every export and message is bytes: the CSV's CR LF must reach standard output as it is.
     velmira::SetBinaryStandardOutput();
     try {

@@ -15,8 +15,9 @@
 namespace velmira {
 
 // Appends the frames of a live stream to a KISS log, each KISS-escaped between its own
-// FENDs and flushed at once, so that a crash loses at most the frame being written. An
-// existing file is appended to, never truncated.
+// FENDs and written at once, so that a crash loses at most the frame being written. An
+// existing file is appended to, never truncated, and a frame whose write fails is cut off
+// again: the file ends with a whole frame.
 class FrameRecorder {
   public:
     // Opens path for appending, making it when missing; nullptr and error set when that fails.
@@ -28,8 +29,9 @@ class FrameRecorder {
     FrameRecorder(const FrameRecorder&) = delete;
     FrameRecorder& operator=(const FrameRecorder&) = delete;
 
-    // Appends one un-escaped frame (KISS command byte first) and flushes it. Returns the
-    // failure of the write or the flush.
+    // Appends one un-escaped frame (KISS command byte first), written through at once.
+    // Returns the failure of the write, after cutting a regular file back to its size
+    // before it.
     Status Write(std::span<const std::uint8_t> frame);
     // Appends a text timestamp frame: command byte 0x00 and the text.
     Status WriteTimeText(std::string_view text);

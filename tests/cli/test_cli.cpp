@@ -61,7 +61,7 @@ class Cli : public ::testing::Test {
     // Runs the tool with argv (no shell involved), extra environment entries and standard
     // input read from input (nothing when empty).
     Result Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-               const fs::path& input = {}) {
+               const fs::path& input = {}, const fs::path& program = Runnable(VELMIRA_CLI)) {
         const fs::path outPath = dir / ".stdout";
         const fs::path errPath = dir / ".stderr";
         std::vector<std::string> environment;
@@ -71,11 +71,23 @@ class Cli : public ::testing::Test {
         }
         environment.insert(environment.end(), env.begin(), env.end());
         Result r;
-        r.status = RunProgram(VELMIRA_CLI, args, environment, {input, outPath, errPath});
+        r.status = RunProgram(program, args, environment, {input, outPath, errPath});
         r.out = ReadAll(outPath);
         r.err = ReadAll(errPath);
         return r;
     }
+
+#ifndef _WIN32
+    // Runs the tool as Run does, through the shell: shellBefore runs first (a trap, a limit)
+    // and redirections (closing a descriptor) apply to the tool alone.
+    Result RunFromShell(const std::string& shellBefore, const std::string& redirections,
+                        const std::vector<std::string>& args) {
+        std::vector<std::string> all{"-c", shellBefore + " exec \"$0\" \"$@\" " + redirections,
+                                     Runnable(VELMIRA_CLI).string()};
+        all.insert(all.end(), args.begin(), args.end());
+        return Run(all, {}, {}, "/bin/sh");
+    }
+#endif
 
     // A log of n beacons, each after a timestamp frame 10:15:3k.
     fs::path Log(const std::string& name, int n, int firstSecond = 0) {
@@ -394,7 +406,7 @@ TEST_F(Cli, PermissionsAreReported) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX permissions and the user nobody; ReadOnlyTargetIsKept is Windows'";
 #else
-    if (RerunAsNobody()) return;
+    if (RerunAsNobody({VELMIRA_CLI})) return;
     const fs::path log = Log("locked.kss", 1);
     fs::permissions(log, fs::perms::none);
     Result r = Run({FromFsPath(log)});
@@ -574,7 +586,77 @@ TEST_F(Cli, LiveSourcesThatCannotBeReadFailWithOneLine) {
         const Result r = Run(c.args);
         EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[1];
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.status == 1 ? 1 : 2) << r.err;
-        EXPECT_TRUE(r.out.empty() || c.status == 1);
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+// Standard output failing in a live run is said in the line a file run prints.
+TEST_F(Cli, LiveRunsSayWhenStandardOutputFails) {
+    const fs::path log = Log("pass.kss", 2);
+    LoopbackServer server;
+    std::thread acceptor([&] {
+        server.Accept();
+        server.CloseClient();
+    });
+    for (const std::string source : {"--follow", "--kiss-tcp"}) {
+        const std::string from =
+            source == "--follow" ? FromFsPath(log) : "127.0.0.1:" + std::to_string(server.Port());
+        const Result r = RunFromShell("", ">/dev/full", {source, from});
+        EXPECT_EQ(r.status, 1) << source;
+        EXPECT_EQ(r.err, "velmira-cli: -: cannot write: No space left on device\n") << source;
+    }
+    acceptor.join();
+}
+
+// A KISS server sends a log whole and closes. A closed standard output must not let the
+// recording become descriptor 1, which would put the CSV into it; a write limit stopping the
+// recording must leave it ending in a whole frame, and the CSV without the line of the frame
+// that was not recorded.
+TEST_F(Cli, RecordingStaysWholeAndMatchesTheCsv) {
+    const fs::path log = Log("pass.kss", 12);
+    const std::string bytes = ReadAll(log);
+    const fs::path recording = dir / "rec.kss";
+    struct {
+        const char* what;
+        std::string shellBefore;
+        std::string redirections;
+        int status;
+    } cases[] = {
+        {"standard output closed", "", ">&-", 0},
+        // 1024 bytes (dash counts 512-byte blocks): ten beacons and a timestamp whole, the
+        // eleventh beacon cut; the CSV (header and lines) stays under the limit.
+        {"file size limit", "trap '' XFSZ; ulimit -f 2;", "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(recording);
+        LoopbackServer server;
+        std::thread sender([&] {
+            server.Accept();
+            server.Send(
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+            server.CloseClient();
+        });
+        const Result live =
+            RunFromShell(c.shellBefore, c.redirections,
+                         {"--kiss-tcp", "127.0.0.1:" + std::to_string(server.Port()),
+                          "--no-reconnect", "--record-to", FromFsPath(recording)});
+        sender.join();
+        EXPECT_EQ(live.status, c.status) << live.err;
+        const std::string recorded = ReadAll(recording);
+        ASSERT_FALSE(recorded.empty());
+        EXPECT_TRUE(bytes.starts_with(recorded)) << recorded.size() << " bytes recorded";
+        EXPECT_EQ(recorded.back(), '\xC0');
+        if (c.status == 0) {
+            EXPECT_EQ(FirstDifference(recorded, bytes), std::string::npos)
+                << recorded.size() << " bytes recorded, " << bytes.size() << " sent";
+            continue;
+        }
+        EXPECT_NE(live.err.find(FromFsPath(recording) + ": cannot write: File too large"),
+                  std::string::npos)
+            << live.err;
+        EXPECT_GT(CountLines(live.out), 1);
+        EXPECT_EQ(live.out, Run({FromFsPath(recording)}).out);
     }
 }
 #endif

@@ -261,6 +261,7 @@ std::string CivilText(std::int64_t seconds) {
 }  // namespace genkiss
 
 int main(int argc, char** argv) {
+    if (!velmira::OpenStandardDescriptors()) return 1;
     using namespace genkiss;
     // The output's name is UTF-8, as the core takes every path.
     std::vector<std::string> args = velmira::Utf8Arguments(argc, argv);

@@ -23,6 +23,7 @@
 
 #include "app/Form1.h"
 #include "app/LiveSources.h"
+#include "state/CommandLine.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ void Print(const char* what, std::vector<double> ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!velmira::OpenStandardDescriptors()) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/Form1.h"
+#include "state/CommandLine.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ Timing Measure(velmira::Form1& form, int repeats, Step&& step) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!velmira::OpenStandardDescriptors()) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 2) {

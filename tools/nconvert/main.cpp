@@ -1,6 +1,7 @@
 // nconvert: converts images into PNG files beside them; see UsageText() for the options.
 #include "nconvert/Converter.h"
 #include "nconvert/Options.h"
+#include "state/CommandLine.h"
 
 #include <QtGlobal>
 
@@ -20,6 +21,7 @@ void DropQtMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!velmira::OpenStandardDescriptors()) return 1;
     using namespace velmira::nconvert;
     qInstallMessageHandler(DropQtMessage);
 

@@ -9,7 +9,10 @@
 
 #include <cstdio>
 
+#include "state/CommandLine.h"
+
 int main(int argc, char** argv) {
+    if (!velmira::OpenStandardDescriptors()) return 1;
     if (argc != 4) {
         std::fputs("usage: velmira_render_icon SVG SIZE PNG\n", stderr);
         return 2;

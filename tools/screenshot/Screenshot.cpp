@@ -20,6 +20,7 @@
 #include "app/Info.h"
 #include "app/chart/TrendChart.h"
 #include "app/rawframes/RawFramesWindow.h"
+#include "state/CommandLine.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ int Fail(const char* what, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!velmira::OpenStandardDescriptors()) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // VELMIRA_SCREENSHOT_LOG names another log to load, so that the picture for the README
