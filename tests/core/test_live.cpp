@@ -35,7 +35,7 @@ Bytes PassLog(int beacons, bool withTimestamps = true, const Bytes& junk = {}) {
         char time[32];
         std::snprintf(time, sizeof time, "2024-03-05 10:%02d:%02d", i / 60 % 60, i % 60);
         if (withTimestamps) add(Kiss(TimeFrame(time)));
-        Bytes payload(54);
+        Bytes payload(kPayloadLength);
         for (std::size_t k = 0; k < payload.size(); ++k)
             payload[k] = static_cast<std::uint8_t>(i * 7 + static_cast<int>(k));
         payload[3] = 0xC0;  // escaped on the wire
