@@ -47,6 +47,12 @@ FileFollower::Identity IdentityOfFile(std::FILE* file) {
 }
 #endif
 
+// Reads go straight to the file: a stream's buffer would serve the bytes of a file as it was
+// before being cut and written again, since a seek back into the buffer keeps it.
+void Unbuffer(std::FILE* file) {
+    std::setvbuf(file, nullptr, _IONBF, 0);
+}
+
 bool SeekTo(std::FILE* file, std::uint64_t offset) {
 #ifdef _WIN32
     return ::_fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
@@ -73,6 +79,7 @@ std::unique_ptr<FileFollower> FileFollower::Open(const std::string& path, Status
 
 FileFollower::FileFollower(std::string path, FilePtr file)
     : path_(std::move(path)), file_(std::move(file)), buffer_(kReadSize) {
+    Unbuffer(file_.get());
     identity_ = IdentityOfFile(file_.get());
 }
 
@@ -151,6 +158,7 @@ FileFollower::PollResult FileFollower::Poll(const BytesHandler& onBytes,
             result.error = Error{path_, "cannot open", std::strerror(errno)};
             return result;
         }
+        Unbuffer(file.get());
         file_ = std::move(file);
         identity_ = IdentityOfFile(file_.get());
         position_ = 0;

@@ -36,7 +36,7 @@ class FileFollower {
     // Opens path; nullptr and error set when it cannot be opened or is not a regular file.
     static std::unique_ptr<FileFollower> Open(const std::string& path, Status& error);
 
-    // Takes an open file; use Open.
+    // Takes a file opened and not yet read; use Open.
     FileFollower(std::string path, FilePtr file);
 
     using ChangeHandler = std::function<void(Change)>;

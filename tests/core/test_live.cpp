@@ -226,45 +226,50 @@ void Rewrite(const fs::path& p, const Bytes& bytes) {
 }  // namespace
 
 // A file cut to nothing and written again beyond its old length before the next poll looks
-// like a file that grew; the bytes before the read position tell the two apart.
+// like a file that grew; the bytes before the read position tell the two apart. Logs that
+// fit in one stdio buffer and logs that do not: no byte of the file as it was may be served.
 TEST(FileFollower, FileRewrittenInPlaceBeforeThePollIsReadAgainFromItsStart) {
-    const Bytes before = PassLog(50);
-    Bytes sameLength = before;  // other times and payloads, byte for byte as long
-    for (auto& b : sameLength)
-        if (b == '4') b = '5';
-    const struct {
-        const char* name;
-        Bytes after;
-        FileFollower::Change change;
-    } cases[] = {
-        {"another pass, longer", Cat({Kiss(TimeFrame("2024-03-06 00:00:00")), PassLog(100)}),
-         FileFollower::Change::Truncated},
-        {"another pass, as long", sameLength, FileFollower::Change::Truncated},
-        // Its first bytes as they were: the rest reads on as appended.
-        {"the same pass, grown", PassLog(100), FileFollower::Change::None},
-    };
     const fs::path dir = TempDir("rewrite");
     const fs::path log = dir / "pass.kss";
-    for (const auto& c : cases) {
-        // The first bytes read by a poll, or by the window's Open read and marked as read.
-        for (const bool marked : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (marked ? ", marked read" : ", polled"));
-            Rewrite(log, before);
-            Followed f(log);
-            if (marked) {
-                f.live.framer.Feed(before);
-                f.follower->MarkRead(before.size());
-            } else {
-                f.Poll();
+    for (const int beacons : {3, 50}) {
+        const Bytes before = PassLog(beacons);
+        Bytes sameLength = before;  // other times and payloads, byte for byte as long
+        for (auto& b : sameLength)
+            if (b == '4') b = '5';
+        const struct {
+            const char* name;
+            Bytes after;
+            FileFollower::Change change;
+        } cases[] = {
+            {"another pass, longer", Cat({Kiss(TimeFrame("2024-03-06 00:00:00")), PassLog(100)}),
+             FileFollower::Change::Truncated},
+            {"another pass, as long", sameLength, FileFollower::Change::Truncated},
+            {"the same pass, shorter", PassLog(1), FileFollower::Change::Truncated},
+            // Its first bytes as they were: the rest reads on as appended.
+            {"the same pass, grown", PassLog(100), FileFollower::Change::None},
+        };
+        for (const auto& c : cases) {
+            // The first bytes read by a poll, or by the window's Open read and marked as read.
+            for (const bool marked : {false, true}) {
+                SCOPED_TRACE(std::to_string(beacons) + " beacons, " + c.name +
+                             (marked ? ", marked read" : ", polled"));
+                Rewrite(log, before);
+                Followed f(log);
+                if (marked) {
+                    f.live.framer.Feed(before);
+                    f.follower->MarkRead(before.size());
+                } else {
+                    f.Poll();
+                }
+                Rewrite(log, c.after);
+                EXPECT_FALSE(f.Poll().error);
+                const Bytes read =
+                    c.change == FileFollower::Change::None ? c.after : Cat({before, c.after});
+                EXPECT_EQ(CsvOf(f.live.state), CsvOfBytes(read));
+                EXPECT_EQ(f.changes, c.change == FileFollower::Change::None
+                                         ? std::vector<FileFollower::Change>{}
+                                         : std::vector<FileFollower::Change>{c.change});
             }
-            Rewrite(log, c.after);
-            EXPECT_FALSE(f.Poll().error);
-            const Bytes read =
-                c.change == FileFollower::Change::None ? c.after : Cat({before, c.after});
-            EXPECT_EQ(CsvOf(f.live.state), CsvOfBytes(read));
-            EXPECT_EQ(f.changes, c.change == FileFollower::Change::None
-                                     ? std::vector<FileFollower::Change>{}
-                                     : std::vector<FileFollower::Change>{c.change});
         }
     }
     std::error_code ec;
