@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/KissBytes.h"
+#include "decoding/Beacon.h"
 #include "export/Exports.h"
 #include "export/RawFrameLogText.h"
 #include "loading/KissReader.h"
@@ -38,7 +39,7 @@ const std::vector<std::uint8_t>& Log() {
         test::Bytes beacon =
             test::B({0x00, 0x86, 0xA2, 0x40, 0x40, 0x40, 0x40, 0x60, 0xA2, 0xB0, 0x60,
                      0xB4, 0xB4, 0x40, 0x61, 0x03, 0xF0, 0x81, 0x02, 0x03, 0x04});
-        beacon.resize(75);
+        beacon.resize(kBeaconLength);
         test::Bytes other = test::B({0x00, 0x86, 0xA2, 0x40, 0x40, 0x40, 0x40, 0x60});
         other.resize(40);
         char time[64];
@@ -47,7 +48,7 @@ const std::vector<std::uint8_t>& Log() {
             std::snprintf(time, sizeof time, "2024-03-05 %02u:%02u:%02u", s / 3600, s / 60 % 60,
                           s % 60);
             PutFrame(out, test::TimeFrame(time));
-            for (std::size_t i = 21; i < 75; ++i)
+            for (std::size_t i = test::kPayloadStart; i < kBeaconLength; ++i)
                 beacon[i] = static_cast<std::uint8_t>((counter * 7 + i * 13) >> (i % 5));
             beacon[29] = static_cast<std::uint8_t>(counter >> 24);
             beacon[32] = static_cast<std::uint8_t>(counter);  // crosses C0 and DB now and then
@@ -160,6 +161,30 @@ void BM_DecodeWarm(benchmark::State& st) {
     st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * log.size()));
 }
 BENCHMARK(BM_DecodeWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One value's CSV text from its reading, by divisor: the integer path every field takes
+// (here with the divisor as a variable, where the CSV has it as a constant) against the
+// general number text of the divided value, which divisors other than 1 and 10 once took.
+void BM_ReadingText(benchmark::State& st) {
+    const auto divisor = static_cast<double>(st.range(0));
+    const auto precision = static_cast<int>(st.range(1));
+    const bool general = st.range(2) != 0;
+    char out[MaxNumberTextSize(1)];
+    std::uint32_t reading = 12345;
+    for (auto _ : st) {
+        reading = reading * 1664525u + 1013904223u;  // every digit count, no pattern to learn
+        char* end = general ? WriteNumberText(out, static_cast<double>(reading) / divisor, ".")
+                            : WriteReadingText(out, reading, divisor, precision, ".");
+        benchmark::DoNotOptimize(end);
+    }
+    st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_ReadingText)
+    ->ArgNames({"divisor", "precision", "general"})
+    ->Args({1, 0, 0})
+    ->Args({10, 1, 0})
+    ->Args({1000, 3, 0})
+    ->Args({1000, 3, 1});
 
 }  // namespace
 

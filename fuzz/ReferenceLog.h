@@ -25,7 +25,7 @@ std::vector<ReferenceFrame> ReferenceFrames(std::span<const std::uint8_t> log);
 // The raw frame log text of the frames: time text, " | ", upper-case hex, CR LF.
 std::string ReferenceRawLog(const std::vector<ReferenceFrame>& frames);
 
-// The value of a field of a 75-byte beacon, read by its table row.
+// The value of a field of a beacon (kBeaconLength bytes), read by its table row.
 double ReferenceFieldValue(const std::vector<std::uint8_t>& beacon, const FieldSpec& field);
 
 // The address path of a beacon: each call byte halved, a half rounded to even.

@@ -6,11 +6,27 @@ each framing and decoding case, so the fuzzer starts from deep inputs instead of
 find the frame layout itself.
 """
 import pathlib
+import re
 import shutil
 
 FUZZ = pathlib.Path(__file__).resolve().parent
 ROOT = FUZZ.parent
 FEND, FESC, TFEND, TFESC = 0xC0, 0xDB, 0xDC, 0xDD
+PAYLOAD_START = 21  # after the AX.25 header: the first field's position
+
+
+def beacon_length() -> int:
+    """kBeaconLength: where the field that ends last ends, from the rows of the field table."""
+    table = (ROOT / "src" / "state" / "FieldTable.h").read_text()
+    widths = {"U8": 1, "U16BE": 2, "S16BE": 2, "U32BE": 4}
+    rows = re.findall(r'\{"[^"]*", (\d+), FieldReader::(\w+),', table)
+    if not rows:
+        raise SystemExit("make_seeds.py: no field rows in src/state/FieldTable.h")
+    return max(int(position) + widths[reader] for position, reader in rows)
+
+
+BEACON_LENGTH = beacon_length()
+PAYLOAD_LENGTH = BEACON_LENGTH - PAYLOAD_START
 
 
 def escape(frame: bytes) -> bytes:
@@ -27,12 +43,12 @@ def time_frame(text: str) -> bytes:
 
 
 def beacon(dest: str, src: str, payload: bytes) -> bytes:
-    f = bytearray(75)
+    f = bytearray(BEACON_LENGTH)
     for k in range(6):
         f[1 + k] = ord(dest[k] if k < len(dest) else " ") << 1
         f[8 + k] = ord(src[k] if k < len(src) else " ") << 1
     f[7], f[14], f[15], f[16] = 0x60, 0x61, 0x03, 0xF0
-    f[21:21 + len(payload)] = payload[:54]
+    f[PAYLOAD_START:PAYLOAD_START + len(payload)] = payload[:PAYLOAD_LENGTH]
     return bytes(f)
 
 
@@ -53,7 +69,8 @@ def first_escape_frames(path: pathlib.Path) -> bytes:
 
 def log_seeds() -> dict:
     samples = ROOT / "samples"
-    payload = bytes(range(0xB0, 0xB0 + 54))  # holds C0 and DB, so the beacon is escaped
+    # Holds C0 and DB, so the beacon is escaped.
+    payload = bytes((0xB0 + i) & 0xFF for i in range(PAYLOAD_LENGTH))
     ts = kiss(time_frame("2024-03-05 10:15:30"))
     b = kiss(beacon("CQ", "QX0ZZ", payload))
     return {
@@ -68,7 +85,8 @@ def log_seeds() -> dict:
                                                         FESC, FEND, FEND, FESC]),
         "no-closing-fend": ts + bytes([FEND]) + escape(beacon("CQ", "QX0ZZ", payload)),
         "frame-513": kiss(bytes([0x00]) + bytes((i * 7) & 0xFF for i in range(512))) + b,
-        "frame-74-and-76": kiss(beacon("CQ", "A", b"")[:74]) + kiss(beacon("CQ", "A", b"") + b"x"),
+        # One byte short of a beacon, one byte long.
+        "frame-74-and-76": kiss(beacon("CQ", "A", b"")[:-1]) + kiss(beacon("CQ", "A", b"") + b"x"),
     }
 
 

@@ -105,31 +105,55 @@ inline char* WriteSeparator(char* out, std::string_view separator) {
     return out + separator.size();
 }
 
-// Writes tenths / 10 as WriteNumberText writes it: "-" only when the value is below 0, no
-// ".0" for whole values.
-inline char* WriteTenths(char* out, std::int64_t tenths, std::string_view separator) {
-    const std::int64_t whole = tenths / 10;
-    const std::int64_t digit = tenths % 10 < 0 ? -(tenths % 10) : tenths % 10;
-    if (tenths < 0 && whole == 0) *out++ = '-';
+// 10^n, for n up to kMaxPrecision.
+constexpr std::int64_t PowerOfTen(int n) {
+    std::int64_t p = 1;
+    for (int i = 0; i < n; ++i) p *= 10;
+    return p;
+}
+
+// Writes units / 10^precision as WriteNumberText writes that value: "-" only when it is
+// below 0, no trailing zeros, no separator for whole values. Inlined with a constant
+// precision, the divisions become multiplications.
+inline char* WriteFixed(char* out, std::int64_t units, int precision, std::string_view separator) {
+    if (precision == 0) return WriteInteger(out, units);
+    const std::int64_t scale = PowerOfTen(precision);
+    const std::int64_t whole = units / scale;
+    std::int64_t fraction = units % scale < 0 ? -(units % scale) : units % scale;
+    if (units < 0 && whole == 0) *out++ = '-';
     out = WriteInteger(out, whole);
-    if (digit != 0) {
-        out = WriteSeparator(out, separator);
-        *out++ = static_cast<char>('0' + digit);
+    if (fraction == 0) return out;
+    out = WriteSeparator(out, separator);
+    int digits = precision;
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --digits;
     }
-    return out;
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return out + digits;
+}
+
+// Writes tenths / 10 as WriteNumberText writes it.
+inline char* WriteTenths(char* out, std::int64_t tenths, std::string_view separator) {
+    return WriteFixed(out, tenths, 1, separator);
+}
+
+// Writes a reading over a whole divisor of 10^precision: reading × (10^precision / divisor)
+// is the value in units of its last decimal, exactly.
+inline char* WriteScaledReading(char* out, std::int64_t reading, std::int64_t unitsPerReading,
+                                int precision, std::string_view separator) {
+    return WriteFixed(out, reading * unitsPerReading, precision, separator);
 }
 
 template <std::size_t I>
 char* WriteFieldValue(char* out, const std::uint8_t* beacon, std::string_view separator) {
-    constexpr double kDivisor = kFieldSpecs[I].divisor;
-    const std::int64_t reading = FieldReading<I>(beacon);
-    if constexpr (kDivisor == 1) {
-        out = WriteInteger(out, reading);
-    } else if constexpr (kDivisor == 10) {
-        out = WriteTenths(out, reading, separator);
-    } else {
-        out = WriteNumberText(out, static_cast<double>(reading) / kDivisor, separator);
-    }
+    constexpr FieldSpec kSpec = kFieldSpecs[I];
+    constexpr std::int64_t kUnits =
+        PowerOfTen(kSpec.precision) / static_cast<std::int64_t>(kSpec.divisor);
+    out = WriteScaledReading(out, FieldReading<I>(beacon), kUnits, kSpec.precision, separator);
     *out = ';';
     return out + 1;
 }
@@ -146,6 +170,13 @@ char* WriteAllFieldValues(char* out, const std::uint8_t* beacon, std::string_vie
 char* WriteBeaconValues(char* out, const std::uint8_t* beacon, std::string_view decimalSeparator) {
     return WriteAllFieldValues(out, beacon, decimalSeparator,
                                std::make_index_sequence<kFieldCount>{});
+}
+
+char* WriteReadingText(char* out, std::int64_t reading, double divisor, int precision,
+                       std::string_view decimalSeparator) {
+    return WriteScaledReading(out, reading,
+                              PowerOfTen(precision) / static_cast<std::int64_t>(divisor), precision,
+                              decimalSeparator);
 }
 
 void DecodeBeacon(RecordStore& records, FrameRef beacon, RxTimeRef rxTime) {

@@ -31,6 +31,13 @@ constexpr std::size_t MaxNumberTextSize(std::size_t separatorSize) {
 // MaxNumberTextSize(decimalSeparator.size()) characters; returns the end of what it wrote.
 char* WriteNumberText(char* out, double value, std::string_view decimalSeparator);
 
+// Writes reading / divisor as WriteNumberText writes that value, from the integer alone: the
+// way the CSV writes a field. divisor and precision must be a row's that HasExactDecimals
+// accepts (out of it the text is undefined); out must have room for
+// MaxNumberTextSize(decimalSeparator.size()) characters. Returns the end of what it wrote.
+char* WriteReadingText(char* out, std::int64_t reading, double divisor, int precision,
+                       std::string_view decimalSeparator);
+
 // The most characters WriteBeaconValues writes with a separator of separatorSize bytes.
 constexpr std::size_t MaxBeaconValuesSize(std::size_t separatorSize) {
     return kFieldCount * (MaxNumberTextSize(separatorSize) + 1);

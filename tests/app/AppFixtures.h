@@ -34,7 +34,8 @@ struct FixtureBeacon {
     std::array<std::int64_t, kFieldCount> readings{};
 };
 
-// The 75-byte beacon frame (command byte first) from dest to src with the readings.
+// The beacon frame (kBeaconLength bytes, command byte first) from dest to src with the
+// readings.
 Bytes BeaconFrame(const std::array<std::int64_t, kFieldCount>& readings,
                   const std::string& dest = "QX0ZZ", const std::string& src = "CQ");
 // A timestamp frame: command byte 0 and the text.

@@ -60,11 +60,12 @@ TEST_F(RawFramesTest, RowsShowEachFrameOfTheLog) {
         Bytes frame;
     };
     const std::vector<FixtureBeacon> beacons = CountingBeacons(5);
+    const QString beaconLength = QString::number(kBeaconLength);
     const Case cases[] = {
         {0, "2019-12-18 10:00:01", "20", "timestamp", TimestampFrame("2019-12-18 10:00:01")},
-        {3, "2019-12-18 10:00:02", "75", "beacon", BeaconFrame(beacons[1].readings)},
+        {3, "2019-12-18 10:00:02", beaconLength, "beacon", BeaconFrame(beacons[1].readings)},
         {4, "2019-12-18 10:00:02", "4", "other", Bytes{0x00, 0xC0, 0xDB, 0x12}},
-        {10, "2019-12-18 10:00:05", "75", "beacon", BeaconFrame(beacons[4].readings)},
+        {10, "2019-12-18 10:00:05", beaconLength, "beacon", BeaconFrame(beacons[4].readings)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);

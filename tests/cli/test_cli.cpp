@@ -93,7 +93,7 @@ class Cli : public ::testing::Test {
     fs::path Log(const std::string& name, int n, int firstSecond = 0) {
         Bytes bytes;
         for (int k = 0; k < n; ++k) {
-            Bytes payload(54, 0);
+            Bytes payload(kPayloadLength, 0);
             payload[0] = 0xFF;  // -3.5 C
             payload[1] = 0xDD;
             payload[11] = static_cast<std::uint8_t>(firstSecond + k);  // TX packets
@@ -359,7 +359,7 @@ TEST_F(Cli, StandardInputAndPipesReadLikeFiles) {
     // Read after the stream in both runs ("-" sorts first); its beacon takes the stream's
     // last time.
     const fs::path after = dir / "zz-after.kss";
-    WriteFile(after, Kiss(Beacon("CQ", "QX0ZZ", Bytes(54, 7))));
+    WriteFile(after, Kiss(Beacon("CQ", "QX0ZZ", Bytes(kPayloadLength, 7))));
     const std::string bytes = ReadAll(log);
 #ifndef _WIN32  // Windows has no FIFOs in the file system; standard input is its pipe
     const fs::path fifo = dir / "pipe.kss";

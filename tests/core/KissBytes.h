@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "state/FieldTable.h"
+
 namespace velmira::test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -68,10 +70,14 @@ inline Bytes BinaryTimeFrame(std::uint64_t ms) {
     return f;
 }
 
-// A 75-byte beacon with the given address calls and payload bytes at positions 21..74
-// (payload[0] is position 21). Missing payload bytes are 0.
+// Where a beacon's payload begins, after the AX.25 header, and its length: the fields' bytes.
+inline constexpr std::size_t kPayloadStart = 21;
+inline constexpr std::size_t kPayloadLength = kBeaconLength - kPayloadStart;
+
+// A beacon of kBeaconLength bytes with the given address calls and payload bytes from
+// kPayloadStart on (payload[0] is position 21). Missing payload bytes are 0.
 inline Bytes Beacon(std::string_view dest, std::string_view src, const Bytes& payload) {
-    Bytes f(75, 0);
+    Bytes f(kBeaconLength, 0);
     for (std::size_t k = 0; k < 6; ++k) {
         f[1 + k] = static_cast<std::uint8_t>((k < dest.size() ? dest[k] : ' ') << 1);
         f[8 + k] = static_cast<std::uint8_t>((k < src.size() ? src[k] : ' ') << 1);
@@ -80,7 +86,8 @@ inline Bytes Beacon(std::string_view dest, std::string_view src, const Bytes& pa
     f[14] = 0x61;
     f[15] = 0x03;
     f[16] = 0xF0;
-    for (std::size_t i = 0; i < payload.size() && 21 + i < 75; ++i) f[21 + i] = payload[i];
+    for (std::size_t i = 0; i < payload.size() && i < kPayloadLength; ++i)
+        f[kPayloadStart + i] = payload[i];
     return f;
 }
 

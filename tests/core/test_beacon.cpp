@@ -3,6 +3,8 @@
 #include <array>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/KissBytes.h"
 #include "decoding/Beacon.h"
@@ -20,7 +22,7 @@ TelemetryRecord DecodeOne(TelemetryState& state, const Bytes& frame) {
 }
 
 Bytes PayloadWith(std::size_t position, std::initializer_list<int> bytes) {
-    Bytes payload(54, 0);
+    Bytes payload(kPayloadLength, 0);
     std::size_t i = position - 21;
     for (int b : bytes) payload[i++] = static_cast<std::uint8_t>(b);
     return payload;
@@ -158,7 +160,7 @@ TEST(NumberText, BeaconValuesMatchTheDecodedValuesText) {
     };
     std::mt19937 rng(3);
     for (int reading = -32768; reading <= 32767; ++reading) {
-        Bytes payload(54);
+        Bytes payload(kPayloadLength);
         for (auto& b : payload) b = static_cast<std::uint8_t>(rng());
         payload[0] = static_cast<std::uint8_t>(reading >> 8);  // MCU Temperature, tenths
         payload[1] = static_cast<std::uint8_t>(reading);
@@ -168,6 +170,61 @@ TEST(NumberText, BeaconValuesMatchTheDecodedValuesText) {
         for (const char* sep : {".", ",", "\xD9\xAB"}) {
             ASSERT_EQ(written(frame, sep), expected(frame, sep)) << reading << " " << sep;
         }
+    }
+}
+
+// A field's divisor and precision come from its row; whatever they are, the CSV writes the
+// value from the integer reading, and the text must be that of the decoded value: every
+// 16-bit reading, signed and unsigned, and 32-bit readings, for divisors the rows may have.
+TEST(NumberText, ReadingTextMatchesTheValueTextForEveryExactDivisor) {
+    const struct {
+        double divisor;
+        int precision;
+    } scales[] = {
+        {1, 0}, {10, 1}, {2, 1},    {5, 1}, {4, 2},  {25, 2},    {100, 2},
+        {8, 3}, {10, 3}, {1000, 3}, {1, 4}, {16, 4}, {10000, 4},
+    };
+    std::vector<std::int64_t> readings;
+    for (std::int64_t r = -32768; r <= 65535; ++r) readings.push_back(r);
+    std::mt19937 rng(7);
+    for (int i = 0; i < 5000; ++i) readings.push_back(rng());
+    for (const std::int64_t r : {999999999LL, 1000000000LL, 4294967294LL, 4294967295LL})
+        readings.push_back(r);
+    char fast[64];
+    char general[64];
+    for (const auto& s : scales) {
+        ASSERT_TRUE(HasExactDecimals(
+            {"", 21, FieldReader::U32BE, s.divisor, "", static_cast<std::int8_t>(s.precision)}));
+        for (const std::int64_t r : readings) {
+            for (const char* sep : {".", ",", "\xD9\xAB"}) {
+                const std::string_view a(
+                    fast, static_cast<std::size_t>(
+                              WriteReadingText(fast, r, s.divisor, s.precision, sep) - fast));
+                const std::string_view b(
+                    general, static_cast<std::size_t>(
+                                 WriteNumberText(general, static_cast<double>(r) / s.divisor, sep) -
+                                 general));
+                ASSERT_EQ(a, b) << r << " / " << s.divisor << " (" << s.precision << ") " << sep;
+            }
+        }
+    }
+}
+
+// A row whose values have no exact text of its precision is refused at compile time.
+TEST(FieldTable, ExactDecimalsNeedAWholeDivisorOfTheDecimalsPower) {
+    const struct {
+        double divisor;
+        int precision;
+        bool exact;
+    } cases[] = {
+        {1000, 3, true}, {8, 3, true},    {1, 4, true},   {3, 2, false},  {1000, 2, false},
+        {0.5, 1, false}, {2.5, 1, false}, {10, 5, false}, {1, -1, false}, {0, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HasExactDecimals({"", 21, FieldReader::U16BE, c.divisor, "",
+                                    static_cast<std::int8_t>(c.precision)}),
+                  c.exact)
+            << c.divisor << " " << c.precision;
     }
 }
 

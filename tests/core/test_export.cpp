@@ -33,7 +33,7 @@ const char kHeader[] =
 TelemetryState TwoBeacons() {
     TelemetryState state;
     KissDecoder d(state);
-    Bytes payload(54, 0);
+    Bytes payload(kPayloadLength, 0);
     payload[0] = 0xFF;  // MCU temperature -3.5: FF DD
     payload[1] = 0xDD;
     payload[4] = 0xFF;  // RSSI -110
@@ -84,8 +84,9 @@ TEST(Report, ByteForByte) {
     const TelemetryState state = TwoBeacons();
     StringSink sink;
     WriteReport(ViewOfRecord(state, 1, "."), state.rawLog, sink);
-    const std::string beaconHex =
-        "0086A24040404060A2B060B4B4406103F000000000FFDD0000FF92" + std::string(2 * 48, '0');
+    // The header's 17 bytes, zeros up to the payload, its first 6 bytes as written, zeros.
+    const std::string beaconHex = "0086A24040404060A2B060B4B4406103F000000000FFDD0000FF92" +
+                                  std::string(2 * (kPayloadLength - 6), '0');
     std::string expected =
         std::string(kReportBanner) + "\r\n" + std::string(53, '=') + "\r\n\r\n\r\n\r\n";
     const char* lines[] = {"MCU Temperature     : -3.5 C",   "PA Temperature      : 0 C",
@@ -102,7 +103,7 @@ TEST(Report, ByteForByte) {
     expected += " | " + beaconHex + "\r\n";
     expected += "2024-03-05 10:15:30 | 00323032342D30332D30352031303A31353A3330\r\n";
     expected += "2024-03-05 10:15:30 | 0086A24040404060A2B060B4B4406103F0" +
-                std::string(2 * 58, '0') + "\r\n";
+                std::string(2 * (kBeaconLength - 17), '0') + "\r\n";
     expected += "\r\n";
     EXPECT_EQ(sink.text, expected);
 }

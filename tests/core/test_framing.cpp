@@ -194,8 +194,8 @@ TEST(FrameBytes, EntriesFollowTheCurrentFrame) {
 
     state.CurrentFrameBytes().fill(0x77);
     ProcessFrame(state, Beacon("A", "B", {}), stats);
-    EXPECT_EQ(state.CurrentFrameBytes()[75], 0);
-    EXPECT_EQ(state.CurrentFrameBytes()[76], 0x77);
+    EXPECT_EQ(state.CurrentFrameBytes()[kBeaconLength], 0);
+    EXPECT_EQ(state.CurrentFrameBytes()[kBeaconLength + 1], 0x77);
 }
 
 struct TimestampCase {

@@ -35,7 +35,7 @@ Bytes PassLog(int beacons, bool withTimestamps = true, const Bytes& junk = {}) {
         char time[32];
         std::snprintf(time, sizeof time, "2024-03-05 10:%02d:%02d", i / 60 % 60, i % 60);
         if (withTimestamps) add(Kiss(TimeFrame(time)));
-        Bytes payload(54);
+        Bytes payload(kPayloadLength);
         for (std::size_t k = 0; k < payload.size(); ++k)
             payload[k] = static_cast<std::uint8_t>(i * 7 + static_cast<int>(k));
         payload[3] = 0xC0;  // escaped on the wire
@@ -195,6 +195,118 @@ TEST(FileFollower, ReadsWhatIsAppendedAndStartsOverOnTruncation) {
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
+
+namespace {
+
+// A follower whose bytes go through a framer into a data set, with the changes it reported.
+struct Followed {
+    std::unique_ptr<FileFollower> follower;
+    LiveState live{false};
+    std::vector<FileFollower::Change> changes;
+
+    explicit Followed(const fs::path& log) {
+        Status error;
+        follower = FileFollower::Open(log.string(), error);
+        EXPECT_TRUE(follower) << error->Message();
+    }
+    FileFollower::PollResult Poll() {
+        return follower->Poll([&](std::span<const std::uint8_t> b) { live.framer.Feed(b); },
+                              [&](FileFollower::Change c) {
+                                  changes.push_back(c);
+                                  live.framer.Restart();
+                              });
+    }
+};
+
+void Rewrite(const fs::path& p, const Bytes& bytes) {
+    { std::ofstream truncate(p, std::ios::binary | std::ios::trunc); }
+    Append(p, bytes);
+}
+
+}  // namespace
+
+// A file cut to nothing and written again beyond its old length before the next poll looks
+// like a file that grew; the bytes before the read position tell the two apart. Logs that
+// fit in one stdio buffer and logs that do not: no byte of the file as it was may be served.
+TEST(FileFollower, FileRewrittenInPlaceBeforeThePollIsReadAgainFromItsStart) {
+    const fs::path dir = TempDir("rewrite");
+    const fs::path log = dir / "pass.kss";
+    for (const int beacons : {3, 50}) {
+        const Bytes before = PassLog(beacons);
+        Bytes sameLength = before;  // other times and payloads, byte for byte as long
+        for (auto& b : sameLength)
+            if (b == '4') b = '5';
+        const struct {
+            const char* name;
+            Bytes after;
+            FileFollower::Change change;
+        } cases[] = {
+            {"another pass, longer", Cat({Kiss(TimeFrame("2024-03-06 00:00:00")), PassLog(100)}),
+             FileFollower::Change::Truncated},
+            {"another pass, as long", sameLength, FileFollower::Change::Truncated},
+            {"the same pass, shorter", PassLog(1), FileFollower::Change::Truncated},
+            // Its first bytes as they were: the rest reads on as appended.
+            {"the same pass, grown", PassLog(100), FileFollower::Change::None},
+        };
+        for (const auto& c : cases) {
+            // The first bytes read by a poll, or by the window's Open read and marked as read.
+            for (const bool marked : {false, true}) {
+                SCOPED_TRACE(std::to_string(beacons) + " beacons, " + c.name +
+                             (marked ? ", marked read" : ", polled"));
+                Rewrite(log, before);
+                Followed f(log);
+                if (marked) {
+                    f.live.framer.Feed(before);
+                    f.follower->MarkRead(before.size());
+                } else {
+                    f.Poll();
+                }
+                Rewrite(log, c.after);
+                EXPECT_FALSE(f.Poll().error);
+                const Bytes read =
+                    c.change == FileFollower::Change::None ? c.after : Cat({before, c.after});
+                EXPECT_EQ(CsvOf(f.live.state), CsvOfBytes(read));
+                EXPECT_EQ(f.changes, c.change == FileFollower::Change::None
+                                         ? std::vector<FileFollower::Change>{}
+                                         : std::vector<FileFollower::Change>{c.change});
+            }
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+#ifndef _WIN32
+// A rotating logger renames the log away and starts a new one under its name: what it had
+// appended to the old one is read through the open file before the new one is taken up,
+// also when a poll falls between the rename and the new file.
+TEST(FileFollower, RotationReadsTheOldFileToItsEndFirst) {
+    const Bytes old = PassLog(13);
+    const std::size_t polled = PassLog(3).size();
+    const Bytes fresh = PassLog(4, true, B({0xC0, 0x41, 0xC0}));
+    for (const bool gap : {false, true}) {
+        SCOPED_TRACE(gap ? "no file under the name for a poll" : "the new file at once");
+        const fs::path dir = TempDir("rotate");
+        const fs::path log = dir / "p.kss";
+        Append(log, std::span(old).first(polled));
+        Followed f(log);
+        f.Poll();
+        Append(log, std::span(old).subspan(polled));
+        fs::rename(log, dir / "p.kss.0");
+        if (gap) {
+            EXPECT_TRUE(f.Poll().error);  // said, and read on
+            EXPECT_EQ(f.live.state.records.RecordCount(), 13u);
+        }
+        Append(log, fresh);
+        EXPECT_FALSE(f.Poll().error);
+        EXPECT_EQ(f.changes, std::vector<FileFollower::Change>{FileFollower::Change::Replaced});
+        EXPECT_EQ(CsvOf(f.live.state), CsvOfBytes(Cat({old, fresh})));
+        f.follower.reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+}
+#endif
 
 TEST(FrameRecorder, AppendsFramesThatReadBackTheSame) {
     const fs::path dir = TempDir("record");

@@ -131,7 +131,7 @@ TEST(Readers, BeaconFieldsAgreeWithTheGeneralReaders) {
     std::uniform_int_distribution<int> byte(0, 255);
     for (int round = 0; round < 200; ++round) {
         TelemetryState state;
-        std::vector<std::uint8_t> frame(75);
+        std::vector<std::uint8_t> frame(kBeaconLength);
         for (std::uint8_t& b : frame) b = static_cast<std::uint8_t>(byte(gen));
         ReadStats stats;
         ProcessFrame(state, frame, stats);

@@ -105,7 +105,7 @@ Bytes RandomLog(std::mt19937& rng, int frames) {
             }
             case 2:
             case 3: {
-                Bytes payload(54);
+                Bytes payload(kPayloadLength);
                 for (auto& b : payload) b = pick(4) == 0 ? 0xC0 + pick(2) * 0x1B : rng() & 0xFF;
                 frame = Beacon("CQ", "QX0ZZ", payload);
                 break;

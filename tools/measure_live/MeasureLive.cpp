@@ -24,12 +24,13 @@
 #include "app/Form1.h"
 #include "app/LiveSources.h"
 #include "state/CommandLine.h"
+#include "state/FieldTable.h"
 
 namespace {
 
 // A frame of the beacon's length becomes a record, whatever it holds; no byte needs escaping.
 QByteArray KissBeacon() {
-    QByteArray frame(75, '\x11');
+    QByteArray frame(static_cast<qsizetype>(velmira::kBeaconLength), '\x11');
     frame[0] = '\0';
     return QByteArray(1, '\xC0') + frame + QByteArray(1, '\xC0');
 }
