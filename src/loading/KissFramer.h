@@ -42,15 +42,21 @@ inline const std::uint8_t* FindFendOrFesc(const std::uint8_t* p, const std::uint
     return p;
 }
 
+// No limit on a frame's length: every frame is handed on, however long.
+inline constexpr std::size_t kNoFrameLimit = SIZE_MAX;
+
 // Splits a KISS byte stream fed in pieces of any size into frames and un-escapes them.
 // Every FEND closes the frame in progress and opens the next; bytes before the first FEND
 // are ignored and empty frames are dropped. Each frame goes to onFrame, a callable taking
 // std::span<const std::uint8_t>; the span is good only for the call. A template, so that the
 // per-frame call inlines: frames are 20 to 80 bytes, and the call would cost as much as them.
+// A frame longer than frameLimit after un-escaping is counted and not handed on, and no more
+// of it is kept than one piece holds: a log whose FENDs are missing cannot fill memory.
 template <typename OnFrame>
 class KissFramer {
   public:
-    explicit KissFramer(OnFrame onFrame) : onFrame_(std::move(onFrame)) {}
+    explicit KissFramer(OnFrame onFrame, std::size_t frameLimit = kNoFrameLimit)
+        : onFrame_(std::move(onFrame)), frameLimit_(frameLimit) {}
 
     // Consumes the next piece of the stream.
     void Feed(std::span<const std::uint8_t> bytes);
@@ -63,52 +69,107 @@ class KissFramer {
         frame_.clear();
         inFrame_ = false;
         pendingEscape_ = false;
+        skipping_ = false;
     }
+    // Frames longer than the limit so far, each counted once it has ended.
+    std::uint64_t LongFrames() const { return longFrames_; }
+    // Bytes of memory held for frames in progress.
+    std::size_t HeldBytes() const { return frame_.capacity(); }
 
   private:
-    // Hands on each escape-free frame that begins at p and ends in [p, end); returns where
-    // the first frame that is not such begins.
-    const std::uint8_t* HandWholeFrames(const std::uint8_t* p, const std::uint8_t* end);
-    // Hands on the frames whose closing FENDs mask marks among the 64 bytes from base (bit
-    // i: base[i] is FEND or FESC); p is where the frame in progress begins and moves past
-    // each frame handed on. False at an escape: p then begins the frame that has it.
-    bool HandMaskedFrames(std::uint64_t mask, const std::uint8_t* base, const std::uint8_t*& p) {
+    // Takes every FEND and FESC in [p, end), where p begins the frame in progress (its
+    // earlier bytes, if any, are in frame_): hands on each frame that ends there and
+    // un-escapes into frame_. Returns where the untaken bytes of the open frame begin; end
+    // when the piece ended in a FESC.
+    const std::uint8_t* Scan(const std::uint8_t* p, const std::uint8_t* end);
+    // Takes the FENDs and FESCs that mask marks among the 64 bytes from base (bit i: base[i]
+    // is FEND or FESC); p as for Scan, moved on. False when the piece ended in a FESC.
+    bool TakeMasked(std::uint64_t mask, const std::uint8_t* base, const std::uint8_t*& p,
+                    const std::uint8_t* end) {
         while (mask != 0) {
             const std::uint8_t* const hit = base + __builtin_ctzll(mask);
             mask &= mask - 1;
-            if (*hit != kFend) return false;
-            if (hit != p) onFrame_(std::span<const std::uint8_t>(p, hit));
-            p = hit + 1;
+            if (!Take(hit, p, end)) return false;
         }
         return true;
     }
-    // The same for the last bytes, fewer than 64, scanned from base; returns where the
-    // first frame that is not escape-free and whole begins.
-    const std::uint8_t* HandLastFrames(const std::uint8_t* p, const std::uint8_t* base,
-                                       const std::uint8_t* end) {
+    // The same for the last bytes, fewer than 64, scanned from base.
+    const std::uint8_t* ScanRest(const std::uint8_t* p, const std::uint8_t* base,
+                                 const std::uint8_t* end) {
         for (;;) {
             const std::uint8_t* const hit = FindFendOrFesc(base, end);
-            if (hit == end || *hit != kFend) return p;
-            if (hit != p) onFrame_(std::span<const std::uint8_t>(p, hit));
-            p = hit + 1;
+            if (hit == end) return p;
+            if (!Take(hit, p, end)) return end;
             base = p;
         }
     }
 #ifdef VELMIRA_AVX2_SCAN
-    // The same with AVX2 masks; only where the processor has AVX2.
-    __attribute__((target("avx2"))) const std::uint8_t* HandWholeFramesAvx2(
-        const std::uint8_t* p, const std::uint8_t* end);
+    // Scan with AVX2 masks; only where the processor has AVX2.
+    __attribute__((target("avx2"))) const std::uint8_t* ScanAvx2(const std::uint8_t* p,
+                                                                 const std::uint8_t* end);
 #endif
 
-    void EndFrame() {
-        if (!frame_.empty()) onFrame_(std::span<const std::uint8_t>(frame_));
+    // Takes the FEND or FESC at hit. False when hit is a FESC that ends the piece.
+    bool Take(const std::uint8_t* hit, const std::uint8_t*& p, const std::uint8_t* end) {
+        if (*hit == kFend) {
+            EndFrame(p, hit);
+            p = hit + 1;
+            return true;
+        }
+        // Escapes are handled here rather than by a slower path: on a noisy channel nearly
+        // every other frame has one, and leaving the scan for each cost more than the frame.
+        frame_.insert(frame_.end(), p, hit);
+        if (hit + 1 == end) {
+            pendingEscape_ = true;  // the next piece's first byte decides
+            p = end;
+            return false;
+        }
+        p = hit + 1 + Unescape(hit[1]);
+        return true;
+    }
+    // Appends what a FESC followed by next stands for; returns 1 when next was consumed
+    // with it, 0 when the FESC stays as it is and next counts on its own.
+    std::size_t Unescape(std::uint8_t next) {
+        if (next == kTfend) {
+            frame_.push_back(kFend);
+            return 1;
+        }
+        frame_.push_back(kFesc);
+        return next == kTfesc ? 1 : 0;
+    }
+    // Ends the frame whose last bytes are [p, hit).
+    void EndFrame(const std::uint8_t* p, const std::uint8_t* hit) {
+        if (frame_.empty()) {
+            // The common case: a frame without escapes in one piece, handed on where it
+            // lies, without a copy.
+            const auto n = static_cast<std::size_t>(hit - p);
+            if (n > frameLimit_) {
+                ++longFrames_;
+            } else if (n != 0) {
+                onFrame_(std::span<const std::uint8_t>(p, n));
+            }
+            return;
+        }
+        frame_.insert(frame_.end(), p, hit);
+        HandCollected();
+    }
+    // Hands on the frame collected in frame_, or counts it when it is too long.
+    void HandCollected() {
+        if (frame_.size() > frameLimit_) {
+            ++longFrames_;
+        } else if (!frame_.empty()) {
+            onFrame_(std::span<const std::uint8_t>(frame_));
+        }
         frame_.clear();
     }
 
     OnFrame onFrame_;
+    std::size_t frameLimit_;
     std::vector<std::uint8_t> frame_;  // a frame that spans pieces or holds escapes
+    std::uint64_t longFrames_ = 0;
     bool inFrame_ = false;
     bool pendingEscape_ = false;
+    bool skipping_ = false;  // in a frame already longer than the limit
 };
 
 template <typename OnFrame>
@@ -122,66 +183,27 @@ void KissFramer<OnFrame>::Feed(std::span<const std::uint8_t> bytes) {
         inFrame_ = true;
         p = first + 1;
     }
-    while (p < end) {
-        if (pendingEscape_) {
-            // The previous piece ended in FESC; its pair decides now.
-            pendingEscape_ = false;
-            if (*p == kTfend) {
-                frame_.push_back(kFend);
-                ++p;
-            } else if (*p == kTfesc) {
-                frame_.push_back(kFesc);
-                ++p;
-            } else {
-                frame_.push_back(kFesc);
-            }
-            continue;
-        }
-        if (frame_.empty()) {
-            // The common case: whole frames without escapes in this piece, handed on where
-            // they lie, without a copy. What is left begins a frame with an escape or one
-            // that the piece does not finish.
-            p = HandWholeFrames(p, end);
-            if (p == end) break;
-        }
-        const auto* fendAt = static_cast<const std::uint8_t*>(
+    if (skipping_) {
+        // The rest of a frame too long to keep: nothing of it is looked at.
+        const auto* fend = static_cast<const std::uint8_t*>(
             std::memchr(p, kFend, static_cast<std::size_t>(end - p)));
-        const std::uint8_t* const segEnd = fendAt != nullptr ? fendAt : end;
-        const auto* esc = static_cast<const std::uint8_t*>(
-            std::memchr(p, kFesc, static_cast<std::size_t>(segEnd - p)));
-        while (p < segEnd) {
-            if (esc == nullptr) {
-                frame_.insert(frame_.end(), p, segEnd);
-                p = segEnd;
-                break;
-            }
-            frame_.insert(frame_.end(), p, esc);
-            if (esc + 1 < segEnd) {
-                if (esc[1] == kTfend) {
-                    frame_.push_back(kFend);
-                    p = esc + 2;
-                } else if (esc[1] == kTfesc) {
-                    frame_.push_back(kFesc);
-                    p = esc + 2;
-                } else {
-                    frame_.push_back(kFesc);  // a lone FESC stays; the next byte counts alone
-                    p = esc + 1;
-                }
-            } else if (fendAt != nullptr) {
-                frame_.push_back(kFesc);  // FESC as the frame's last byte is kept
-                p = segEnd;
-            } else {
-                pendingEscape_ = true;
-                p = segEnd;
-            }
-            esc = p < segEnd ? static_cast<const std::uint8_t*>(
-                                   std::memchr(p, kFesc, static_cast<std::size_t>(segEnd - p)))
-                             : nullptr;
-        }
-        if (fendAt != nullptr) {
-            EndFrame();
-            p = fendAt + 1;
-        }
+        if (fend == nullptr) return;
+        skipping_ = false;
+        ++longFrames_;
+        p = fend + 1;
+    }
+    if (pendingEscape_ && p < end) {
+        // The previous piece ended in FESC; its pair decides now.
+        pendingEscape_ = false;
+        p += Unescape(*p);
+    }
+    p = Scan(p, end);
+    // What is left opens a frame that a later piece ends.
+    frame_.insert(frame_.end(), p, end);
+    if (frame_.size() > frameLimit_) {
+        frame_.clear();
+        pendingEscape_ = false;
+        skipping_ = true;
     }
 }
 
@@ -223,45 +245,48 @@ inline bool& Avx2ScanEnabled() {
 }
 
 template <typename OnFrame>
-const std::uint8_t* KissFramer<OnFrame>::HandWholeFramesAvx2(const std::uint8_t* p,
-                                                             const std::uint8_t* end) {
-    // As HandWholeFrames, with the mask of 64 bytes from two loads instead of four.
+const std::uint8_t* KissFramer<OnFrame>::ScanAvx2(const std::uint8_t* p, const std::uint8_t* end) {
+    // As Scan, with the mask of 64 bytes from two loads instead of four.
     const std::uint8_t* base = p;
     for (; end - base >= 64; base += 64) {
-        if (!HandMaskedFrames(FendOrFescMask64Avx2(base), base, p)) return p;
+        if (!TakeMasked(FendOrFescMask64Avx2(base), base, p, end)) return end;
     }
-    return HandLastFrames(p, base, end);
+    return ScanRest(p, base, end);
 }
 #endif
 
 template <typename OnFrame>
-const std::uint8_t* KissFramer<OnFrame>::HandWholeFrames(const std::uint8_t* p,
-                                                         const std::uint8_t* end) {
+const std::uint8_t* KissFramer<OnFrame>::Scan(const std::uint8_t* p, const std::uint8_t* end) {
 #ifdef VELMIRA_AVX2_SCAN
-    if (Avx2ScanEnabled()) return HandWholeFramesAvx2(p, end);
+    if (Avx2ScanEnabled()) return ScanAvx2(p, end);
 #endif
     // Frames are 20 to 80 bytes, so the cost per frame, not per byte, sets the speed: one
     // mask per 64 bytes marks every FEND and FESC in them, and each frame then costs one
-    // bit scan. base never lies past p's frame start plus what has been scanned.
+    // bit scan. p may run one byte past a block's end (a FESC pair across it); the byte
+    // it skips is no FEND or FESC, so the next block's mask has no bit before p.
     const std::uint8_t* base = p;
 #ifdef VELMIRA_SSE2_SCAN
     for (; end - base >= 64; base += 64) {
-        // At an escape the general path takes the frame.
-        if (!HandMaskedFrames(FendOrFescMask64(base), base, p)) return p;
+        if (!TakeMasked(FendOrFescMask64(base), base, p, end)) return end;
     }
 #endif
-    return HandLastFrames(p, base, end);
+    return ScanRest(p, base, end);
 }
 
 template <typename OnFrame>
 void KissFramer<OnFrame>::Finish() {
     if (pendingEscape_) {
-        frame_.push_back(kFesc);
+        frame_.push_back(kFesc);  // FESC as the frame's last byte is kept
         pendingEscape_ = false;
     }
-    if (inFrame_) EndFrame();
+    if (skipping_) {
+        ++longFrames_;
+    } else if (inFrame_) {
+        HandCollected();
+    }
     frame_.clear();
     inFrame_ = false;
+    skipping_ = false;
 }
 
 }  // namespace velmira
