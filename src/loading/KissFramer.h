@@ -52,11 +52,11 @@ class FrameBuffer {
   public:
     static constexpr std::size_t kSlack = 96;
 
-    bool empty() const { return size_ == 0; }
-    std::size_t size() const { return size_; }
-    std::size_t capacity() const { return capacity_; }
+    bool Empty() const { return size_ == 0; }
+    std::size_t Size() const { return size_; }
+    std::size_t Capacity() const { return capacity_; }
     std::span<const std::uint8_t> Bytes() const { return {data_.get(), size_}; }
-    void clear() { size_ = 0; }
+    void Clear() { size_ = 0; }
     // Appends [p, p + n).
     void Append(const std::uint8_t* p, std::size_t n) {
         Reserve(n);
@@ -127,7 +127,7 @@ class KissFramer {
     // Drops the frame in progress, if any: what follows is ignored up to the next FEND, as
     // at the start of a stream.
     void Discard() {
-        frame_.clear();
+        frame_.Clear();
         inFrame_ = false;
         pendingEscape_ = false;
         skipping_ = false;
@@ -135,7 +135,7 @@ class KissFramer {
     // Frames longer than the limit so far, each counted once it has ended.
     std::uint64_t LongFrames() const { return longFrames_; }
     // Bytes of memory held for frames in progress.
-    std::size_t HeldBytes() const { return frame_.capacity(); }
+    std::size_t HeldBytes() const { return frame_.Capacity(); }
 
   private:
     // Takes every FEND and FESC in [p, end), where p begins the frame in progress (its
@@ -215,7 +215,7 @@ class KissFramer {
     // Ends the frame whose last bytes are [p, hit).
     template <bool kWide>
     void EndFrame(const std::uint8_t* p, const std::uint8_t* hit) {
-        if (frame_.empty()) {
+        if (frame_.Empty()) {
             // The common case: a frame without escapes in one piece, handed on where it
             // lies, without a copy.
             const auto n = static_cast<std::size_t>(hit - p);
@@ -231,12 +231,12 @@ class KissFramer {
     }
     // Hands on the frame collected in frame_, or counts it when it is too long.
     void HandCollected() {
-        if (frame_.size() > frameLimit_) {
+        if (frame_.Size() > frameLimit_) {
             ++longFrames_;
-        } else if (!frame_.empty()) {
+        } else if (!frame_.Empty()) {
             onFrame_(frame_.Bytes());
         }
-        frame_.clear();
+        frame_.Clear();
     }
 
     OnFrame onFrame_;
@@ -276,8 +276,8 @@ void KissFramer<OnFrame>::Feed(std::span<const std::uint8_t> bytes) {
     p = Scan(p, end);
     // What is left opens a frame that a later piece ends.
     frame_.Append(p, static_cast<std::size_t>(end - p));
-    if (frame_.size() > frameLimit_) {
-        frame_.clear();
+    if (frame_.Size() > frameLimit_) {
+        frame_.Clear();
         pendingEscape_ = false;
         skipping_ = true;
     }
@@ -356,7 +356,7 @@ void KissFramer<OnFrame>::Finish() {
     } else if (inFrame_) {
         HandCollected();
     }
-    frame_.clear();
+    frame_.Clear();
     inFrame_ = false;
     skipping_ = false;
 }
