@@ -8,6 +8,8 @@
 # For each size it generates a log with gen_kiss into a scratch folder (TMPDIR, /tmp), then
 # prints a table and appends its rows to bench/whole_process.csv (or CSV=...):
 #   size_mb,beacons,measure,seconds,peak_kb
+# Then the same for a log of `gen_kiss --mix noisy` (random beacon bytes with escapes, fewer
+# timestamps, other frames up to 600 bytes), without the window; its measures end in -noisy.
 # Environment: BIN (programs), RUNS (default 5), CSV (rows file), KEEP=1 keeps the logs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -85,6 +87,35 @@ for size in "${sizes[@]}"; do
         echo "$size,$beacons,summary,$t_sum,$m_sum"
         echo "$size,$beacons,csv,$t_csv,$m_csv"
         echo "$size,$beacons,window,$t_win,$m_win"
+    } >> "$csv"
+    rm -f "$log" "$work/out.csv"
+
+    # The noisy mix, timed beside the plain log of the same run so that the two compare.
+    summary=$("$bin/gen_kiss" --size-mb "$size" --mix noisy -o "$log")
+    bytes=$(stat -c %s "$log")
+    beacons=$(echo "$summary" | sed -n 's/.*: \([0-9]*\) beacons.*/\1/p')
+    cat "$log" > /dev/null
+
+    read -r t_cat m_cat <<< "$(best_of cat "$log")"
+    read -r t_sum m_sum <<< "$(best_of "$bin/velmira-cli" --summary "$log")"
+    read -r t_csv m_csv <<< "$(best_of "$bin/velmira-cli" --csv "$work/out.csv" "$log")"
+
+    gb=$(awk -v b="$bytes" 'BEGIN { print b / 1e9 }')
+    mbeacons=$(awk -v n="$beacons" 'BEGIN { print n / 1e6 }')
+    echo
+    echo "Log: $size MiB noisy mix ($bytes bytes), $beacons beacons; best of $runs;" \
+        "load $(cut -d' ' -f1-3 /proc/loadavg)"
+    printf '| %-30s | %9s | %18s | %8s | %11s |\n' "Measure" "Seconds" "Rate" "× cat" "Peak memory"
+    printf '|%s|%s|%s|%s|%s|\n' "--------------------------------" "-----------" \
+        "--------------------" "----------" "-------------"
+    row "cat" "$t_cat" "$(rate "$gb" "$t_cat" GB/s)" "1.0" "$m_cat"
+    row "velmira-cli --summary" "$t_sum" "$(rate "$gb" "$t_sum" GB/s)" "$(ratio "$t_sum" "$t_cat")" "$m_sum"
+    row "velmira-cli --csv FILE" "$t_csv" "$(rate "$mbeacons" "$t_csv" "M rec/s")" \
+        "$(ratio "$t_csv" "$t_cat")" "$m_csv"
+    {
+        echo "$size,$beacons,cat-noisy,$t_cat,$m_cat"
+        echo "$size,$beacons,summary-noisy,$t_sum,$m_sum"
+        echo "$size,$beacons,csv-noisy,$t_csv,$m_csv"
     } >> "$csv"
     rm -f "$log" "$work/out.csv"
 done

@@ -379,7 +379,7 @@ int Run(int argc, char** argv) {
         if (out == nullptr) continue;
         if (const Status s = out->Commit()) return Fail(*s);
     }
-    const ReadStats& stats = exporter.Stats();
+    const ReadStats stats = exporter.Stats();
 
     if (opt.summary) {
         std::printf("Files read: %zu\n", opt.logs.size());
@@ -388,6 +388,10 @@ int Run(int argc, char** argv) {
                     static_cast<unsigned long long>(stats.frames),
                     static_cast<unsigned long long>(stats.beacons),
                     static_cast<unsigned long long>(stats.timestamps));
+        if (const std::uint64_t longFrames = exporter.LongFrames(); longFrames > 0)
+            std::printf("Frames longer than %zu KiB, skipped: %llu\n",
+                        StreamingExport::kFrameLimit >> 10,
+                        static_cast<unsigned long long>(longFrames));
         const std::string first(exporter.FirstRxTime());
         const std::string last(exporter.LastRxTime());
         std::printf("First reception time: %s\nLast reception time: %s\n", first.c_str(),

@@ -18,7 +18,8 @@ constexpr std::size_t kRawTextFlushAt = std::size_t{1} << 18;
 StreamingExport::StreamingExport(const Outputs& outputs)
     : rawFrameLog_(outputs.rawFrameLog),
       captureRecord_(outputs.captureRecord),
-      onBeacon_(outputs.onBeacon) {
+      onBeacon_(outputs.onBeacon),
+      framer_(ToExport{this}, rawFrameLog_ != nullptr ? kNoFrameLimit : kFrameLimit) {
     if (outputs.csv != nullptr) {
         csv_ = std::make_unique<CsvWriter>(*outputs.csv, outputs.decimalSeparator);
         csv_->WriteHeader(DefaultFieldNames());
@@ -28,6 +29,13 @@ StreamingExport::StreamingExport(const Outputs& outputs)
 
 void StreamingExport::OnFrame(std::span<const std::uint8_t> frame) {
     const std::size_t n = frame.size();
+    if (n > kFrameLimit) [[unlikely]] {
+        // Only the raw frame log gets it: the outputs are the same with or without it.
+        ++longFrames_;
+        ++stats_.frames;
+        if (rawFrameLog_ != nullptr) LogRawFrame(frame);
+        return;
+    }
     if (const TimestampKind kind = TimestampKindOf(frame); kind != TimestampKind::None) {
         MillisecondTimeText binaryText;
         const std::string_view text = TimeTextOf(frame, kind, binaryText);
@@ -43,13 +51,7 @@ void StreamingExport::OnFrame(std::span<const std::uint8_t> frame) {
         ++stats_.timestamps;
     }
     ++stats_.frames;
-    if (rawFrameLog_ != nullptr) {
-        AppendRawFrameLine(rawText_, timeText_, frame);
-        if (rawText_.size() >= kRawTextFlushAt) {
-            rawFrameLog_->Write(rawText_);
-            rawText_.clear();
-        }
-    }
+    if (rawFrameLog_ != nullptr) LogRawFrame(frame);
     if (n != kBeaconLength) return;
     ++stats_.beacons;
     lastRxTime_ = rxTime_;
@@ -62,6 +64,14 @@ void StreamingExport::OnFrame(std::span<const std::uint8_t> frame) {
         FieldValues(frame.data(), r.Values);
         r.rxTimeLength = rxTime_.length;
         r.rxTimeChars = rxTime_.chars;
+    }
+}
+
+void StreamingExport::LogRawFrame(std::span<const std::uint8_t> frame) {
+    AppendRawFrameLine(rawText_, timeText_, frame);
+    if (rawText_.size() >= kRawTextFlushAt) {
+        rawFrameLog_->Write(rawText_);
+        rawText_.clear();
     }
 }
 

@@ -26,6 +26,11 @@ namespace velmira {
 // reception time and one chosen record are kept. Memory does not grow with the logs.
 class StreamingExport {
   public:
+    // Frames longer than this are counted and neither decoded nor kept, as the live
+    // sources drop them: a log with a FEND missing would otherwise hold all that follows
+    // it in memory. The raw frame log, which must print every frame, still gets them whole.
+    static constexpr std::size_t kFrameLimit = std::size_t{64} << 10;
+
     struct Outputs {
         ByteSink* csv = nullptr;          // the CSV export, header included; none when null
         ByteSink* rawFrameLog = nullptr;  // the raw frame log lines; none when null
@@ -58,8 +63,14 @@ class StreamingExport {
     // Hands the buffered text to the sinks; call it before they are closed.
     void Flush();
 
-    // Counts so far, bytes included.
-    const ReadStats& Stats() const { return stats_; }
+    // Counts so far, bytes included; the long frames count as frames.
+    ReadStats Stats() const {
+        ReadStats stats = stats_;
+        stats.frames += framer_.LongFrames();
+        return stats;
+    }
+    // Frames longer than kFrameLimit so far.
+    std::uint64_t LongFrames() const { return longFrames_ + framer_.LongFrames(); }
     // Reception times of the first and the last record; empty when there is none.
     std::string_view FirstRxTime() const { return firstRxTime_.View(); }
     std::string_view LastRxTime() const { return lastRxTime_.View(); }
@@ -72,6 +83,9 @@ class StreamingExport {
         StreamingExport* to;
         void operator()(std::span<const std::uint8_t> frame) const { to->OnFrame(frame); }
     };
+
+    // Appends the frame's line to the raw frame log text, handing it on when it is large.
+    void LogRawFrame(std::span<const std::uint8_t> frame);
 
     std::unique_ptr<CsvWriter> csv_;
     ByteSink* rawFrameLog_ = nullptr;
@@ -92,7 +106,8 @@ class StreamingExport {
     RxText firstRxTime_;
     RxText lastRxTime_;
     ReadStats stats_;
-    KissFramer<ToExport> framer_{ToExport{this}};
+    std::uint64_t longFrames_ = 0;  // those that the raw frame log kept
+    KissFramer<ToExport> framer_;
 };
 
 }  // namespace velmira

@@ -235,6 +235,27 @@ TEST_F(Cli, ReportAndSummary) {
     EXPECT_EQ(CountLines(text), 25 + 6 + 1);
 }
 
+// A FEND lost in a pass: the frame it should have closed runs on past 64 KiB. The CSV is
+// that of the log without it, and the summary says it was skipped.
+TEST_F(Cli, AFrameOverTheLimitIsSkippedAndNamedInTheSummary) {
+    const fs::path log = Log("pass.kss", 2);
+    const Bytes withLog = Cat({B({0xC0}), Bytes(100 << 10, 0x41), [&] {
+                                   const std::string s = ReadAll(log);
+                                   return Bytes(s.begin(), s.end());
+                               }()});
+    const fs::path longLog = dir / "long.kss";
+    WriteFile(longLog, withLog);
+    const Result csv = Run({"--csv", "-", FromFsPath(longLog)});
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out, Run({FromFsPath(log)}).out);
+    const Result summary = Run({"--summary", FromFsPath(longLog)});
+    EXPECT_NE(summary.out.find("Frames: 5\nBeacons: 2\nTimestamp frames: 2\n"
+                               "Frames longer than 64 KiB, skipped: 1\n"),
+              std::string::npos)
+        << summary.out;
+    EXPECT_EQ(Run({"--summary", FromFsPath(log)}).out.find("64 KiB"), std::string::npos);
+}
+
 TEST_F(Cli, CommaLocale) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows takes the separator from the regional settings, not LC_ALL or LANG";

@@ -176,6 +176,67 @@ TEST(Framing, WideScansAgreeWithByteByByteFraming) {
 #endif
 }
 
+struct LimitCase {
+    const char* name;
+    Bytes stream;
+    std::vector<Bytes> frames;
+    std::uint64_t longFrames;
+};
+
+class FrameLimit : public ::testing::TestWithParam<LimitCase> {};
+
+// The limit counts a frame's bytes after un-escaping, wherever the pieces are cut.
+TEST_P(FrameLimit, LongFramesAreCountedNotHandedOn) {
+    const LimitCase& c = GetParam();
+    for (const std::size_t piece :
+         {c.stream.size(), std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+        std::vector<Bytes> frames;
+        KissFramer framer(
+            [&frames](std::span<const std::uint8_t> f) { frames.emplace_back(f.begin(), f.end()); },
+            4);
+        for (std::size_t at = 0; at < c.stream.size(); at += piece)
+            framer.Feed(std::span(c.stream).subspan(at, std::min(piece, c.stream.size() - at)));
+        framer.Finish();
+        EXPECT_EQ(frames, c.frames) << "piece " << piece;
+        EXPECT_EQ(framer.LongFrames(), c.longFrames) << "piece " << piece;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kiss, FrameLimit,
+    ::testing::Values(
+        LimitCase{"at_the_limit", B({0xC0, 1, 2, 3, 4, 0xC0}), {B({1, 2, 3, 4})}, 0},
+        LimitCase{"over_then_next", B({0xC0, 1, 2, 3, 4, 5, 0xC0, 0x0A, 0xC0}), {B({0x0A})}, 1},
+        LimitCase{"escapes_shorten",
+                  B({0xC0, 1, 0xDB, 0xDC, 0xDB, 0xDD, 2, 0xC0}),
+                  {B({1, 0xC0, 0xDB, 2})},
+                  0},
+        LimitCase{"escaped_over", B({0xC0, 1, 0xDB, 0xDC, 2, 3, 4, 0xC0, 0x0A}), {B({0x0A})}, 1},
+        LimitCase{"open_at_the_end", B({0xC0, 0x0A, 0xC0, 1, 2, 3, 4, 5, 6, 7}), {B({0x0A})}, 1},
+        LimitCase{"kept_fesc_tips_over", B({0xC0, 1, 2, 3, 4, 0xDB}), {}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A frame without its closing FEND, read as a log is, in 1 MiB blocks: the framer holds no
+// more than the limit and a block, however long the frame runs.
+TEST(FrameLimit, AnOpenFrameHoldsNoMoreThanTheLimitAndABlock) {
+    std::uint64_t handed = 0;
+    KissFramer framer([&handed](std::span<const std::uint8_t>) { ++handed; }, 64 << 10);
+    Bytes block(1 << 20, 0x41);
+    for (std::size_t i = 1000; i + 1 < block.size(); i += 1000) {
+        block[i] = 0xDB;  // escapes: the frame is copied as it is un-escaped
+        block[i + 1] = 0xDC;
+    }
+    block[0] = 0xC0;
+    framer.Feed(block);
+    block[0] = 0x41;
+    for (int i = 0; i < 20; ++i) framer.Feed(block);
+    EXPECT_LE(framer.HeldBytes(), (64u << 10) + (2u << 20));
+    framer.Feed(Kiss(B({0x00, 0x01})));
+    framer.Finish();
+    EXPECT_EQ(handed, 1u);
+    EXPECT_EQ(framer.LongFrames(), 1u);
+}
+
 TEST(FrameBytes, EntriesFollowTheCurrentFrame) {
     TelemetryState state;
     state.CurrentFrameBytes().fill(0x77);

@@ -176,3 +176,53 @@ TEST(Streaming, WritesWhatTheStoredReadingWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tool's CSV alone, without the raw frame log, from the log fed in pieces of piece bytes.
+std::string StreamedCsv(const Bytes& log, std::size_t piece, std::uint64_t* longFrames = nullptr) {
+    StringSink csv;
+    StreamingExport streamed({.csv = &csv});
+    for (std::size_t at = 0; at < log.size(); at += piece)
+        streamed.Feed(std::span(log).subspan(at, std::min(piece, log.size() - at)));
+    streamed.EndLog();
+    streamed.Flush();
+    if (longFrames != nullptr) *longFrames = streamed.LongFrames();
+    return csv.text;
+}
+
+// A frame longer than the limit (a FEND lost in a noisy pass) changes none of the records:
+// not the beacon after it, nor the reception times.
+TEST(Streaming, AFrameOverTheLimitLeavesTheRecordsAsWithoutIt) {
+    Bytes junk(StreamingExport::kFrameLimit + 1000, 0x41);
+    junk[0] = 0x00;
+    junk[100] = 0xDB;  // escapes: the copying path
+    junk[101] = 0xDC;
+    Bytes dated = TimeFrame("2024-03-05 11:00:00");  // dated text, yet no timestamp: too long
+    dated.resize(StreamingExport::kFrameLimit + 1, 'x');
+    const Bytes before =
+        Cat({Kiss(TimeFrame("2024-03-05 10:15:30")), Kiss(Beacon("CQ", "QX0ZZ", Bytes(54, 0x01)))});
+    const Bytes after = Kiss(Beacon("CQ", "QX0ZZ", Bytes(54, 0x02)));
+    const Bytes plain = Cat({before, after});
+    const std::string expected = StreamedCsv(plain, plain.size());
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 3);
+
+    for (const Bytes& frame : {junk, dated}) {
+        // The opening FEND alone, as a log that lost the closing one has it.
+        const Bytes log = Cat({before, B({0xC0}), Escape(frame), after});
+        for (const std::size_t piece : {log.size(), std::size_t{4096}, std::size_t{1000}}) {
+            std::uint64_t longFrames = 0;
+            EXPECT_EQ(StreamedCsv(log, piece, &longFrames), expected) << "piece " << piece;
+            EXPECT_EQ(longFrames, 1u);
+        }
+    }
+    // The report's raw frame log keeps printing the frame, as the window's does.
+    const Bytes log = Cat({before, Kiss(junk), after});
+    const Exports stored = Stored({log}, 1, ".");
+    const Exports streamed = Streamed({log}, 1, ".", {4096});
+    EXPECT_EQ(streamed.report, stored.report);
+    EXPECT_EQ(streamed.csv, expected);
+    EXPECT_EQ(streamed.frames, 4u);
+}
+
+}  // namespace

@@ -167,10 +167,20 @@ void EncodeReply(Rng& rng, std::size_t payloadSize, std::vector<std::uint8_t>& o
 }
 
 void EncodeGarbage(Rng& rng, std::vector<std::uint8_t>& out) {
-    out.resize(static_cast<std::size_t>(rng.Uniform(1, 40)));
+    EncodeNoise(rng, static_cast<std::size_t>(rng.Uniform(1, 40)), out);
+}
+
+void EncodeNoise(Rng& rng, std::size_t size, std::vector<std::uint8_t>& out) {
+    out.resize(size == velmira::kBeaconLength ? size + 1 : size);
     for (auto& b : out) b = static_cast<std::uint8_t>(rng.Next() >> 56);
     // A set top bit after the command byte is no ASCII, let alone a date.
     if (out.size() > 1) out[1] |= 0x80;
+}
+
+void EncodeRandomBeacon(Rng& rng, std::array<std::uint8_t, velmira::kBeaconLength>& frame) {
+    frame[0] = 0x00;
+    for (std::size_t i = 1; i < frame.size(); ++i)
+        frame[i] = static_cast<std::uint8_t>(rng.Next() >> 56);
 }
 
 }  // namespace genkiss

@@ -33,4 +33,12 @@ void EncodeReply(Rng& rng, std::size_t payloadSize, std::vector<std::uint8_t>& o
 // Line noise: 1 to 40 random bytes into out, never a timestamp frame and never a beacon.
 void EncodeGarbage(Rng& rng, std::vector<std::uint8_t>& out);
 
+// A frame of a beacon's length whose bytes after the command byte 0 are random, into
+// frame: the beacons of a noisy channel, FENDs and FESCs included.
+void EncodeRandomBeacon(Rng& rng, std::array<std::uint8_t, velmira::kBeaconLength>& frame);
+
+// size random bytes into out, never a timestamp frame and never a beacon: a size of a
+// beacon's length gives one byte more.
+void EncodeNoise(Rng& rng, std::size_t size, std::vector<std::uint8_t>& out);
+
 }  // namespace genkiss

@@ -2,6 +2,7 @@
 // the usual clutter of a ground station's log, for tests, samples and benchmarks.
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +54,10 @@ Options:
   --timestamps KIND       "text" (default) or "binary": gr-satellites' reception-time
                           frames, command byte 0x09 and milliseconds since 1970 as
                           8 bytes big-endian, each frame between its own FENDs
+  --mix KIND              "pass" (default): the frames above; "noisy": of every 100
+                          frames about 65 beacons whose 74 bytes after the command
+                          byte are random (about 0.6 escapes each), 20 text timestamp
+                          frames and 15 other frames of 1 to 600 random bytes
   -h, --help              show this text
 
 Exit status: 0 on success, 1 when the file cannot be written, 2 on bad options.
@@ -67,6 +72,7 @@ struct Options {
     std::uint64_t sizeLimit = 0;  // bytes; 0 means the beacon count decides
     bool sharedFends = false;
     bool binaryTimestamps = false;
+    bool noisy = false;
     std::string output;
 };
 
@@ -152,6 +158,11 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             if (kind != "text" && kind != "binary")
                 throw UsageError("--timestamps wants \"text\" or \"binary\"");
             o.binaryTimestamps = kind == "binary";
+        } else if (name == "--mix") {
+            const std::string_view kind = value();
+            if (kind != "pass" && kind != "noisy")
+                throw UsageError("--mix wants \"pass\" or \"noisy\"");
+            o.noisy = kind == "noisy";
         } else if (name == "--shared-fends" && !inlineValue) {
             o.sharedFends = true;
         } else {
@@ -159,6 +170,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
         }
     }
     if (o.output.empty()) throw UsageError("no output file given (-o OUT)");
+    if (o.noisy && o.binaryTimestamps) throw UsageError("--mix noisy writes text timestamps");
     return o;
 }
 
@@ -207,6 +219,26 @@ Summary Generate(const Options& o) {
     const std::int64_t longestReplyDelay = std::min<std::int64_t>(3, shortestStep - 1);
 
     std::int64_t t = o.start;
+    if (o.noisy) {
+        // Frames drawn one by one, not by pass: a station's log of a busy, noisy channel,
+        // where escapes, frames the framer cannot take whole and missing timestamps are the
+        // common case rather than the exception.
+        std::array<std::uint8_t, velmira::kBeaconLength> beacon{};
+        while (!done()) {
+            const std::int64_t roll = rng.Uniform(0, 99);
+            if (roll < 20) {
+                t += std::max(shortestStep, o.interval + Jitter(rng));
+                writeTimestamp(t);
+            } else if (roll < 35) {
+                EncodeNoise(rng, static_cast<std::size_t>(rng.Uniform(1, 600)), scratch);
+                writeOther();
+            } else {
+                EncodeRandomBeacon(rng, beacon);
+                kiss.Write(beacon);
+                ++summary.beacons;
+            }
+        }
+    }
     for (bool firstPass = true; !done(); firstPass = false) {
         if (!firstPass) {
             const std::int64_t gap = 5400 + rng.Uniform(-480, 480);
