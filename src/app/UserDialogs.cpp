@@ -91,9 +91,12 @@ std::unique_ptr<QInputDialog> MakeTextDialog(QWidget* parent, const QString& tit
     dialog->setTextValue(initial);
     // Sized by its contents alone, the dialog is narrower than its title, which the title
     // bar then cuts off. The bar also holds the icon and the buttons: room for those too.
+    // The dialog's layout sets its minimum from the contents, over any minimum of the dialog's
+    // own: the text box is widened instead.
     const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
     constexpr int kTitleBarExtras = 160;
-    dialog->setMinimumWidth(titleFont.horizontalAdvance(title) + kTitleBarExtras);
+    if (auto* box = dialog->findChild<QLineEdit*>())
+        box->setMinimumWidth(titleFont.horizontalAdvance(title) + kTitleBarExtras);
     return dialog;
 }
 
