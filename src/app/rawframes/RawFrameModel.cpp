@@ -167,7 +167,8 @@ QVariant RawFrameModel::ToolTip(std::size_t line, int column) const {
     std::string hex;
     AppendHex(hex, index_.Frame(line));
     QString tip;
-    tip.reserve(static_cast<qsizetype>(hex.size() + hex.size() / (2 * kTipBytesPerLine) + 1));
+    const std::size_t tipLength = hex.size() + hex.size() / (2 * kTipBytesPerLine) + 1;
+    tip.reserve(static_cast<qsizetype>(tipLength));
     for (std::size_t at = 0; at < hex.size(); at += 2 * kTipBytesPerLine) {
         if (at > 0) tip += u'\n';
         const std::size_t n = std::min(hex.size() - at, 2 * kTipBytesPerLine);
