@@ -18,13 +18,24 @@ enum class ChartImageFormat { Png, Svg };
 // Png.
 ChartImageFormat ChartImageFormatFor(const QString& path);
 
-// The widget as it is drawn on screen, encoded: a PNG of exactly the widget's size in pixels,
-// or an SVG document of that size. Never fails; an empty widget gives an empty picture.
-QByteArray EncodeChartImage(QWidget& chart, ChartImageFormat format);
+// What a saved chart says of itself above the plot: the field's name as its title, and the
+// unit of its values (empty for a bare number).
+struct ChartCaption {
+    QString title;
+    QString unit;
+};
 
-// Writes the widget's picture in the format path asks for to path (UTF-8 as QString), whole
-// or not at all. Returns the failure (folder missing or read-only, path a folder, write or
-// rename), naming the path, as the exports do.
-Status SaveChartImage(QWidget& chart, const QString& path);
+// The height in pixels of the band above the chart that holds caption in chart's font.
+int CaptionBandHeight(const QWidget& chart);
+
+// The widget as it is drawn on screen under a band with the caption, encoded: a PNG of the
+// widget's width and its height plus the band's, in pixels, or an SVG document of that
+// size. Never fails; an empty widget gives a picture of the caption alone.
+QByteArray EncodeChartImage(QWidget& chart, const ChartCaption& caption, ChartImageFormat format);
+
+// Writes the widget's picture with its caption, in the format path asks for, to path (UTF-8
+// as QString), whole or not at all. Returns the failure (folder missing or read-only, path a
+// folder, write or rename), naming the path, as the exports do.
+Status SaveChartImage(QWidget& chart, const ChartCaption& caption, const QString& path);
 
 }  // namespace velmira::ui

@@ -21,6 +21,8 @@
 #include "app/chart/TrendChart.h"
 #include "state/FieldTable.h"
 #include "app/Form1.h"
+#include "app/LiveSources.h"
+#include "app/rawframes/RawFrameModel.h"
 #include "app/rawframes/RawFramesWindow.h"
 
 namespace velmira {
@@ -113,6 +115,7 @@ void DesktopCommands::ShowRawFrames() {
     if (rawFramesWindow_ == nullptr) {
         rawFramesWindow_ =
             new RawFramesWindow(form_.State().rawLog, form_.State().records, &form_);
+        rawFramesWindow_->Model().SetArrivalLines(&form_.Live()->ArrivalStampLines());
         connect(rawFramesWindow_, &RawFramesWindow::RecordChosen, this, [this](std::size_t k) {
             form_.Controls().HScroll1->setValue(static_cast<int>(std::min<std::size_t>(k, INT_MAX)));
         });
@@ -130,7 +133,11 @@ void DesktopCommands::SaveChartAs() {
         &form_, QStringLiteral("Save Chart As"),
         {QStringLiteral("PNG image (*.png)"), QStringLiteral("SVG drawing (*.svg)")});
     if (!path) return;
-    if (const Status failed = ui::SaveChartImage(*form_.Controls().MSChart1, *path)) {
+    // The file stands alone, away from the frame that names the field: it carries the name
+    // and the unit itself.
+    const int field = form_.State().SelectedField;
+    const ui::ChartCaption caption{Latin1(FieldName(field)), Latin1(UnitText(field)).trimmed()};
+    if (const Status failed = ui::SaveChartImage(*form_.Controls().MSChart1, caption, *path)) {
         form_.ReportExportFailure(failed->Message());
         return;
     }

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <optional>
+
 #include "app/Form1.h"
 #include "app/LocaleText.h"
 #include "app/UserDialogs.h"
@@ -29,6 +31,24 @@ Status WriteOutput(const std::string& path, Write&& write) {
     return out->Commit();
 }
 
+// Takes the export's extension (".csv"), the save dialog's caption and file type; returns
+// where the export goes: beside the log read last, else, for records that came from a live
+// source alone, where the user chooses. nullopt, with the status line set, when there is
+// nothing to write; nullopt also when the user cancels.
+std::optional<std::string> ExportPath(const TelemetryState& state, ui::UserDialogs& dialogs,
+                                      QWidget* parent, QLineEdit* status, const char* extension,
+                                      const QString& caption, const QString& fileType) {
+    if (!state.CurrentFile.empty()) return OutputPathFor(state.CurrentFile, extension);
+    if (state.records.RecordCount() == 0) {
+        status->setText(QString::fromLatin1(kNoInputFile));
+        return std::nullopt;
+    }
+    const std::optional<QString> chosen =
+        dialogs.GetSaveFileName(parent, caption, {fileType, QStringLiteral("All Files (*)")});
+    if (!chosen) return std::nullopt;
+    return chosen->toStdString();
+}
+
 }  // namespace
 
 std::array<std::string, kFieldCount> Form1::FieldCaptions() const {
@@ -46,11 +66,11 @@ void Form1::ReportExportFailure(const std::string& message) {
 }
 
 void Form1::WriteCSVFile() {
-    if (state_.CurrentFile.empty()) {
-        ui_.Text4->setText(QString::fromLatin1(kNoInputFile));
-        return;
-    }
-    const std::string path = OutputPathFor(state_.CurrentFile, ".csv");
+    const std::optional<std::string> where =
+        ExportPath(state_, *dialogs_, this, ui_.Text4, ".csv", QStringLiteral("Write CSV File"),
+                   QStringLiteral("CSV Files (*.csv)"));
+    if (!where) return;
+    const std::string& path = *where;
     const std::array<std::string, kFieldCount> names = FieldCaptions();
     if (const Status failed = WriteOutput(path, [&](AtomicOutputFile& out) {
             WriteCsv(state_.records, names, exportSeparator_, out);
@@ -62,11 +82,11 @@ void Form1::WriteCSVFile() {
 }
 
 void Form1::WriteTLMFile() {
-    if (state_.CurrentFile.empty()) {
-        ui_.Text4->setText(QString::fromLatin1(kNoInputFile));
-        return;
-    }
-    const std::string path = OutputPathFor(state_.CurrentFile, ".tlm");
+    const std::optional<std::string> where =
+        ExportPath(state_, *dialogs_, this, ui_.Text4, ".tlm", QStringLiteral("Write TLM File"),
+                   QStringLiteral("Telemetry Reports (*.tlm)"));
+    if (!where) return;
+    const std::string& path = *where;
     // The report copies the window's display as it stands, not the store; only the
     // decimal separator becomes the one the CSV file has, which single-byte text can hold.
     ReportView view;

@@ -161,7 +161,10 @@ void BuildChartFrame(QWidget* client, Form1Controls& c, QStyle* compact, QStyle*
     c.Check1->setAutoFillBackground(true);
     ui::SetColour(c.Check1, QPalette::Window, ui::kFaceGrey);
     c.Check1->setChecked(true);
+    c.Check1->setToolTip(QStringLiteral("Bars when ticked, a line when cleared"));
     c.Check1->raise();
+    // The chart's time labels would run under the box.
+    c.MSChart1->KeepLabelsClearOf(c.Check1->geometry().translated(-c.MSChart1->pos()));
 }
 
 // The status line and the record counter at their places; the counter grows from the
@@ -173,6 +176,7 @@ void BuildBottomRow(QWidget* client, Form1Controls& c) {
     const QFont font = ui::SansFont(8.25);
     c.Command1 =
         Place(new QPushButton(QStringLiteral("S"), client), Twips(120, 6960, 495, 315), font);
+    c.Command1->setToolTip(QStringLiteral("Save a snapshot of the window as a PNG file"));
     c.Text4 = MakeTextBox(client, kText4Place, font, false);
     ui::SetColour(c.Text4, QPalette::Text, ui::kCaptionGrey);
     c.Text2 = MakeTextBox(client, kText2Place, font, false);

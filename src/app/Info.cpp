@@ -1,6 +1,7 @@
 #include "app/Info.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 
 #include "app/Artwork.h"
@@ -70,6 +71,14 @@ Info::Info(QWidget* centreOver) : centreOver_(centreOver) {
     label11_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ui::SetColour(label11_, QPalette::WindowText, ui::kCaptionGrey);
     label11_->setText(DisclaimerText());
+}
+
+void Info::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Info::showEvent(QShowEvent* event) {

@@ -30,6 +30,8 @@ class Info : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    // Esc closes the window, as it closes a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QLabel* label1_ = nullptr;

@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <string>
 
 #include "app/DesktopSettings.h"
@@ -25,6 +27,8 @@ namespace {
 constexpr const char* kServerKey = "kissServer";
 constexpr const char* kConfServerKey = "KISS_SERVER";
 constexpr std::uint8_t kFendByte = 0xC0;
+// The field an Open selects after each file ("Last RX RF Error").
+constexpr int kOpenField = 3;
 
 }  // namespace
 
@@ -89,7 +93,8 @@ void LiveSources::MenuFollow() {
     static const QStringList kFilters{QStringLiteral("Log Files (*.kss)"),
                                       QStringLiteral("Text Files (*.txt)"),
                                       QStringLiteral("All Files (*.*)")};
-    const std::optional<QString> path = form_.Dialogs().GetOpenFileName(&form_, kFilters);
+    const std::optional<QString> path =
+        form_.Dialogs().GetOpenFileName(&form_, QStringLiteral("Follow Kissfile"), kFilters);
     if (path) {
         Follow(*path);
     } else {
@@ -295,6 +300,15 @@ void LiveSources::StopRecording() {
 }
 
 void LiveSources::Stop() {
+    // The status line would otherwise go on saying the source runs, or when it tries again.
+    QString stopped;
+    if (follower_) {
+        stopped =
+            QStringLiteral("Stopped following %1").arg(QString::fromStdString(follower_->Path()));
+    } else if (socket_ != nullptr) {
+        stopped = connected_ ? QStringLiteral("Disconnected from %1").arg(ServerName())
+                             : QStringLiteral("Stopped connecting to %1").arg(ServerName());
+    }
     pollTimer_->stop();
     reconnectTimer_->stop();
     follower_.reset();
@@ -313,9 +327,11 @@ void LiveSources::Stop() {
         redrawTimer_->stop();
         form_.RedrawLiveChart();
     }
+    if (!stopped.isEmpty()) ShowStatus(stopped);
 }
 
 void LiveSources::OnFrame(std::span<const std::uint8_t> frame) {
+    if (framer_->IsArrivalStamp(frame)) arrivalLines_.push_back(form_.State().rawLog.LineCount());
     ProcessFrame(form_.State(), frame, stats_);
     if (!recorder_) return;
     if (const ::velmira::Status failed = recorder_->Write(frame)) {
@@ -330,6 +346,15 @@ void LiveSources::OnFrame(std::span<const std::uint8_t> frame) {
 }
 
 void LiveSources::AfterBytes() {
+    // A fresh window has no field chosen yet: the first records are charted as an Open
+    // would chart them, with field 3 selected.
+    const Form1Controls& c = form_.Controls();
+    const bool chosen = std::any_of(c.Option1.begin(), c.Option1.end(),
+                                    [](const QRadioButton* o) { return o->isChecked(); });
+    if (!chosen && form_.State().records.RecordCount() > 0) {
+        form_.Option1_Click(kOpenField);
+        c.Option1[kOpenField]->setChecked(true);
+    }
     form_.ShowLiveRecords();
     if (!redrawTimer_->isActive()) redrawTimer_->start();
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "live/Reconnect.h"
 #include "loading/KissReader.h"
@@ -67,6 +68,9 @@ class LiveSources : public QObject {
     bool IsFollowing() const { return follower_ != nullptr; }
     bool IsConnecting() const { return socket_ != nullptr; }
     bool IsRecording() const { return recorder_ != nullptr; }
+    // The raw frame log's lines (0-based, ascending) that are timestamps of a frame's
+    // arrival made by the window, not sent by the source. Only grows, as the log does.
+    const std::vector<std::size_t>& ArrivalStampLines() const { return arrivalLines_; }
 
     // The server the connect dialog offers: the last one connected to, else conf.ini's
     // KISS_SERVER (the user's own, then the program's), else kDefaultServer.
@@ -102,6 +106,7 @@ class LiveSources : public QObject {
     std::unique_ptr<FrameRecorder> recorder_;
     ReconnectSchedule schedule_;
     ReadStats stats_;
+    std::vector<std::size_t> arrivalLines_;
     QString host_;
     std::uint16_t port_ = 0;
     bool connected_ = false;

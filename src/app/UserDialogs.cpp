@@ -1,6 +1,8 @@
 #include "app/UserDialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -41,8 +43,10 @@ std::optional<QStringList> QtUserDialogs::GetOpenFileNames(QWidget* parent,
     return chosen;
 }
 
-std::optional<QString> QtUserDialogs::GetOpenFileName(QWidget* parent, const QStringList& filters) {
+std::optional<QString> QtUserDialogs::GetOpenFileName(QWidget* parent, const QString& caption,
+                                                      const QStringList& filters) {
     const std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(parent, filters);
+    dialog->setWindowTitle(caption);
     dialog->setFileMode(QFileDialog::ExistingFile);
     if (dialog->exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();
@@ -78,12 +82,29 @@ std::optional<QString> QtUserDialogs::GetSaveFileName(QWidget* parent, const QSt
     return chosen.front();
 }
 
+std::unique_ptr<QInputDialog> MakeTextDialog(QWidget* parent, const QString& title,
+                                             const QString& label, const QString& initial) {
+    auto dialog = std::make_unique<QInputDialog>(parent);
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(label);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setTextValue(initial);
+    // Sized by its contents alone, the dialog is narrower than its title, which the title
+    // bar then cuts off. The bar also holds the icon and the buttons: room for those too.
+    // The dialog's layout sets its minimum from the contents, over any minimum of the dialog's
+    // own: the text box is widened instead.
+    const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+    constexpr int kTitleBarExtras = 160;
+    if (auto* box = dialog->findChild<QLineEdit*>())
+        box->setMinimumWidth(titleFont.horizontalAdvance(title) + kTitleBarExtras);
+    return dialog;
+}
+
 std::optional<QString> QtUserDialogs::GetText(QWidget* parent, const QString& title,
                                               const QString& label, const QString& initial) {
-    bool ok = false;
-    QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
-    if (!ok) return std::nullopt;
-    return text;
+    const std::unique_ptr<QInputDialog> dialog = MakeTextDialog(parent, title, label, initial);
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    return dialog->textValue();
 }
 
 void QtUserDialogs::ShowMessage(QWidget* parent, const QString& title, const QString& text,

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QFileDialog;
+class QInputDialog;
 class QWidget;
 
 namespace velmira::ui {
@@ -34,9 +35,10 @@ class UserDialogs {
     virtual std::optional<QString> GetSaveFileName(QWidget* parent, const QString& caption,
                                                    const QStringList& filters) = 0;
 
-    // Shows the file-open dialog as GetOpenFileNames does, for one existing file. Returns
-    // its full path, or nullopt when the user cancels.
-    virtual std::optional<QString> GetOpenFileName(QWidget* parent, const QStringList& filters) = 0;
+    // Shows the file-open dialog as GetOpenFileNames does, titled caption, for one existing
+    // file. Returns its full path, or nullopt when the user cancels.
+    virtual std::optional<QString> GetOpenFileName(QWidget* parent, const QString& caption,
+                                                   const QStringList& filters) = 0;
 
     // Asks for one line of text under label in a modal dialog titled title, starting from
     // initial. Returns the text as entered, or nullopt when the user cancels.
@@ -61,6 +63,11 @@ std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent, const QStringList& 
 std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const QString& caption,
                                             const QStringList& filters);
 
+// Takes the title, the label and the text to start from; returns the one-line text dialog
+// that QtUserDialogs shows, wide enough for its whole title in the title bar.
+std::unique_ptr<QInputDialog> MakeTextDialog(QWidget* parent, const QString& title,
+                                             const QString& label, const QString& initial);
+
 // The real dialogs: QFileDialog and QMessageBox.
 class QtUserDialogs final : public UserDialogs {
   public:
@@ -68,7 +75,8 @@ class QtUserDialogs final : public UserDialogs {
                                                 const QStringList& filters) override;
     std::optional<QString> GetSaveFileName(QWidget* parent, const QString& caption,
                                            const QStringList& filters) override;
-    std::optional<QString> GetOpenFileName(QWidget* parent, const QStringList& filters) override;
+    std::optional<QString> GetOpenFileName(QWidget* parent, const QString& caption,
+                                           const QStringList& filters) override;
     std::optional<QString> GetText(QWidget* parent, const QString& title, const QString& label,
                                    const QString& initial) override;
     void ShowMessage(QWidget* parent, const QString& title, const QString& text,

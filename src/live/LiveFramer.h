@@ -47,6 +47,11 @@ class LiveFramer {
     std::uint64_t DroppedFrames() const { return dropped_; }
     // Whether the stream has sent a timestamp frame of its own.
     bool HasOwnTimestamps() const { return ownTimestamps_; }
+    // Takes a frame as onFrame is handed it; returns whether it is a timestamp frame of the
+    // arrival time that this framer made up, rather than one the stream sent.
+    bool IsArrivalStamp(std::span<const std::uint8_t> frame) const {
+        return !stamp_.empty() && frame.data() == stamp_.data() && frame.size() == stamp_.size();
+    }
 
     // The system clock: ms since 1970-01-01 UTC.
     static std::uint64_t SystemClockMs();

@@ -152,14 +152,17 @@ std::optional<QString> FakeDialogs::GetSaveFileName(QWidget*, const QString&,
     return TakeAnswer(saveAnswers);
 }
 
-std::optional<QString> FakeDialogs::GetOpenFileName(QWidget* parent, const QStringList& filters) {
+std::optional<QString> FakeDialogs::GetOpenFileName(QWidget* parent, const QString& caption,
+                                                    const QStringList& filters) {
+    lastOpenCaption = caption;
     const std::optional<QStringList> paths = GetOpenFileNames(parent, filters);
     if (!paths || paths->isEmpty()) return std::nullopt;
     return paths->front();
 }
 
-std::optional<QString> FakeDialogs::GetText(QWidget*, const QString&, const QString&,
+std::optional<QString> FakeDialogs::GetText(QWidget*, const QString& title, const QString&,
                                             const QString& initial) {
+    lastTextTitle = title;
     lastTextInitial = initial;
     return TakeAnswer(textAnswers);
 }

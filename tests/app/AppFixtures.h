@@ -83,8 +83,12 @@ class FakeDialogs final : public ui::UserDialogs {
                                                 const QStringList& filters) override;
     std::optional<QString> GetSaveFileName(QWidget* parent, const QString& caption,
                                            const QStringList& filters) override;
+    QString lastOpenCaption;  // the caption the one-file open dialog was last given
+    QString lastTextTitle;    // the title the text dialog was last given
+
     // Takes the first path of the next open answer.
-    std::optional<QString> GetOpenFileName(QWidget* parent, const QStringList& filters) override;
+    std::optional<QString> GetOpenFileName(QWidget* parent, const QString& caption,
+                                           const QStringList& filters) override;
     std::optional<QString> GetText(QWidget* parent, const QString& title, const QString& label,
                                    const QString& initial) override;
     void ShowMessage(QWidget* parent, const QString& title, const QString& text,

@@ -2,6 +2,7 @@
 // labels of the rows in view, double-click back to all records, a click showing its record,
 // and the row tooltip.
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -95,12 +96,31 @@ TEST_F(ChartExploreTest, DragPansAndStaysInsideTheRows) {
 TEST_F(ChartExploreTest, ClickShowsTheRecordOfItsRow) {
     Chart().SetView(61, 20);
     QTest::mouseClick(&Chart(), Qt::LeftButton, {}, PointOfRow(70));
-    EXPECT_EQ(ui().HScroll1->value(), 70);
+    // Zoomed, a click waits to see whether it is half of a double-click.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui().HScroll1->value() == 70; }));
     EXPECT_EQ(ui().Text2->text(), "#70 / 100");
     // Another field keeps the zoom: the same records, another value.
     ClickOption(4);
     EXPECT_EQ(Chart().FirstRowInView(), 61);
     EXPECT_EQ(Chart().RowsInView(), 20);
+}
+
+TEST_F(ChartExploreTest, DoubleClickOnlyShowsAllRowsAgain) {
+    for (const bool zoomed : {true, false}) {
+        SCOPED_TRACE(zoomed ? "zoomed" : "all rows");
+        ui().HScroll1->setValue(1);
+        if (zoomed) Chart().SetView(61, 20);
+        // A user's double-click: a click, then the double-click event and its release.
+        const QPoint at = PointOfRow(70);
+        QTest::mouseClick(&Chart(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(&Chart(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(Chart().RowsInView(), 100);
+        if (zoomed) {
+            // Past the time a click waits for its second: still the record shown before.
+            QTest::qWait(QApplication::doubleClickInterval() + 200);
+            EXPECT_EQ(ui().HScroll1->value(), 1);
+        }
+    }
 }
 
 TEST_F(ChartExploreTest, TooltipWritesTimeAndValueAsTheRecordView) {

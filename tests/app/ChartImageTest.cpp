@@ -54,8 +54,36 @@ TEST_F(ChartImageTest, PngHoldsTheChartAsOnScreen) {
     EXPECT_EQ(ui().Text4->text(), path + " has been written");
     QImage saved;
     ASSERT_TRUE(saved.load(path, "PNG"));
-    EXPECT_EQ(saved.size(), Chart().size());
-    EXPECT_EQ(Argb(saved), Argb(Chart().grab().toImage()));
+    // The chart as on screen, below the band that names it.
+    const int band = ui::CaptionBandHeight(Chart());
+    EXPECT_GT(band, 0);
+    EXPECT_EQ(saved.size(), Chart().size() + QSize(0, band));
+    EXPECT_EQ(Argb(saved.copy(QRect(QPoint(0, band), Chart().size()))),
+              Argb(Chart().grab().toImage()));
+}
+
+TEST_F(ChartImageTest, TheSavedChartNamesItsFieldAndUnit) {
+    struct Case {
+        int field;
+        const char* name;
+        const char* unit;  // "" for none
+    };
+    const Case cases[] = {
+        {2, "Last RX RSSI", "dBm"}, {0, "MCU Temperature", "C"}, {3, "Last RX RF Error", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClickOption(c.field);
+        const QString path = dir.filePath(QStringLiteral("field%1.svg").arg(c.field));
+        SaveThroughDialog(path);
+        const std::string svg = ReadBytes(path);
+        EXPECT_NE(svg.find(std::string(">") + c.name + "<"), std::string::npos);
+        // The unit stands alone, above the value axis, or not at all.
+        for (const char* unit : {"dBm", "C"}) {
+            EXPECT_EQ(svg.find(std::string(">") + unit + "<") != std::string::npos,
+                      std::string(unit) == c.unit)
+                << unit;
+        }
+    }
 }
 
 TEST_F(ChartImageTest, SvgIsADrawingOfTheChartsSize) {
@@ -66,9 +94,10 @@ TEST_F(ChartImageTest, SvgIsADrawingOfTheChartsSize) {
         SaveThroughDialog(path);
         const std::string svg = ReadBytes(path);
         EXPECT_NE(svg.find("<svg"), std::string::npos);
-        EXPECT_NE(svg.find("viewBox=\"0 0 " + std::to_string(Chart().width()) + " " +
-                           std::to_string(Chart().height()) + "\""),
-                  std::string::npos);
+        EXPECT_NE(
+            svg.find("viewBox=\"0 0 " + std::to_string(Chart().width()) + " " +
+                     std::to_string(Chart().height() + ui::CaptionBandHeight(Chart())) + "\""),
+            std::string::npos);
         // Drawn, not a picture of pixels: the axis texts are text in the drawing.
         EXPECT_NE(svg.find("<text"), std::string::npos);
         EXPECT_EQ(svg.find("<image"), std::string::npos);

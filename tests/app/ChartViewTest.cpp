@@ -67,6 +67,35 @@ TEST_F(ChartViewTest, RowsLabelsAndScalingFollowTheRecordCount) {
     }
 }
 
+// "B" lies over the chart's bottom-right corner; the time labels stay out from under it, bars
+// or line, however many rows.
+TEST_F(ChartViewTest, TimeLabelsStayClearOfTheBarsBox) {
+    TrendChart& chart = *ui().MSChart1;
+    const QRect box = ui().Check1->geometry();  // in Frame1, as the chart's own place
+    for (const int rows : {1, 3, 12, 30, 40, 41, 59, 100, 1000}) {
+        OpenThroughDialog({WriteLog(QStringLiteral("log%1.kss").arg(rows), CountingBeacons(rows))});
+        for (const bool bars : {true, false}) {
+            SCOPED_TRACE(testing::Message() << rows << (bars ? " rows, bars" : " rows, line"));
+            ui().Check1->setChecked(bars);
+            form->Check1_Click();
+            const std::vector<QRect> labels = chart.LabelRects();
+            const std::vector<int> rowsLabelled = chart.LabelledRows();
+            ASSERT_EQ(labels.size(), rowsLabelled.size());
+            ASSERT_FALSE(labels.empty());
+            // The end of the rows keeps a label.
+            if (rowsLabelled.size() >= 2) {
+                const std::size_t n = rowsLabelled.size();
+                EXPECT_GT(2 * rowsLabelled[n - 1] - rowsLabelled[n - 2], rows);
+            }
+            for (std::size_t j = 0; j < labels.size(); ++j) {
+                SCOPED_TRACE(rowsLabelled[j]);
+                EXPECT_FALSE(labels[j].isEmpty());
+                EXPECT_FALSE(labels[j].translated(chart.pos()).intersects(box));
+            }
+        }
+    }
+}
+
 // Every row of the chart holds the value its number text reads and the label taken from the
 // record's reception time.
 TEST_F(ChartViewTest, TheChartHoldsEveryRecordsNumberTextAndLabel) {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTest>
 
 #include "app/AppFixtures.h"
 #include "app/Info.h"
@@ -35,6 +36,15 @@ TEST_F(InfoWindowTest, ChoosingInfoTwiceGivesOneWindow) {
     ui().MnuInfo->trigger();
     ASSERT_NE(form->InfoWindow(), nullptr);
     EXPECT_EQ(OpenInfoWindows(), 1);
+}
+
+TEST_F(InfoWindowTest, EscClosesIt) {
+    ui().MnuInfo->trigger();
+    Info* info = form->InfoWindow();
+    ASSERT_NE(info, nullptr);
+    QTest::keyClick(info, Qt::Key_Escape);
+    EXPECT_EQ(form->InfoWindow(), nullptr);
+    EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(InfoWindowTest, ShowsTitleVersionPictureAndDisclaimer) {

@@ -170,6 +170,10 @@ TEST_F(LayoutTest, CaptionsTooltipsColoursAndFonts) {
     EXPECT_EQ(c.Option1[3]->toolTip(),
               QStringLiteral("square root of the summary of squared spin rate for each axis"));
     EXPECT_EQ(c.MSChart1->toolTip(), QStringLiteral("graphical value"));
+    // The one-letter buttons say what they do.
+    for (const QWidget* letter :
+         {static_cast<QWidget*>(c.Check1), static_cast<QWidget*>(c.Command1)})
+        EXPECT_GT(letter->toolTip().size(), 10) << letter->metaObject()->className();
 
     const QColor grey(128, 128, 128);
     EXPECT_EQ(c.Frame2->palette().color(QPalette::WindowText), grey);

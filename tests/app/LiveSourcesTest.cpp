@@ -5,8 +5,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -119,6 +121,7 @@ TEST_F(LiveSourcesTest, AGrowingFileIsDecodedAsOpenWouldAndTheViewFollowsOnlyThe
     WriteBytes(path, Slice(all, 0, ends[1]));
 
     FollowThroughDialog(path);
+    EXPECT_EQ(dialogs->lastOpenCaption, QStringLiteral("Follow Kissfile"));
     EXPECT_TRUE(Live().FollowAction()->isChecked());
     EXPECT_TRUE(Live().RecordAction()->isEnabled());
     EXPECT_EQ(form->List3(), std::vector<std::string>{path.toStdString()});
@@ -251,6 +254,106 @@ TEST_F(LiveSourcesTest, AServerSendingInPiecesIsDecodedAsItsBytesReadFromAFile) 
     Live().ConnectAction()->trigger();  // cancelled: no answer queued
     EXPECT_EQ(dialogs->lastTextInitial, name);
     EXPECT_FALSE(Live().IsConnecting());
+}
+
+TEST_F(LiveSourcesTest, TheFirstLiveRecordsOfAFreshWindowAreChartedAsAnOpenChartsThem) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket* peer = ConnectThroughDialog(server);
+    ASSERT_NE(peer, nullptr);
+    const std::vector<FixtureBeacon> beacons = CountingBeacons(4);
+    SendInPieces(*peer, KissStream(FramesOf({beacons.begin(), beacons.begin() + 2})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Records() == 2; }, kWaitMs));
+    EXPECT_TRUE(ui().Option1[3]->isChecked());
+    EXPECT_EQ(ui().Frame1->title(), QStringLiteral("Last RX RF Error"));
+    EXPECT_EQ(BoxColour(3), QColor(255, 255, 192));
+    EXPECT_EQ(BoxColour(0), QColor(255, 255, 255));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui().MSChart1->RowCount() == 2; }, kWaitMs));
+    EXPECT_EQ(ui().MSChart1->Value(2), -486);  // field 3 of beacon 2
+
+    // A field the user chose stays chosen as more records arrive.
+    ClickOption(0);
+    SendInPieces(*peer, KissStream(FramesOf({beacons.begin() + 2, beacons.end()})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Records() == 4; }, kWaitMs));
+    EXPECT_TRUE(ui().Option1[0]->isChecked());
+    EXPECT_FALSE(ui().Option1[3]->isChecked());
+    EXPECT_EQ(ui().Frame1->title(), QStringLiteral("MCU Temperature"));
+}
+
+TEST_F(LiveSourcesTest, StoppingASourceSaysWhatStopped) {
+    const QString log = WriteLog("followed.kss", CountingBeacons(1));
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const QString name = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+    // A port where nobody listens: the connection fails and waits to be tried again.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString closedName = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        QAction* entry;
+        QString said;
+    };
+    const Case cases[] = {
+        {"following", [&] { FollowThroughDialog(log); }, Live().FollowAction(),
+         "Stopped following " + log},
+        {"connected",
+         [&] {
+             ASSERT_NE(ConnectThroughDialog(server), nullptr);
+             ASSERT_TRUE(
+                 QTest::qWaitFor([&] { return Status().startsWith("Connected"); }, kWaitMs));
+         },
+         Live().ConnectAction(), "Disconnected from " + name},
+        {"waiting to try again",
+         [&] {
+             dialogs->textAnswers.push_back(closedName);
+             Live().ConnectAction()->trigger();
+             ASSERT_TRUE(
+                 QTest::qWaitFor([&] { return Status().contains("trying again"); }, kWaitMs));
+         },
+         Live().ConnectAction(), "Stopped connecting to " + closedName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.start();
+        c.entry->trigger();
+        EXPECT_EQ(Status(), c.said);
+        // Nothing comes back to say otherwise.
+        QTest::qWait(50);
+        EXPECT_EQ(Status(), c.said);
+    }
+}
+
+TEST_F(LiveSourcesTest, LiveRecordsWithoutALogAreExportedWhereTheUserChooses) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket* peer = ConnectThroughDialog(server);
+    ASSERT_NE(peer, nullptr);
+    SendInPieces(*peer, KissStream(FramesOf(CountingBeacons(3))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Records() == 3; }, kWaitMs));
+    Live().ConnectAction()->trigger();
+
+    const QString csv = dir.filePath("live.csv");
+    const QString tlm = dir.filePath("live.tlm");
+    dialogs->saveAnswers = {std::nullopt, csv, tlm};
+    ui().Text4->setText(QStringLiteral("before"));
+    ui().WriteCSVFile->trigger();  // cancelled
+    EXPECT_EQ(dialogs->saveCalls, 1);
+    EXPECT_EQ(ui().Text4->text(), QStringLiteral("before"));
+    EXPECT_FALSE(QFile::exists(csv));
+
+    ui().WriteCSVFile->trigger();
+    EXPECT_EQ(dialogs->lastSaveFilters.filter("*.csv").size(), 1);
+    EXPECT_EQ(ui().Text4->text(), csv + " has been written");
+    EXPECT_EQ(ReadBytes(csv), CsvOf(form->State()));
+    ui().WriteTLMFile->trigger();
+    EXPECT_EQ(dialogs->lastSaveFilters.filter("*.tlm").size(), 1);
+    EXPECT_EQ(ui().Text4->text(), tlm + " has been written");
+    EXPECT_NE(ReadBytes(tlm).find("2019-12-18 10:00:03"), std::string::npos);
+    EXPECT_TRUE(dialogs->messages.empty());
 }
 
 TEST_F(LiveSourcesTest, AFrameTooLongForAStreamIsDroppedAndSaidSo) {

@@ -7,10 +7,13 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include "app/AppFixtures.h"
 #include "app/DesktopCommands.h"
+#include "app/LiveSources.h"
 #include "app/rawframes/RawFrameModel.h"
 #include "app/rawframes/RawFramesWindow.h"
 
@@ -160,6 +163,86 @@ TEST_F(RawFramesTest, DoubleClickOnABeaconShowsItsRecord) {
     doubleClick(1);
     EXPECT_EQ(ui().HScroll1->value(), 2);
     EXPECT_EQ(w.StatusLabel()->text(), "this beacon was read before the records on display");
+}
+
+TEST_F(RawFramesTest, AFilteredRowKeepsItsFramesNumberAndItsTipHoldsTheWholeHex) {
+    OpenThroughDialog({WriteMixedLog("pass1.kss", 5)});
+    RawFramesWindow& w = OpenViewer();
+    w.KindBox()->setCurrentText(QStringLiteral("beacon"));
+    ASSERT_EQ(w.Model().rowCount(), 5);
+    const auto number = [&](int row) { return w.Model().headerData(row, Qt::Vertical).toInt(); };
+    EXPECT_EQ(number(0), 2);
+    EXPECT_EQ(number(2), 7);  // after the other frame
+    EXPECT_EQ(number(4), 11);
+
+    const std::string hex = Hex(BeaconFrame(CountingBeacons(5)[2].readings));
+    const QString tip =
+        w.Model().index(2, RawFrameModel::kHexColumn).data(Qt::ToolTipRole).toString();
+    EXPECT_EQ(tip.split(u'\n').join(QString()).toStdString(), hex);
+    for (const QString& line : tip.split(u'\n'))
+        EXPECT_LE(line.size(), 2 * qsizetype(RawFrameModel::kTipBytesPerLine));
+}
+
+TEST_F(RawFramesTest, ArrivalTimesTheWindowMadeAreTheirOwnKind) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    dialogs->textAnswers.push_back(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+    form->Live()->ConnectAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 8000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    // Two beacons without timestamps, then one of the stream's own and a beacon after it.
+    std::vector<FixtureBeacon> beacons = CountingBeacons(3);
+    beacons[0].rxTime.clear();
+    beacons[1].rxTime.clear();
+    const Bytes stream = KissStream(FramesOf(beacons));
+    peer->write(reinterpret_cast<const char*>(stream.data()), qint64(stream.size()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->State().records.RecordCount() == 3; }, 8000));
+
+    RawFramesWindow& w = OpenViewer();
+    const QStringList kinds{"arrival", "beacon", "arrival", "beacon", "timestamp", "beacon"};
+    ASSERT_EQ(w.Model().rowCount(), kinds.size());
+    for (int row = 0; row < kinds.size(); ++row)
+        EXPECT_EQ(Cell(w, row, RawFrameModel::kKindColumn), kinds[row]) << row;
+    const struct {
+        const char* entry;
+        std::vector<int> numbers;
+    } cases[] = {{"arrival", {1, 3}}, {"timestamp", {5}}, {"beacon", {2, 4, 6}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        w.KindBox()->setCurrentText(QLatin1String(c.entry));
+        std::vector<int> numbers;
+        for (int row = 0; row < w.Model().rowCount(); ++row)
+            numbers.push_back(w.Model().headerData(row, Qt::Vertical).toInt());
+        EXPECT_EQ(numbers, c.numbers);
+    }
+}
+
+TEST(RawFramesPlace, BesideTheMainWindowWhereTheScreenHasRoomElseCoveringLeast) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(900, 520);
+    struct Case {
+        const char* where;
+        QRect main;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"at the left edge: right of it", QRect(0, 100, 700, 520), QPoint(700, 100)},
+        {"in the middle: right of it", QRect(300, 200, 700, 520), QPoint(1000, 200)},
+        {"a little right of the middle: moved onto the screen, covering least",
+         QRect(400, 200, 700, 520), QPoint(1020, 200)},
+        {"at the right edge: left of it", QRect(1220, 300, 700, 520), QPoint(320, 300)},
+        {"low on the screen: moved up onto it", QRect(0, 900, 700, 520), QPoint(700, 560)},
+        // No room on either side: under the main window's lower part, which covers least.
+        {"wide: below it", QRect(300, 0, 1300, 520), QPoint(300, 520)},
+        {"filling the screen: where it covers least", QRect(100, 50, 1720, 980), QPoint(1020, 50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const QRect place = PlaceBeside(c.main, size, screen);
+        EXPECT_EQ(place.size(), size);
+        EXPECT_EQ(place.topLeft(), c.expected);
+        EXPECT_TRUE(screen.contains(place));
+    }
 }
 
 }  // namespace

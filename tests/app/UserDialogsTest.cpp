@@ -1,9 +1,12 @@
 // The real file dialogs as the commands configure them: the open dialog's captions and what each
 // filter lists, the save dialog's extension for a bare name.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QInputDialog>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,6 +87,21 @@ TEST(SaveDialog, ABareNameGetsTheExtensionOfTheFilterInUse) {
         emit dialog->filterSelected(QLatin1String(c.filter));
         EXPECT_EQ(dialog->defaultSuffix(), QLatin1String(c.suffix));
     }
+}
+
+TEST(TextDialog, IsWideEnoughForItsTitle) {
+    const QString title = QStringLiteral("Connect to KISS Server");
+    const std::unique_ptr<QInputDialog> dialog =
+        ui::MakeTextDialog(nullptr, title, QStringLiteral("Server (host:port):"), "localhost:8001");
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    EXPECT_EQ(dialog->windowTitle(), title);
+    EXPECT_EQ(dialog->labelText(), QStringLiteral("Server (host:port):"));
+    EXPECT_EQ(dialog->textValue(), QStringLiteral("localhost:8001"));
+    // Beside the title, the title bar holds the window's icon and its buttons.
+    const int titleWidth =
+        QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title);
+    EXPECT_GE(dialog->width(), titleWidth + 120);
 }
 
 }  // namespace

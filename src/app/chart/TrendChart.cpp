@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/chart/TrendChartMetrics.h"
 
@@ -325,7 +326,11 @@ TrendChart::Layout TrendChart::ComputeLayout() const {
 
     const int left = std::min(axisTextWidth + kTickLength + 2 * kPad, w / 2);
     const int top = fm.height() / 2 + kPad;  // room for half of the top tick text
-    const int right = 3 * kPad;
+    int right = 3 * kPad;
+    // The last row's label sits under the plot's end: for it to stay clear of an area in the
+    // bottom-right corner, the plot ends before that area does.
+    if (!labelFreeArea_.isEmpty() && labelFreeArea_.right() >= w - 1)
+        right = std::clamp(w - labelFreeArea_.left() + kPad, right, w / 2);
     l.plot = QRect(left, top, std::max(1, w - left - right), 1);
     l.slot = RowsInView() > 0 ? static_cast<double>(l.plot.width()) / RowsInView() : 0.0;
     LayoutCategories(l, h);
@@ -379,6 +384,80 @@ void TrendChart::LayoutCategories(Layout& l, int height) const {
     // run past the bottom edge rather than squash the plot away.
     const int bottom = std::min(kTickLength + 2 * kPad + extent, height * 3 / 5);
     l.plot.setHeight(std::max(1, height - l.plot.top() - bottom));
+    PlaceLabels(l);
+}
+
+void TrendChart::PlaceLabels(Layout& l) const {
+    const QFontMetrics fm(font());
+    const int textTop = l.plot.bottom() + 1 + kTickLength + kPad;
+    const QRect& keepFree = labelFreeArea_;
+    const std::size_t n = l.labelRows.size();
+    l.labelRects.assign(n, QRect());
+    l.labelCentres.assign(n, 0.0);
+    std::vector<bool> moved(n, false);
+    for (std::size_t j = 0; j < n; ++j) {
+        const QString& text = l.labelTexts[j];
+        if (text.isEmpty()) continue;
+        double centre = l.plot.left() + (l.labelRows[j] - 0.5) * l.slot;
+        const int textWidth = fm.horizontalAdvance(text);
+        QRect box;
+        if (l.angle == LabelAngle::Horizontal) {
+            // Centred under its row, but shifted to stay inside the widget.
+            const int x = std::clamp(static_cast<int>(std::lround(centre - textWidth / 2.0)), 0,
+                                     std::max(0, width() - textWidth));
+            box = QRect(x, textTop, textWidth, fm.height());
+        } else {
+            // Reads bottom-to-top, ending just below the tick.
+            box = QRect(static_cast<int>(std::floor(centre - fm.height() / 2.0)), textTop,
+                        fm.height(), textWidth);
+        }
+        if (box.intersects(keepFree)) {
+            const int dx = keepFree.left() - 1 - box.right();
+            box.translate(dx, 0);
+            centre += dx;
+            moved[j] = true;
+        }
+        l.labelRects[j] = box;
+        l.labelCentres[j] = centre;
+    }
+    // A label moved out of the area may now lie on the ones before it: those give way, so
+    // that the end of the rows keeps its label. Labels not moved keep their spacing.
+    const int gap = l.angle == LabelAngle::Horizontal ? fm.averageCharWidth() : 0;
+    std::optional<int> movedLeft;  // left edge of the nearest moved label kept
+    std::vector<bool> dropped(n, false);
+    for (std::size_t j = n; j-- > 0;) {
+        const QRect& box = l.labelRects[j];
+        if (box.isEmpty()) continue;
+        const bool crowded = movedLeft && box.right() + gap >= *movedLeft;
+        if (crowded || box.intersects(keepFree) || (moved[j] && box.left() < 0)) {
+            dropped[j] = true;
+            continue;
+        }
+        if (!moved[j]) break;
+        movedLeft = box.left();
+    }
+    std::size_t kept = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        if (dropped[j]) continue;
+        l.labelRows[kept] = l.labelRows[j];
+        l.labelTexts[kept] = std::move(l.labelTexts[j]);
+        l.labelRects[kept] = l.labelRects[j];
+        l.labelCentres[kept] = l.labelCentres[j];
+        ++kept;
+    }
+    l.labelRows.resize(kept);
+    l.labelTexts.resize(kept);
+    l.labelRects.resize(kept);
+    l.labelCentres.resize(kept);
+}
+
+void TrendChart::KeepLabelsClearOf(const QRect& area) {
+    labelFreeArea_ = area;
+    DataChanged();
+}
+
+std::vector<QRect> TrendChart::LabelRects() const {
+    return ComputeLayout().labelRects;
 }
 
 }  // namespace velmira

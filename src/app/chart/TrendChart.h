@@ -4,6 +4,7 @@
 // with QPainter. The rows are handed over all at once, with their labels made on
 // demand: a million stored labels would cost more than the few ever drawn.
 
+#include <QBasicTimer>
 #include <QColor>
 #include <QRect>
 #include <QString>
@@ -78,6 +79,15 @@ class TrendChart : public QWidget {
     // Rows (1-based, ascending) at whose left edge a category tick is drawn.
     std::vector<int> TickedRows() const;
 
+    // Keeps the row labels out of area (widget coordinates), where a control lies over the
+    // chart: the plot ends left of an area at the right edge, and a label that would reach
+    // into it is moved left of it, or left out where it would then cover its neighbour. An
+    // empty area frees the whole widget again.
+    void KeepLabelsClearOf(const QRect& area);
+    // The rectangles the row labels are drawn in, in the order of LabelledRows(); empty
+    // labels are drawn nowhere and give an empty rectangle.
+    std::vector<QRect> LabelRects() const;
+
     // Fill colour of bars and colour of the line.
     static QColor SeriesColor();
     // Width in px of the series pen derived from SeriesWidth().
@@ -115,7 +125,9 @@ class TrendChart : public QWidget {
     void SetRowTipText(std::function<QString(int row)> tipOf);
 
   signals:
-    // A click (press and release without a drag) on row (1-based).
+    // A click (press and release without a drag) on row (1-based). While zoomed it comes
+    // once the double-click interval has passed without a second click: a double-click
+    // only shows all rows.
     void RowClicked(int row);
 
   protected:
@@ -126,6 +138,7 @@ class TrendChart : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
   private:
     // Labels that do not fit side by side are turned to read bottom-to-top.
@@ -141,11 +154,16 @@ class TrendChart : public QWidget {
         LabelAngle angle = LabelAngle::Horizontal;
         std::vector<int> labelRows;
         std::vector<QString> labelTexts;
+        std::vector<QRect> labelRects;  // where each label is drawn, unrotated
+        // x of each label's middle: a turned label is drawn about it
+        std::vector<double> labelCentres;
         std::vector<QString> axisTexts;  // value axis tick texts
     };
 
     Layout ComputeLayout() const;
     void LayoutCategories(Layout& layout, int height) const;
+    // Places the labels of layout, clear of the area kept free.
+    void PlaceLabels(Layout& layout) const;
     std::vector<int> StrideRows(int stride, double slot, double minPixels) const;
     const chart::ValueRange& ValueRange() const;
     // The rows in view summarised per pixel column of the plot, each column holding the
@@ -175,12 +193,17 @@ class TrendChart : public QWidget {
     std::function<QString(int)> labelOf_;
     std::function<QString(int)> tipOf_;
 
+    QRect labelFreeArea_;  // no row label is drawn here
+
     int viewFirst_ = 0;  // 0-based
     int viewCount_ = 0;  // 0: all rows
     bool scaledByRows_ = false;  // ScaleCategoriesFor chose the scaling: it follows the view
     bool dragging_ = false;
     QPoint pressAt_;
     double dragRemainder_ = 0;  // pixels of a drag not yet worth a whole row
+    QBasicTimer clickTimer_;    // runs while a click waits to see whether a second follows
+    int clickedRow_ = 0;        // the row of that click
+    bool releaseEndsDoubleClick_ = false;  // the next release is a double-click's own
 
     // Caches filled while painting; invalidated by DataChanged() or a new width.
     mutable bool rangeValid_ = false;

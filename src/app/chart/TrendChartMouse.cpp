@@ -1,9 +1,11 @@
 // Mouse exploration of TrendChart: the row tooltip, wheel zoom, drag pan, click on a row,
 // double-click back to all rows. None of it changes the drawing until the user acts.
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QTimerEvent>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -53,6 +55,7 @@ void TrendChart::mousePressEvent(QMouseEvent* event) {
     }
     pressAt_ = event->position().toPoint();
     dragging_ = false;
+    releaseEndsDoubleClick_ = false;
     dragRemainder_ = 0;
     event->accept();
 }
@@ -81,8 +84,17 @@ void TrendChart::mouseReleaseEvent(QMouseEvent* event) {
     if (dragging_) {
         dragging_ = false;
         unsetCursor();
+    } else if (releaseEndsDoubleClick_) {
+        releaseEndsDoubleClick_ = false;
     } else if (const int row = RowAt(event->position().toPoint()); row > 0) {
-        emit RowClicked(row);
+        if (viewCount_ > 0) {
+            // Zoomed, this click may be the first half of a double-click, which shows all
+            // rows and nothing else: the click counts once no second one follows.
+            clickedRow_ = row;
+            clickTimer_.start(QApplication::doubleClickInterval(), this);
+        } else {
+            emit RowClicked(row);
+        }
     }
     event->accept();
 }
@@ -92,8 +104,22 @@ void TrendChart::mouseDoubleClickEvent(QMouseEvent* event) {
         QWidget::mouseDoubleClickEvent(event);
         return;
     }
+    clickTimer_.stop();
+    clickedRow_ = 0;
+    releaseEndsDoubleClick_ = true;
     ResetView();
     event->accept();
+}
+
+void TrendChart::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != clickTimer_.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    clickTimer_.stop();
+    const int row = clickedRow_;
+    clickedRow_ = 0;
+    if (row > 0 && row <= RowCount()) emit RowClicked(row);
 }
 
 }  // namespace velmira

@@ -212,23 +212,18 @@ void TrendChart::PaintCategoryAxis(QPainter& p, const Layout& l) const {
 
     const QFontMetrics fm(font());
     p.setPen(palette().color(QPalette::WindowText));
-    const int textTop = axisY + kTickLength + kPad;
     for (std::size_t j = 0; j < l.labelRows.size(); ++j) {
         const QString& text = l.labelTexts[j];
-        if (text.isEmpty()) {
+        const QRect& box = l.labelRects[j];
+        if (text.isEmpty() || box.isEmpty()) {
             continue;
         }
-        const double centre = l.plot.left() + (l.labelRows[j] - 0.5) * l.slot;
-        const int textWidth = fm.horizontalAdvance(text);
         if (l.angle == LabelAngle::Horizontal) {
-            // Centred under its row, but shifted to stay inside the widget.
-            const int x =
-                std::clamp(RoundPx(centre - textWidth / 2.0), 0, std::max(0, width() - textWidth));
-            p.drawText(x, textTop + fm.ascent(), text);
+            p.drawText(box.left(), box.top() + fm.ascent(), text);
         } else {
             // Reads bottom-to-top and ends just below the tick.
-            p.setTransform(QTransform::fromTranslate(centre, textTop).rotate(-90));
-            p.drawText(QPointF(-textWidth, (fm.ascent() - fm.descent()) / 2.0), text);
+            p.setTransform(QTransform::fromTranslate(l.labelCentres[j], box.top()).rotate(-90));
+            p.drawText(QPointF(-box.height(), (fm.ascent() - fm.descent()) / 2.0), text);
             p.resetTransform();
         }
     }

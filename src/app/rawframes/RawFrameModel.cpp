@@ -34,31 +34,80 @@ std::string HexFragment(const QString& text) {
 RawFrameModel::RawFrameModel(const RawFrameLog& log, QObject* parent)
     : QAbstractTableModel(parent), index_(log) {}
 
-QString RawFrameModel::KindText(RawFrameIndex::Kind kind) {
+QString RawFrameModel::KindText(Kind kind) {
     switch (kind) {
-    case RawFrameIndex::Kind::Timestamp: return QStringLiteral("timestamp");
-    case RawFrameIndex::Kind::Beacon: return QStringLiteral("beacon");
-    case RawFrameIndex::Kind::Other: break;
+        case Kind::Timestamp:
+            return QStringLiteral("timestamp");
+        case Kind::Arrival:
+            return QStringLiteral("arrival");
+        case Kind::Beacon:
+            return QStringLiteral("beacon");
+        case Kind::Other:
+            break;
     }
     return QStringLiteral("other");
+}
+
+bool RawFrameModel::IsArrivalLine(std::size_t line) const {
+    return arrivalLines_ != nullptr &&
+           std::binary_search(arrivalLines_->begin(), arrivalLines_->end(), line);
+}
+
+RawFrameModel::Kind RawFrameModel::KindOf(std::size_t line) const {
+    switch (index_.KindOf(line)) {
+        case RawFrameIndex::Kind::Timestamp:
+            return IsArrivalLine(line) ? Kind::Arrival : Kind::Timestamp;
+        case RawFrameIndex::Kind::Beacon:
+            return Kind::Beacon;
+        case RawFrameIndex::Kind::Other:
+            break;
+    }
+    return Kind::Other;
+}
+
+std::vector<std::uint32_t> RawFrameModel::LinesOf(Kind kind) const {
+    switch (kind) {
+        case Kind::Beacon:
+            return index_.LinesOfKind(RawFrameIndex::Kind::Beacon);
+        case Kind::Other:
+            return index_.LinesOfKind(RawFrameIndex::Kind::Other);
+        case Kind::Timestamp:
+        case Kind::Arrival:
+            break;
+    }
+    // Both are timestamp frames to the index; the arrival lines tell them apart.
+    std::vector<std::uint32_t> lines = index_.LinesOfKind(RawFrameIndex::Kind::Timestamp);
+    if (arrivalLines_ == nullptr || arrivalLines_->empty()) {
+        if (kind == Kind::Arrival) lines.clear();
+        return lines;
+    }
+    std::erase_if(lines, [&](std::uint32_t line) { return KindOf(line) != kind; });
+    return lines;
 }
 
 void RawFrameModel::Refresh() {
     // The index is updated inside the reset, so that no view reads rows it does not know of.
     beginResetModel();
     if (index_.Update() > 0 && filter_) {
-        std::vector<std::uint32_t> lines = index_.LinesOfKind(*filter_);
+        std::vector<std::uint32_t> lines = LinesOf(*filter_);
         rows_ = std::move(lines);
     }
     endResetModel();
 }
 
-void RawFrameModel::SetKindFilter(std::optional<RawFrameIndex::Kind> kind) {
+void RawFrameModel::SetArrivalLines(const std::vector<std::size_t>* lines) {
+    beginResetModel();
+    arrivalLines_ = lines;
+    if (filter_) rows_ = LinesOf(*filter_);
+    endResetModel();
+}
+
+void RawFrameModel::SetKindFilter(std::optional<Kind> kind) {
     beginResetModel();
     filter_ = kind;
     rows_.clear();
     rows_.shrink_to_fit();
-    if (filter_) rows_ = index_.LinesOfKind(*filter_);
+    if (filter_) rows_ = LinesOf(*filter_);
     endResetModel();
 }
 
@@ -90,6 +139,7 @@ QVariant RawFrameModel::data(const QModelIndex& index, int role) const {
     const std::size_t line = LineOfRow(index.row());
     if (role == Qt::TextAlignmentRole && index.column() == kLengthColumn)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::ToolTipRole) return ToolTip(line, index.column());
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
     case kTimeColumn: {
@@ -97,7 +147,8 @@ QVariant RawFrameModel::data(const QModelIndex& index, int role) const {
         return QString::fromLatin1(time.data(), static_cast<qsizetype>(time.size()));
     }
     case kLengthColumn: return static_cast<qulonglong>(index_.Frame(line).size());
-    case kKindColumn: return KindText(index_.KindOf(line));
+    case kKindColumn:
+        return KindText(KindOf(line));
     case kHexColumn: {
         std::string hex;
         AppendHex(hex, index_.Frame(line));
@@ -107,9 +158,32 @@ QVariant RawFrameModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+QVariant RawFrameModel::ToolTip(std::size_t line, int column) const {
+    if (column == kKindColumn && KindOf(line) == Kind::Arrival)
+        return QStringLiteral("made by this program of the frame's arrival time");
+    if (column != kHexColumn) return {};
+    // The cell cuts a long frame off at its edge: the tip has all of it, a line per
+    // kTipBytesPerLine bytes.
+    std::string hex;
+    AppendHex(hex, index_.Frame(line));
+    QString tip;
+    const std::size_t tipLength = hex.size() + hex.size() / (2 * kTipBytesPerLine) + 1;
+    tip.reserve(static_cast<qsizetype>(tipLength));
+    for (std::size_t at = 0; at < hex.size(); at += 2 * kTipBytesPerLine) {
+        if (at > 0) tip += u'\n';
+        const std::size_t n = std::min(hex.size() - at, 2 * kTipBytesPerLine);
+        tip += QLatin1String(hex.data() + at, static_cast<qsizetype>(n));
+    }
+    return tip;
+}
+
 QVariant RawFrameModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
-    if (orientation == Qt::Vertical) return section + 1;
+    // A frame keeps its number in the log whatever the filter hides around it.
+    if (orientation == Qt::Vertical) {
+        if (section < 0 || section >= rowCount()) return {};
+        return static_cast<qulonglong>(LineOfRow(section)) + 1;
+    }
     static const char* const kTitles[kColumnCount] = {"Reception time", "Length", "Kind",
                                                       "Frame (hex)"};
     if (section < 0 || section >= kColumnCount) return {};
@@ -142,7 +216,7 @@ std::optional<int> RawFrameModel::Find(const QString& text, int start) const {
         index_.ForEachLineFrom(from, [&](std::size_t line, std::string_view timeText,
                                          std::span<const std::uint8_t> frame) {
             if (line >= to) return false;
-            if (filter_ && index_.KindOf(line) != *filter_) return true;
+            if (filter_ && KindOf(line) != *filter_) return true;
             if (!Matches(frame, timeText, hex, time, buffer)) return true;
             hit = line;
             return false;

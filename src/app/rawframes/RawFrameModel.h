@@ -28,14 +28,23 @@ class RawFrameModel : public QAbstractTableModel {
     static constexpr int kHexColumn = 3;
     static constexpr int kColumnCount = 4;
 
+    // What a row shows in its kind column: the log's own kinds, and the timestamp frames
+    // that the window made of a frame's arrival time, apart from those the stream sent.
+    enum class Kind : std::uint8_t { Timestamp, Arrival, Beacon, Other };
+
     // A model of log, which must outlive it. Empty until Refresh().
     explicit RawFrameModel(const RawFrameLog& log, QObject* parent = nullptr);
 
     // Takes in the lines logged since the last refresh; rows appear at the end.
     void Refresh();
+    // lines: the log lines (ascending) that are arrival timestamps made by the window, which
+    // must outlive the model and may only grow; nullptr: none are.
+    void SetArrivalLines(const std::vector<std::size_t>* lines);
     // Shows only lines of kind; nullopt shows all.
-    void SetKindFilter(std::optional<RawFrameIndex::Kind> kind);
-    std::optional<RawFrameIndex::Kind> KindFilter() const { return filter_; }
+    void SetKindFilter(std::optional<Kind> kind);
+    std::optional<Kind> KindFilter() const { return filter_; }
+    // The kind of log line (0-based, below Index().Size()).
+    Kind KindOf(std::size_t line) const;
 
     // The log line (0-based) shown in row.
     std::size_t LineOfRow(int row) const;
@@ -49,8 +58,8 @@ class RawFrameModel : public QAbstractTableModel {
     // Empty text finds nothing.
     std::optional<int> Find(const QString& text, int start) const;
 
-    // "timestamp", "beacon", "other".
-    static QString KindText(RawFrameIndex::Kind kind);
+    // "timestamp", "arrival", "beacon", "other".
+    static QString KindText(Kind kind);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -58,14 +67,22 @@ class RawFrameModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+    // Bytes a line of the hex column's tooltip holds.
+    static constexpr std::size_t kTipBytesPerLine = 32;
+
   private:
+    QVariant ToolTip(std::size_t line, int column) const;
+    bool IsArrivalLine(std::size_t line) const;
+    // The lines of kind, ascending.
+    std::vector<std::uint32_t> LinesOf(Kind kind) const;
     // True when frame's hex text holds hex from a byte's first digit on, or timeText holds
     // time; buffer is scratch space for the hex text.
     static bool Matches(std::span<const std::uint8_t> frame, std::string_view timeText,
                         const std::string& hex, const std::string& time, std::string& buffer);
 
     RawFrameIndex index_;
-    std::optional<RawFrameIndex::Kind> filter_;
+    const std::vector<std::size_t>* arrivalLines_ = nullptr;
+    std::optional<Kind> filter_;
     std::vector<std::uint32_t> rows_;  // the lines shown while filtered
 };
 

@@ -4,6 +4,8 @@
 // bytes, filtered by kind and searched for a hex fragment or a time. Modeless; it follows
 // the log as files are read.
 
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include <cstddef>
@@ -19,6 +21,11 @@ namespace velmira {
 class RawFrameModel;
 class RecordStore;
 class RawFrameLog;
+
+// Where a window of size goes beside the window whose frame is main, on the screen's
+// available area: right of it, else left, below or above, each moved onto the screen;
+// of those, the first that covers least of main. Returns the window's frame.
+QRect PlaceBeside(const QRect& main, const QSize& size, const QRect& screen);
 
 class RawFramesWindow : public QWidget {
     Q_OBJECT
@@ -42,6 +49,10 @@ class RawFramesWindow : public QWidget {
     QLineEdit* SearchBox() const { return searchBox_; }
     QLabel* StatusLabel() const { return status_; }
 
+  protected:
+    // Placed beside the main window when first shown.
+    void showEvent(QShowEvent* event) override;
+
   signals:
     // The user asked for record (1-based) in the main window.
     void RecordChosen(std::size_t record);
@@ -61,6 +72,7 @@ class RawFramesWindow : public QWidget {
     // The frame last made current; kept while a filter hides it, so that it is current again
     // when the filter shows it.
     std::optional<std::size_t> currentLine_;
+    bool placed_ = false;
 };
 
 }  // namespace velmira
