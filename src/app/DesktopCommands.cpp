@@ -21,6 +21,7 @@
 #include "app/chart/TrendChart.h"
 #include "state/FieldTable.h"
 #include "app/Form1.h"
+#include "app/plots/PlotsWindow.h"
 #include "app/rawframes/RawFramesWindow.h"
 
 namespace velmira {
@@ -103,6 +104,11 @@ void DesktopCommands::AddFileMenuEntries() {
     connect(rawFrames_, &QAction::triggered, this, [this] { ShowRawFrames(); });
     c.MnuFile->insertAction(c.MenuFileExit, rawFrames_);
 
+    plots_ = new QAction(QStringLiteral("Plots..."), c.MnuFile);
+    plots_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(plots_, &QAction::triggered, this, [this] { ShowPlots(); });
+    c.MnuFile->insertAction(c.MenuFileExit, plots_);
+
     saveChart_ = new QAction(QStringLiteral("Save Chart As..."), c.MnuFile);
     connect(saveChart_, &QAction::triggered, this, [this] { SaveChartAs(); });
     c.MnuFile->insertAction(c.MenuFileExit, saveChart_);
@@ -123,6 +129,25 @@ void DesktopCommands::ShowRawFrames() {
     rawFramesWindow_->show();
     rawFramesWindow_->raise();
     rawFramesWindow_->activateWindow();
+}
+
+void DesktopCommands::ShowPlots() {
+    if (plotsWindow_ == nullptr) {
+        plotsWindow_ = new PlotsWindow(form_.State().records, form_.Dialogs(), &form_);
+        connect(plotsWindow_, &PlotsWindow::RecordChosen, this, [this](std::size_t k) {
+            form_.Controls().HScroll1->setValue(static_cast<int>(std::min<std::size_t>(k, INT_MAX)));
+        });
+        connect(&form_, &Form1::LogRead, plotsWindow_, &PlotsWindow::Refresh);
+        if (!plotsWindow_->PlacedBefore()) {
+            // Beside the main window, which it must not cover.
+            plotsWindow_->move(form_.frameGeometry().topRight() + QPoint(8, 0));
+        }
+    } else {
+        plotsWindow_->Refresh();
+    }
+    plotsWindow_->show();
+    plotsWindow_->raise();
+    plotsWindow_->activateWindow();
 }
 
 void DesktopCommands::SaveChartAs() {

@@ -66,6 +66,7 @@ std::optional<double> ParseRxTime(std::string_view text) {
 void TimeIndex::Reset(TimeBase base) {
     base_ = base;
     covered_ = 0;
+    ++orderVersion_;
     times_.clear();
     records_.clear();
 }
@@ -120,6 +121,7 @@ void TimeIndex::RestoreOrder(std::size_t firstNew) {
         times_.begin() + static_cast<std::ptrdiff_t>(firstNew == 0 ? 0 : firstNew - 1);
     if (std::is_sorted(begin, times_.end())) return;
     // Logs of several stations, or a clock set back: rare, so a sort of the whole is fine.
+    ++orderVersion_;
     std::vector<std::pair<double, std::uint32_t>> entries(times_.size());
     for (std::size_t i = 0; i < times_.size(); ++i) entries[i] = {times_[i], records_[i]};
     std::stable_sort(entries.begin(), entries.end(),

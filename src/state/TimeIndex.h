@@ -63,6 +63,10 @@ class TimeIndex {
     std::optional<std::size_t> EntryOfRecord(std::size_t k) const;
     // The bytes the index holds.
     std::size_t MemoryBytes() const;
+    // Changes whenever entries already held move or go (a new start, a late record sorted
+    // in); unchanged while entries are only added at the end. Caches over entry positions
+    // hold while it stays.
+    std::uint64_t OrderVersion() const { return orderVersion_; }
 
     // The median of the positive spacings between neighbouring entries of [first, last):
     // records stamped with the same time do not make every spacing a gap. Above a few
@@ -76,6 +80,7 @@ class TimeIndex {
     std::vector<double> times_;
     std::vector<std::uint32_t> records_;
     std::size_t covered_ = 0;
+    std::uint64_t orderVersion_ = 0;
     TimeBase base_ = TimeBase::Reception;
 };
 

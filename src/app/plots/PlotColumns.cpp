@@ -1,0 +1,92 @@
+#include "app/plots/PlotColumns.h"
+
+#include <algorithm>
+
+#include "state/TelemetryRecord.h"
+
+namespace velmira {
+
+FieldExtents::FieldExtents(const TimeIndex& index, const RecordStore& store, int field)
+    : index_(index), store_(store), field_(field), version_(index.OrderVersion()) {
+    Sync();
+}
+
+double FieldExtents::Value(std::size_t i) const {
+    return store_.Value(index_.Record(i), field_);
+}
+
+void FieldExtents::Sync() {
+    if (version_ != index_.OrderVersion()) {
+        version_ = index_.OrderVersion();
+        covered_ = 0;
+        min_.clear();
+        max_.clear();
+    }
+    const std::size_t size = index_.Size();
+    if (covered_ >= size) return;
+    // The partial last block is summed again with the entries that complete it.
+    std::size_t block = covered_ / kBlock;
+    min_.resize(block);
+    max_.resize(block);
+    min_.reserve((size + kBlock - 1) / kBlock);
+    max_.reserve((size + kBlock - 1) / kBlock);
+    for (std::size_t start = block * kBlock; start < size; start += kBlock, ++block) {
+        const std::size_t end = std::min(start + kBlock, size);
+        double lo = Value(start);
+        double hi = lo;
+        for (std::size_t i = start + 1; i < end; ++i) {
+            const double v = Value(i);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        min_.push_back(lo);
+        max_.push_back(hi);
+    }
+    covered_ = size;
+}
+
+std::pair<double, double> FieldExtents::Range(std::size_t first, std::size_t last) const {
+    double lo = Value(first);
+    double hi = lo;
+    const auto take = [&](double a, double b) {
+        lo = std::min(lo, a);
+        hi = std::max(hi, b);
+    };
+    std::size_t i = first + 1;
+    // Single entries up to a block border, whole blocks, then single entries again.
+    for (; i < last && i % kBlock != 0; ++i) take(Value(i), Value(i));
+    for (; i + kBlock <= last && i + kBlock <= covered_; i += kBlock)
+        take(min_[i / kBlock], max_[i / kBlock]);
+    for (; i < last; ++i) take(Value(i), Value(i));
+    return {lo, hi};
+}
+
+std::size_t FieldExtents::MemoryBytes() const {
+    return (min_.capacity() + max_.capacity()) * sizeof(double);
+}
+
+std::vector<PlotColumn> ReduceToColumns(const FieldExtents& extents, const TimeIndex& index,
+                                        double t0, double t1, int columns) {
+    std::vector<PlotColumn> out(static_cast<std::size_t>(std::max(columns, 0)));
+    if (columns <= 0 || !(t1 > t0)) return out;
+    const double width = (t1 - t0) / columns;
+    std::size_t first = index.LowerBound(t0);
+    for (int c = 0; c < columns; ++c) {
+        const std::size_t last = c + 1 == columns ? index.LowerBound(t1)
+                                                  : index.LowerBound(t0 + width * (c + 1));
+        PlotColumn& column = out[static_cast<std::size_t>(c)];
+        column.first = first;
+        column.last = std::max(first, last);
+        if (!column.Empty()) {
+            const auto [lo, hi] = extents.Range(column.first, column.last);
+            column.min = lo;
+            column.max = hi;
+            column.firstValue = extents.Value(column.first);
+            column.lastValue = extents.Value(column.last - 1);
+        }
+        first = column.last;
+    }
+    return out;
+}
+
+}  // namespace velmira
