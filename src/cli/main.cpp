@@ -25,6 +25,7 @@
 #include <unistd.h>
 #endif
 
+#include "cli/LimitsOptions.h"
 #include "cli/LiveCommands.h"
 #include "decoding/Beacon.h"
 #include "export/AtomicOutputFile.h"
@@ -48,7 +49,8 @@ constexpr int kExitIo = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: velmira-cli [--csv PATH] [--report PATH] [--record N] [--summary] LOGFILE...\n"
+    "usage: velmira-cli [--csv PATH] [--report PATH] [--record N] [--summary]\n"
+    "                   [--limits FILE] [--violations PATH] LOGFILE...\n"
     "       velmira-cli --follow LOGFILE [--record-to FILE.kss]\n"
     "       velmira-cli --kiss-tcp HOST:PORT [--no-reconnect] [--record-to FILE.kss]\n"
     "\n"
@@ -59,7 +61,12 @@ constexpr const char* kUsage =
     "  --csv PATH     write the CSV export to PATH (\"-\" for standard output)\n"
     "  --report PATH  write the telemetry report of record N to PATH (\"-\" for standard output)\n"
     "  --record N     the record shown in the report, 1 to the number of records (default 1)\n"
-    "  --summary      print the files read, frame counts and the first and last reception time\n"
+    "  --summary      print the files read, frame counts and the first and last reception time,\n"
+    "                 and the violations per field and state when a limit is set\n"
+    "  --limits FILE  the limits to check (default: limits.ini beside the program, then in\n"
+    "                 the window's configuration folder)\n"
+    "  --violations PATH  write each record and field outside its limits as CSV\n"
+    "                 (\"-\" for standard output)\n"
     "  --follow LOGFILE     read LOGFILE, then what is appended to it, until interrupted;\n"
     "                       a truncated or replaced file is read again from its start\n"
     "  --kiss-tcp HOST:PORT read frames from a KISS TCP server (direwolf, gr-satellites),\n"
@@ -71,7 +78,7 @@ constexpr const char* kUsage =
     "  --version      print the version\n"
     "  --             end of options; later arguments are log files\n"
     "\n"
-    "Without --csv, --report or --summary the CSV export goes to standard output.\n"
+    "Without --csv, --report, --summary or --violations the CSV export goes to standard output.\n"
     "--follow and --kiss-tcp write the CSV header, then each beacon's line as it is decoded,\n"
     "to standard output, and their notes to standard error.\n"
     "Exit status: 0 success, 1 a log cannot be read or an output cannot be written,\n"
@@ -80,6 +87,8 @@ constexpr const char* kUsage =
 struct Options {
     std::optional<std::string> csvPath;
     std::optional<std::string> reportPath;
+    std::optional<std::string> limitsPath;
+    std::optional<std::string> violationsPath;
     long long record = 1;
     bool summary = false;
     std::vector<std::string> logs;
@@ -133,6 +142,10 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& opt) {
             if (arg == "--follow") opt.live.followPath = v;
             if (arg == "--kiss-tcp") opt.live.server = v;
             if (arg == "--record-to") opt.live.recordPath = v;
+        } else if (arg == "--limits" || arg == "--violations") {
+            const char* v = value(arg.c_str());
+            if (v == nullptr) return UsageError("option " + arg + " needs a value");
+            (arg == "--limits" ? opt.limitsPath : opt.violationsPath) = v;
         } else if (arg == "--csv" || arg == "--report" || arg == "--record") {
             const char* v = value(arg.c_str());
             if (v == nullptr) return UsageError("option " + arg + " needs a value");
@@ -148,7 +161,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& opt) {
     if (live) {
         if (opt.live.followPath && opt.live.server)
             return UsageError("--follow and --kiss-tcp cannot be used together");
-        if (!opt.logs.empty() || opt.csvPath || opt.reportPath || opt.summary)
+        if (!opt.logs.empty() || opt.csvPath || opt.reportPath || opt.summary || opt.limitsPath ||
+            opt.violationsPath)
             return UsageError("--follow and --kiss-tcp take no other log files or outputs");
         if (opt.noReconnect && !opt.live.server)
             return UsageError("--no-reconnect needs --kiss-tcp");
@@ -248,7 +262,7 @@ int Run(int argc, char** argv) {
         // A live run never ends by itself: its lines must reach a pipe at once.
         return RunLive(opt.live, ExportDecimalSeparator(DecimalSeparatorFromEnvironment()));
     }
-    if (!opt.csvPath && !opt.reportPath && !opt.summary) opt.csvPath = "-";
+    if (!opt.csvPath && !opt.reportPath && !opt.summary && !opt.violationsPath) opt.csvPath = "-";
     // Each output has its own buffer and temporary file, so two in one place would
     // interleave or the later would replace the earlier; refuse before reading any log.
     if (opt.csvPath && opt.reportPath && SameOutput(*opt.csvPath, *opt.reportPath)) {
@@ -256,7 +270,20 @@ int Run(int argc, char** argv) {
                      opt.csvPath->c_str(), opt.reportPath->c_str());
         return kExitUsage;
     }
+    for (const auto& [name, other] :
+         {std::pair{"--csv", &opt.csvPath}, {"--report", &opt.reportPath}}) {
+        if (opt.violationsPath && *other && SameOutput(**other, *opt.violationsPath)) {
+            std::fprintf(stderr, "velmira-cli: %s %s and --violations %s are the same output\n",
+                         name, (*other)->c_str(), opt.violationsPath->c_str());
+            return kExitUsage;
+        }
+    }
     const std::string sep = ExportDecimalSeparator(DecimalSeparatorFromEnvironment());
+    // Only the outputs that show violations read the limits, so a bad limits file does not
+    // speak up in a plain CSV run; --limits alone checks the file.
+    LimitSet limits;
+    if (opt.limitsPath || opt.violationsPath || opt.summary)
+        limits = LoadRunLimits(opt.limitsPath, argc > 0 ? argv[0] : "");
 
     SortForReading(opt.logs);
     // Every log is opened before anything is written, so that a missing or unreadable one
@@ -326,16 +353,29 @@ int Run(int argc, char** argv) {
     Status error;
     std::unique_ptr<AtomicOutputFile> csv;
     std::unique_ptr<AtomicOutputFile> report;
+    std::unique_ptr<AtomicOutputFile> violationsCsv;
     if (opt.csvPath && !(csv = OpenOutput(*opt.csvPath, error))) return Fail(*error);
     if (opt.reportPath && !(report = OpenOutput(*opt.reportPath, error))) return Fail(*error);
+    if (opt.violationsPath && !(violationsCsv = OpenOutput(*opt.violationsPath, error)))
+        return Fail(*error);
     // With no records the report shows the window's record of zeros.
     if (report) WriteReportHead(ViewOfRecord(shown.value_or(TelemetryRecord{}), sep), *report);
-    StreamingExport exporter(
-        {.csv = csv.get(), .rawFrameLog = report.get(), .decimalSeparator = sep});
+    ViolationsWriter violations(limits, violationsCsv.get(), sep);
+    StreamingExport::Outputs outputs{
+        .csv = csv.get(), .rawFrameLog = report.get(), .decimalSeparator = sep};
+    // Without limits no record is looked at twice.
+    if (limits.Any()) {
+        outputs.onBeacon = [&violations](std::uint64_t record, std::string_view rxTime,
+                                         const std::uint8_t* beacon) {
+            violations.OnBeacon(record, rxTime, beacon);
+        };
+    }
+    StreamingExport exporter(outputs);
     if (const Status s = readAll(exporter, false)) return Fail(*s);
     exporter.Flush();
+    violations.Flush();
     if (report) WriteReportTail(*report);
-    for (AtomicOutputFile* out : {csv.get(), report.get()}) {
+    for (AtomicOutputFile* out : {csv.get(), report.get(), violationsCsv.get()}) {
         if (out == nullptr) continue;
         if (const Status s = out->Commit()) return Fail(*s);
     }
@@ -352,6 +392,7 @@ int Run(int argc, char** argv) {
         const std::string last(exporter.LastRxTime());
         std::printf("First reception time: %s\nLast reception time: %s\n", first.c_str(),
                     last.c_str());
+        if (limits.Any()) PrintViolationSummary(limits, violations);
         if (std::fflush(stdout) != 0) return Fail(Error{"-", "cannot write", std::strerror(errno)});
     }
     return kExitOk;

@@ -16,7 +16,9 @@ constexpr std::size_t kRawTextFlushAt = std::size_t{1} << 18;
 }  // namespace
 
 StreamingExport::StreamingExport(const Outputs& outputs)
-    : rawFrameLog_(outputs.rawFrameLog), captureRecord_(outputs.captureRecord) {
+    : rawFrameLog_(outputs.rawFrameLog),
+      captureRecord_(outputs.captureRecord),
+      onBeacon_(outputs.onBeacon) {
     if (outputs.csv != nullptr) {
         csv_ = std::make_unique<CsvWriter>(*outputs.csv, outputs.decimalSeparator);
         csv_->WriteHeader(DefaultFieldNames());
@@ -54,6 +56,7 @@ void StreamingExport::OnFrame(std::span<const std::uint8_t> frame) {
     if (stats_.beacons == 1) firstRxTime_ = rxTime_;
     const std::string_view rxTime = rxTime_.View();
     if (csv_ != nullptr) csv_->WriteBeacon(rxTime, frame.data());
+    if (onBeacon_) onBeacon_(stats_.beacons, rxTime, frame.data());
     if (stats_.beacons == captureRecord_) {
         TelemetryRecord& r = captured_.emplace();
         FieldValues(frame.data(), r.Values);

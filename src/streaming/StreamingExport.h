@@ -31,6 +31,11 @@ class StreamingExport {
         ByteSink* rawFrameLog = nullptr;  // the raw frame log lines; none when null
         std::string_view decimalSeparator = ".";
         std::size_t captureRecord = 0;  // the record (1-based) to keep; 0 for none
+        // Called with each beacon as it is read: its record number (1-based), reception
+        // time and bytes (kBeaconLength, KISS command byte first); none when empty.
+        std::function<void(std::uint64_t record, std::string_view rxTime,
+                           const std::uint8_t* beacon)>
+            onBeacon{};
     };
 
     // Writes the CSV header at once when there is a CSV output.
@@ -72,6 +77,7 @@ class StreamingExport {
     ByteSink* rawFrameLog_ = nullptr;
     std::string rawText_;
     std::size_t captureRecord_ = 0;
+    std::function<void(std::uint64_t, std::string_view, const std::uint8_t*)> onBeacon_;
     std::optional<TelemetryRecord> captured_;
     // A reception time: at most the first 19 characters of a time text. Fixed, so that
     // taking one per frame is a copy of a few words, not a string assignment.

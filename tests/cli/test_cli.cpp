@@ -135,6 +135,10 @@ TEST_F(Cli, UsageErrors) {
         {{"--record", "x", log}, "not a record number"},
         {{"--report", "-", "--record", "3", log}, "outside 1 to 2"},
         {{"--report", "-", "--record", "0", log}, "outside 1 to 2"},
+        {{log, "--limits"}, "needs a value"},
+        {{"--follow", log, "--violations", "-"}, "take no other log files or outputs"},
+        {{"--csv", "-", "--violations", "-", log},
+         "--csv - and --violations - are the same output"},
     };
     for (const auto& c : cases) {
         const Result r = Run(c.args);
@@ -574,3 +578,96 @@ TEST_F(Cli, LiveSourcesThatCannotBeReadFailWithOneLine) {
     }
 }
 #endif
+
+namespace {
+
+// A beacon at the given second with an MCU temperature (in tenths, as sent) and a background
+// RSSI, after its timestamp frame.
+Bytes TimedBeacon(int second, int mcuTenths, int backgroundRssi) {
+    Bytes payload(54, 0);
+    const auto put16 = [&](std::size_t at, int v) {
+        payload[at] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+        payload[at + 1] = static_cast<std::uint8_t>(v & 0xFF);
+    };
+    put16(0, mcuTenths);        // position 21
+    put16(35, backgroundRssi);  // position 56
+    const std::string time = "2024-03-05 10:15:0" + std::to_string(second);
+    return Cat({Kiss(TimeFrame(time)), Kiss(Beacon("CQ", "QX0ZZ", payload))});
+}
+
+const char kLimits[] =
+    "# bands of two fields\n"
+    "[MCU Temperature]\n"
+    "yellow_high = 40\n"
+    "red_high = 50\n"
+    "persistence = 2\n"
+    "[Background RSSI]\n"
+    "red_low = -120\n"
+    "[No Such Field]\n";
+
+}  // namespace
+
+// Persistence runs on across the logs of one selection; bounds are inclusive on the good side;
+// rows go by record, then by CSV column; a bad line is told and the run still succeeds.
+TEST_F(Cli, ViolationsAndTheirSummary) {
+    WriteFile(dir / "a.kss", TimedBeacon(0, 450, -110));
+    WriteFile(dir / "b.kss", Cat({TimedBeacon(1, 555, -121), TimedBeacon(2, 400, -120),
+                                  TimedBeacon(3, 410, -130), TimedBeacon(4, 500, 0)}));
+    const fs::path limits = dir / "limits.ini";
+    { std::ofstream(limits, std::ios::binary) << kLimits; }
+    const fs::path out = dir / "violations.csv";
+    const Result r = Run({"--limits", FromFsPath(limits), "--violations", FromFsPath(out),
+                          "--summary", FromFsPath(dir / "b.kss"), FromFsPath(dir / "a.kss")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadAll(out),
+              "time;record;field;value;state\r\n"
+              "2024-03-05 10:15:01;2;MCU Temperature;55.5;red_high\r\n"
+              "2024-03-05 10:15:01;2;Background RSSI;-121;red_low\r\n"
+              "2024-03-05 10:15:03;4;Background RSSI;-130;red_low\r\n"
+              "2024-03-05 10:15:04;5;MCU Temperature;50;yellow_high\r\n");
+    EXPECT_NE(r.out.find("Last reception time: 2024-03-05 10:15:04\n"
+                         "Violations:\n"
+                         "  MCU Temperature: red_low 0, yellow_low 0, yellow_high 1, red_high 1\n"
+                         "  Background RSSI: red_low 2, yellow_low 0, yellow_high 0, red_high 0\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.err,
+              "velmira-cli: " + FromFsPath(limits) + ":8: unknown field \"No Such Field\"\n");
+    // --violations alone writes no CSV export to standard output.
+    EXPECT_TRUE(Run({"--limits", FromFsPath(limits), "--violations", FromFsPath(out),
+                     FromFsPath(dir / "a.kss")})
+                    .out.empty());
+}
+
+// Without --limits the window's limits.ini is read from the user's configuration folder; a
+// summary without any limit set stays as it was.
+TEST_F(Cli, LimitsFileWhereTheWindowLooks) {
+    WriteFile(dir / "a.kss", Cat({TimedBeacon(0, 600, 0), TimedBeacon(1, 600, 0)}));
+    fs::create_directories(dir / "config" / "velmira-decoder");
+    { std::ofstream(dir / "config" / "velmira-decoder" / "limits.ini") << kLimits; }
+    fs::create_directories(dir / "empty");
+    const std::string log = FromFsPath(dir / "a.kss");
+    const std::string config = "XDG_CONFIG_HOME=" + FromFsPath(dir / "config");
+
+    const Result found = Run({"--summary", log}, {config});
+    EXPECT_EQ(found.status, 0);
+    EXPECT_NE(found.out.find("MCU Temperature: red_low 0, yellow_low 0, yellow_high 0, red_high 1"),
+              std::string::npos)
+        << found.out;
+    EXPECT_NE(found.err.find("limits.ini:8: unknown field"), std::string::npos) << found.err;
+
+    const Result none = Run({"--summary", "--violations", "-", log},
+                            {"XDG_CONFIG_HOME=" + FromFsPath(dir / "empty")});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out.find("Violations"), std::string::npos) << none.out;
+    EXPECT_TRUE(none.out.starts_with("time;record;field;value;state\r\nFiles read: 1\n"))
+        << none.out;
+    EXPECT_TRUE(none.err.empty()) << none.err;
+
+    // A named file replaces the default one; a missing one is told, and the run goes on.
+    const Result missing =
+        Run({"--limits", FromFsPath(dir / "nope.ini"), "--summary", log}, {config});
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_EQ(missing.out.find("Violations"), std::string::npos) << missing.out;
+    EXPECT_NE(missing.err.find("nope.ini: cannot open"), std::string::npos) << missing.err;
+}
