@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include "state/FieldTable.h"
 #include "app/Form1.h"
 #include "app/plots/PlotsWindow.h"
+#include "limits/Limits.h"
 #include "app/rawframes/RawFramesWindow.h"
 
 namespace velmira {
@@ -138,6 +140,9 @@ void DesktopCommands::ShowPlots() {
             form_.Controls().HScroll1->setValue(static_cast<int>(std::min<std::size_t>(k, INT_MAX)));
         });
         connect(&form_, &Form1::LogRead, plotsWindow_, &PlotsWindow::Refresh);
+        // A new data set starts over; by the first LogRead it may hold more records than
+        // the last one did.
+        connect(&form_, &Form1::ReadingSelection, plotsWindow_, &PlotsWindow::Refresh);
         if (!plotsWindow_->PlacedBefore()) {
             // Beside the main window, which it must not cover.
             plotsWindow_->move(form_.frameGeometry().topRight() + QPoint(8, 0));
@@ -145,6 +150,10 @@ void DesktopCommands::ShowPlots() {
     } else {
         plotsWindow_->Refresh();
     }
+    // Read at each opening, so that a limits file edited meanwhile counts.
+    const QString limitsName = QString::fromLatin1(kLimitsFileName.data(), static_cast<qsizetype>(kLimitsFileName.size()));
+    plotsWindow_->LoadLimits({QDir(form_.Place().folder).filePath(limitsName),
+                              QDir(ui::UserConfigFolder()).filePath(limitsName)});
     plotsWindow_->show();
     plotsWindow_->raise();
     plotsWindow_->activateWindow();

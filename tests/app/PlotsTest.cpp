@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTableView>
 #include <QTest>
 
 #include "app/AppFixtures.h"
@@ -145,6 +146,50 @@ TEST_F(PlotsTest, RecordsWithoutReceptionTimeAreLeftOutAndCounted) {
     // On board time every record has.
     w.TimeBaseBox()->setCurrentIndex(1);
     EXPECT_EQ(w.StatusLabel()->text(), "6 records");
+}
+
+TEST_F(PlotsTest, ANewSelectionReplacesTheRecordsPlotted) {
+    std::vector<FixtureBeacon> earlier = CountingBeacons(3);
+    for (FixtureBeacon& b : earlier) b.rxTime.replace(0, 4, "2020");
+    OpenThroughDialog({WriteLog("earlier.kss", earlier)});
+    PlotsWindow& w = OpenPlots();
+    ASSERT_EQ(w.Plots()->Index().Size(), 3u);
+    // More records than before: the new data set must not be taken as the old one grown.
+    OpenThroughDialog({WriteLog("later.kss", CountingBeacons(10))});
+    const TimeIndex& index = w.Plots()->Index();
+    ASSERT_EQ(index.Size(), 10u);
+    EXPECT_EQ(index.Time(9), *ParseRxTime("2019-12-18 10:00:10"));
+    EXPECT_EQ(index.Record(9), 10u);
+}
+
+TEST_F(PlotsTest, LimitsListViolationsThatLeadToTheirRecords) {
+    // Field 3 runs -493 .. -290 (7 a record): records 26..30 pass -320, 29 and 30 pass -300;
+    // with persistence 2 the first of them does not count yet.
+    WriteBytes(QDir(ui::UserConfigFolder()).filePath("limits.ini"),
+               Text("[Last RX RF Error]\nyellow_high = -320\nred_high = -300\npersistence = 2\n"
+                    "colour = red\n"));
+    OpenThroughDialog({WriteLog("pass.kss", CountingBeacons(30))});
+    PlotsWindow& w = OpenPlots();
+    QFile::remove(QDir(ui::UserConfigFolder()).filePath("limits.ini"));
+    PlotArea& area = *w.Plots();
+    std::vector<std::pair<std::size_t, LimitState>> found;
+    for (const PlotViolation& v : area.Violations()) found.emplace_back(v.record, v.state);
+    EXPECT_EQ(found, (std::vector<std::pair<std::size_t, LimitState>>{
+                         {27, LimitState::YellowHigh}, {28, LimitState::YellowHigh},
+                         {29, LimitState::RedHigh}, {30, LimitState::RedHigh}}));
+    EXPECT_EQ(w.StatusLabel()->text(), "30 records, 4 violations, 1 bad lines in the limits files");
+    ASSERT_TRUE(w.ViolationsTable()->isVisible());
+    const QAbstractItemModel& model = *w.ViolationsTable()->model();
+    EXPECT_EQ(model.index(2, 0).data().toString(), "2019-12-18 10:00:29");
+    EXPECT_EQ(model.index(2, 1).data().toString(), "Last RX RF Error");
+    EXPECT_EQ(model.index(2, 2).data().toString(), "-297");
+    EXPECT_EQ(model.index(2, 3).data().toString(), "red_high");
+    w.ChooseViolation(2);
+    EXPECT_EQ(ui().HScroll1->value(), 29);
+
+    const QPoint at(static_cast<int>(std::lround(area.XOfTime(*ParseRxTime("2019-12-18 10:00:26")))),
+                    area.PaneRect(0, area.size()).center().y());
+    EXPECT_TRUE(area.HoverText(at).endsWith("Last RX RF Error: -318 (good)")) << area.HoverText(at).toStdString();
 }
 
 TEST(PlotArea, ViewFollowsNewRecordsOnlyFromTheNewestEdge) {

@@ -118,6 +118,7 @@ void PlotArea::SplitPane(int pane) {
 void PlotArea::PanesEdited() {
     // Blocks of fields no longer plotted are given back.
     std::erase_if(extents_, [this](const auto& e) { return !HasField(e->Field()); });
+    Rescan();
     update();
     emit PanesChanged();
 }
@@ -133,10 +134,30 @@ FieldExtents& PlotArea::ExtentsOf(int field) const {
     return *extents_.back();
 }
 
+void PlotArea::SetLimits(const LimitSet& limits) {
+    std::array<bool, kFieldCount> fields{};
+    for (int f = 0; f < kFieldCount; ++f) fields[static_cast<std::size_t>(f)] = HasField(f);
+    scan_.Reset(limits, fields);
+    scan_.Update(store_, index_);
+    update();
+    emit ViolationsChanged();
+}
+
+void PlotArea::Rescan() {
+    SetLimits(scan_.Limits());
+}
+
+LimitState PlotArea::StateOf(int field, std::size_t k) const {
+    if (field < 0 || field >= kFieldCount || k == 0) return LimitState::Good;
+    return StateAt(scan_.Limits().fields[static_cast<std::size_t>(field)], k - 1,
+                   [this, field](std::size_t i) { return store_.Value(i + 1, field); });
+}
+
 void PlotArea::SetTimeBase(TimeBase base) {
     if (base == index_.Base()) return;
     index_.Reset(base);
     index_.Update(store_);
+    Rescan();
     view_.reset();
     update();
     emit ViewChanged();
@@ -144,16 +165,19 @@ void PlotArea::SetTimeBase(TimeBase base) {
 
 void PlotArea::Refresh() {
     const bool restarted = store_.RecordCount() < index_.Covered();
-    const std::optional<double> newest =
-        index_.Empty() ? std::nullopt : std::optional<double>(index_.Time(index_.Size() - 1));
+    const bool hadRecords = !index_.Empty();
+    const double newest = hadRecords ? index_.Time(index_.Size() - 1) : 0;
     index_.Update(store_);
+    const std::size_t violations = scan_.All().size();
+    scan_.Update(store_, index_);
+    if (restarted || scan_.All().size() != violations) emit ViolationsChanged();
     if (restarted) {
         view_.reset();
-    } else if (view_ && newest && !index_.Empty() && view_->second > *newest) {
+    } else if (view_ && hadRecords && view_->second > newest) {
         // The right edge was at the newest record: keep the span and move on with the new ones.
         const double latest = index_.Time(index_.Size() - 1);
-        if (latest > *newest) {
-            const double shift = latest - *newest;
+        if (latest > newest) {
+            const double shift = latest - newest;
             view_ = std::make_pair(view_->first + shift, view_->second + shift);
         }
     }
@@ -269,6 +293,8 @@ QString PlotArea::HoverText(QPoint point) const {
                     .arg(Latin1(FieldTable()[static_cast<std::size_t>(f)].name),
                          ui::NumberQText(store_.Value(*record, f), separator),
                          Latin1(UnitText(f)));
+        if (scan_.Limits().fields[static_cast<std::size_t>(f)].Any())
+            text += QStringLiteral(" (%1)").arg(Latin1(LimitStateName(StateOf(f, *record))));
     }
     return text;
 }

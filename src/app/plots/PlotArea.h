@@ -9,12 +9,15 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "app/plots/PlotColumns.h"
+#include "app/plots/PlotViolations.h"
+#include "limits/Limits.h"
 #include "state/TimeIndex.h"
 
 class QPainter;
@@ -74,6 +77,16 @@ class PlotArea : public QWidget {
     // Scales the span by factor (below 1 zooms in) keeping time t where it is.
     void ZoomAbout(double t, double factor);
 
+    // --- Limits ---
+    // Shades the bands of limits in the panes and marks and lists the plotted fields'
+    // violations.
+    void SetLimits(const LimitSet& limits);
+    const LimitSet& Limits() const { return scan_.Limits(); }
+    // The violations of the plotted fields, in record order.
+    const std::vector<PlotViolation>& Violations() const { return scan_.All(); }
+    // The state record k (1-based) counts with for field, after persistence.
+    LimitState StateOf(int field, std::size_t k) const;
+
     // --- Geometry, for the mouse and the tests ---
     // The pane under the widget point y, or -1.
     int PaneAt(int y) const;
@@ -96,6 +109,8 @@ class PlotArea : public QWidget {
     void ViewChanged();
     // The panes or their fields changed.
     void PanesChanged();
+    // The list of violations was made again or grew.
+    void ViolationsChanged();
     // The text for the point under the pointer changed (empty when it left the panes).
     void HoverChanged(const QString& text);
 
@@ -114,6 +129,9 @@ class PlotArea : public QWidget {
     std::pair<double, double> AllSpan() const;
     FieldExtents& ExtentsOf(int field) const;
     void PanesEdited();
+    void Rescan();
+    void RenderLimits(QPainter& painter, const PlotPane& pane, QRect plot, double t0, double t1,
+                      const std::function<double(double)>& yOf) const;
     void RenderPane(QPainter& painter, int pane, QRect rect, double t0, double t1) const;
     void RenderTimeAxis(QPainter& painter, QRect plot, int bottom, double t0, double t1) const;
 
@@ -124,6 +142,7 @@ class PlotArea : public QWidget {
     mutable std::vector<std::unique_ptr<FieldExtents>> extents_;
     std::optional<std::pair<double, double>> view_;
     double gapFactor_ = kDefaultGapFactor;
+    ViolationScan scan_;
     std::optional<QPoint> dragFrom_;
     std::pair<double, double> dragView_;
     bool dragged_ = false;

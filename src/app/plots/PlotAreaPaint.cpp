@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "app/LocaleText.h"
 #include "app/chart/ChartMath.h"
 #include "app/plots/PlotArea.h"
 #include "app/plots/PlotGeometry.h"
 #include "state/FieldTable.h"
+#include "state/TelemetryRecord.h"
 #include "state/TimeAxis.h"
 
 namespace velmira {
@@ -22,6 +25,12 @@ const QColor kFrameColour(0xb0, 0xb0, 0xb0);
 const QColor kGridColour(0xe8, 0xe8, 0xe8);
 const QColor kTextColour(0x30, 0x30, 0x30);
 const QColor kMutedColour(0x70, 0x70, 0x70);
+const QColor kRedBand(0xe0, 0x30, 0x30, 34);
+const QColor kYellowBand(0xf5, 0xc0, 0x10, 46);
+const QColor kRedMark(0xd0, 0x10, 0x10);
+const QColor kYellowMark(0xe0, 0x90, 0x00);
+// Marks drawn at most in one pane; more would hide the values they mark.
+constexpr std::size_t kMostMarks = 20000;
 
 QString Latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -115,6 +124,18 @@ void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t
             }
         }
     }
+    // The yellow bounds (red where no yellow is set) stay in view, so that the band the
+    // values keep to shows.
+    for (const int f : pane.fields) {
+        const FieldLimits& limits = scan_.Limits().fields[static_cast<std::size_t>(f)];
+        for (const std::optional<double>& bound :
+             {limits.yellowLow ? limits.yellowLow : limits.redLow,
+              limits.yellowHigh ? limits.yellowHigh : limits.redHigh}) {
+            if (!bound) continue;
+            lo = std::min(lo, *bound);
+            hi = std::max(hi, *bound);
+        }
+    }
     if (!(lo <= hi)) {
         lo = 0;
         hi = 1;
@@ -146,6 +167,7 @@ void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t
 
     painter.save();
     painter.setClipRect(plot.adjusted(0, -2, 1, 3));
+    RenderLimits(painter, pane, plot, t0, t1, yOf);
     const double median =
         index_.MedianSpacing(index_.LowerBound(t0), index_.LowerBound(t1));
     const int baseline = static_cast<int>(std::lround(yOf(std::clamp(0.0, axis.lo, axis.hi))));
@@ -196,9 +218,52 @@ void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t
             painter.setBrush(Qt::NoBrush);
         }
     }
+    // Violations over the lines, so that none hides under a neighbour's stroke.
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(Qt::NoBrush);
+    std::size_t marks = 0;
+    for (const PlotViolation& v : scan_.All()) {
+        if (!(v.t >= t0 && v.t < t1) ||
+            std::find(pane.fields.begin(), pane.fields.end(), v.field) == pane.fields.end())
+            continue;
+        if (++marks > kMostMarks) break;
+        const bool red = v.state == LimitState::RedLow || v.state == LimitState::RedHigh;
+        painter.setPen(QPen(red ? kRedMark : kYellowMark, 1.6));
+        const double x = plot.left() + (v.t - t0) / (t1 - t0) * plot.width();
+        painter.drawEllipse(QPointF(x, yOf(store_.Value(v.record, v.field))), 3.5, 3.5);
+    }
     painter.restore();
     painter.setPen(kFrameColour);
     painter.drawRect(plot.adjusted(0, 0, -1, -1));
+}
+
+void PlotArea::RenderLimits(QPainter& painter, const PlotPane& pane, QRect plot, double /*t0*/,
+                            double /*t1*/, const std::function<double(double)>& yOf) const {
+    // A band from value a to value b (either may be open: the plot's edge).
+    const auto band = [&](std::optional<double> a, std::optional<double> b, const QColor& colour) {
+        const double top = b ? std::clamp(yOf(*b), double(plot.top()), double(plot.bottom()) + 1)
+                             : plot.top();
+        const double bottom = a ? std::clamp(yOf(*a), double(plot.top()), double(plot.bottom()) + 1)
+                                : plot.bottom() + 1;
+        if (bottom > top) painter.fillRect(QRectF(plot.left(), top, plot.width(), bottom - top), colour);
+    };
+    for (const int f : pane.fields) {
+        const FieldLimits& l = scan_.Limits().fields[static_cast<std::size_t>(f)];
+        if (!l.Any()) continue;
+        if (l.redLow) band(std::nullopt, l.redLow, kRedBand);
+        if (l.yellowLow) band(l.redLow, l.yellowLow, kYellowBand);
+        if (l.yellowHigh) band(l.yellowHigh, l.redHigh, kYellowBand);
+        if (l.redHigh) band(l.redHigh, std::nullopt, kRedBand);
+        for (const auto& [bound, colour] : {std::pair{l.redLow, kRedMark}, std::pair{l.yellowLow, kYellowMark},
+                                            std::pair{l.yellowHigh, kYellowMark}, std::pair{l.redHigh, kRedMark}}) {
+            if (!bound) continue;
+            QColor line = colour;
+            line.setAlpha(110);
+            painter.setPen(QPen(line, 1, Qt::DashLine));
+            const double y = yOf(*bound);
+            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        }
+    }
 }
 
 void PlotArea::RenderTimeAxis(QPainter& painter, QRect area, int bottom, double t0,

@@ -13,20 +13,28 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
+#include <QAbstractTableModel>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QSvgGenerator>
+#include <QTableView>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <optional>
 
 #include "app/ChartImage.h"
+#include "app/LocaleText.h"
 #include "app/DesktopSettings.h"
 #include "app/UserDialogs.h"
 #include "app/plots/PlotArea.h"
 #include "app/plots/PlotGeometry.h"
 #include "export/AtomicOutputFile.h"
 #include "state/FieldTable.h"
+#include "state/FsPath.h"
+#include "state/TelemetryRecord.h"
 #include "state/TimeAxis.h"
 #include "state/TimeIndex.h"
 
@@ -70,6 +78,49 @@ QString Latin1(std::string_view text) {
 
 }  // namespace
 
+// The violations of the plotted fields, one row each, made only when drawn.
+class ViolationModel : public QAbstractTableModel {
+  public:
+    ViolationModel(const PlotArea& plots, const RecordStore& store, QObject* parent)
+        : QAbstractTableModel(parent), plots_(plots), store_(store) {}
+
+    void Reset() {
+        beginResetModel();
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(std::min<std::size_t>(plots_.Violations().size(), INT_MAX));
+    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 4; }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        static const char* const kHeaders[] = {"Time", "Field", "Value", "State"};
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section > 3)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        return QString::fromLatin1(kHeaders[section]);
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const std::vector<PlotViolation>& all = plots_.Violations();
+        if (!index.isValid() || static_cast<std::size_t>(index.row()) >= all.size()) return {};
+        const PlotViolation& v = all[static_cast<std::size_t>(index.row())];
+        const bool red = v.state == LimitState::RedLow || v.state == LimitState::RedHigh;
+        if (role == Qt::ForegroundRole && index.column() == 3)
+            return QColor(red ? 0xc00000 : 0x9a6a00);
+        if (role != Qt::DisplayRole) return {};
+        switch (index.column()) {
+            case 0: return std::isnan(v.t) ? QString() : TimeBoxText(v.t);
+            case 1: return Latin1(FieldTable()[v.field].name);
+            case 2:
+                return ui::NumberQText(store_.Value(v.record, v.field), ui::DecimalSeparator(QLocale())) +
+                       Latin1(UnitText(v.field));
+            default: return Latin1(LimitStateName(v.state));
+        }
+    }
+
+  private:
+    const PlotArea& plots_;
+    const RecordStore& store_;
+};
+
 PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window),
       dialogs_(dialogs),
@@ -81,7 +132,10 @@ PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWi
       to_(new QLineEdit(this)),
       status_(new QLabel(this)),
       hover_(new QLabel(this)),
-      splitter_(new QSplitter(Qt::Horizontal, this)) {
+      splitter_(new QSplitter(Qt::Horizontal, this)),
+      rightSplitter_(new QSplitter(Qt::Vertical, this)),
+      violations_(new QTableView(this)),
+      violationModel_(new ViolationModel(*plots_, store, this)) {
     setWindowTitle(QStringLiteral("Plots"));
     resize(1000, 640);
 
@@ -123,8 +177,27 @@ PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWi
     bar->addStretch(1);
     bar->addWidget(save);
 
+    violations_->setModel(violationModel_);
+    violations_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    violations_->setSelectionMode(QAbstractItemView::SingleSelection);
+    violations_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    violations_->setWordWrap(false);
+    violations_->verticalHeader()->hide();
+    // Millions of rows: fixed sizes, so that the view never measures a row's text.
+    violations_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    violations_->verticalHeader()->setDefaultSectionSize(violations_->fontMetrics().height() + 4);
+    violations_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    violations_->horizontalHeader()->resizeSection(0, violations_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000")) + 16);
+    violations_->horizontalHeader()->resizeSection(1, 170);
+    violations_->horizontalHeader()->resizeSection(2, 110);
+    violations_->horizontalHeader()->setStretchLastSection(true);
+    violations_->hide();
+    rightSplitter_->addWidget(plots_);
+    rightSplitter_->addWidget(violations_);
+    rightSplitter_->setStretchFactor(0, 1);
+    rightSplitter_->setSizes({480, 140});
     splitter_->addWidget(fieldList_);
-    splitter_->addWidget(plots_);
+    splitter_->addWidget(rightSplitter_);
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({170, 830});
 
@@ -160,6 +233,12 @@ PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWi
     connect(plots_, &PlotArea::HoverChanged, this, [this](const QString& text) {
         hover_->setText(QString(text).replace(QLatin1Char('\n'), QStringLiteral("   ")));
     });
+    connect(plots_, &PlotArea::ViolationsChanged, this, [this] {
+        violationModel_->Reset();
+        ShowCounts();
+    });
+    connect(violations_, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { ChooseViolation(index.row()); });
     connect(timeBase_, &QComboBox::currentIndexChanged, this, [this](int i) {
         plots_->SetTimeBase(i == 1 ? TimeBase::OnBoard : TimeBase::Reception);
         SaveSettings();
@@ -186,6 +265,26 @@ void PlotsWindow::Refresh() {
     plots_->Refresh();
 }
 
+void PlotsWindow::LoadLimits(const std::vector<QString>& paths) {
+    LimitsFile all;
+    std::size_t unreadable = 0;
+    for (const QString& path : paths) {
+        LimitsFile one;
+        if (LoadLimitsFile(ToFsPath(path.toStdString()), one)) ++unreadable;
+        MergeLimits(all, std::move(one));
+    }
+    limitProblems_ = all.problems.size() + unreadable;
+    plots_->SetLimits(all.limits);
+    violations_->setVisible(all.limits.Any());
+    ShowCounts();
+}
+
+void PlotsWindow::ChooseViolation(int row) {
+    const std::vector<PlotViolation>& all = plots_->Violations();
+    if (row < 0 || static_cast<std::size_t>(row) >= all.size()) return;
+    emit RecordChosen(all[static_cast<std::size_t>(row)].record);
+}
+
 void PlotsWindow::SyncFieldList() {
     syncing_ = true;
     for (int f = 0; f < kFieldCount; ++f)
@@ -204,6 +303,10 @@ void PlotsWindow::ShowCounts() {
     QString text = QStringLiteral("%1 records").arg(index.Size());
     if (index.LeftOut() > 0)
         text += QStringLiteral(", %1 without reception time left out").arg(index.LeftOut());
+    if (plots_->Limits().Any())
+        text += QStringLiteral(", %1 violations").arg(plots_->Violations().size());
+    if (limitProblems_ > 0)
+        text += QStringLiteral(", %1 bad lines in the limits files").arg(limitProblems_);
     status_->setText(text);
 }
 

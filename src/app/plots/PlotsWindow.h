@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <vector>
 
 #include "state/Error.h"
 
@@ -17,11 +18,14 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QSplitter;
+class QTableView;
+
 
 namespace velmira {
 
 class PlotArea;
 class RecordStore;
+class ViolationModel;
 
 namespace ui {
 class UserDialogs;
@@ -36,8 +40,14 @@ class PlotsWindow : public QWidget {
     PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWidget* parent);
     ~PlotsWindow() override;
 
-    // Takes in records added since the last refresh.
+    // Takes in records added since the last refresh, or a new data set.
     void Refresh();
+    // Reads the limits files at paths (later ones override the fields they name; missing
+    // ones are skipped) and shows their bands and violations. A file's problems are counted
+    // in the status line.
+    void LoadLimits(const std::vector<QString>& paths);
+    // Acts as a click on row of the violations list: RecordChosen with its record.
+    void ChooseViolation(int row);
     // Shows the range typed in the From and To boxes; a text that is no time is said so in the
     // status line and changes nothing.
     void ApplyTypedRange();
@@ -57,6 +67,7 @@ class PlotsWindow : public QWidget {
     QLineEdit* FromBox() const { return from_; }
     QLineEdit* ToBox() const { return to_; }
     QLabel* StatusLabel() const { return status_; }
+    QTableView* ViolationsTable() const { return violations_; }
 
   signals:
     // The user chose record (1-based) for the main window.
@@ -82,6 +93,10 @@ class PlotsWindow : public QWidget {
     QLabel* status_;
     QLabel* hover_;
     QSplitter* splitter_;
+    QSplitter* rightSplitter_;
+    QTableView* violations_;
+    ViolationModel* violationModel_;
+    std::size_t limitProblems_ = 0;
     bool syncing_ = false;
     bool placedBefore_ = false;  // the list is being set from the panes
 };
