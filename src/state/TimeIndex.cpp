@@ -1,6 +1,8 @@
 #include "state/TimeIndex.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <utility>
 
 #include "state/TelemetryRecord.h"
@@ -24,6 +26,9 @@ int Digits(std::string_view text, std::size_t at, std::size_t n) {
 
 // On-board time is counted in half seconds.
 constexpr int kOnBoardTimeField = 11;
+
+// "YYYY-MM-DD HH:MM:", the part of a time text that seconds share.
+constexpr std::size_t kMinutePrefix = 17;
 
 // Spacings looked at for the median: enough for a steady estimate, few enough for a frame.
 constexpr std::size_t kMedianSamples = 4096;
@@ -81,16 +86,30 @@ void TimeIndex::Update(const RecordStore& store) {
         });
         return;
     }
-    // Beacons after one timestamp frame share its text: read each text once.
+    // Beacons after one timestamp frame share its text, and a station's texts of one minute
+    // differ only in their seconds: each text is read once, most of them from the seconds on.
     const char* lastText = nullptr;
     std::size_t lastLength = 0;
     std::optional<double> lastTime;
+    std::array<char, kMinutePrefix> minute{};
+    double minuteStart = 0;
+    bool minuteKnown = false;
     Extend(count, [&](std::size_t k) {
         const std::string_view text = store.RxTime(k);
-        if (text.data() != lastText || text.size() != lastLength) {
-            lastText = text.data();
-            lastLength = text.size();
-            lastTime = ParseRxTime(text);
+        if (text.data() == lastText && text.size() == lastLength) return lastTime;
+        lastText = text.data();
+        lastLength = text.size();
+        if (minuteKnown && text.size() == kMinutePrefix + 2 &&
+            std::memcmp(text.data(), minute.data(), kMinutePrefix) == 0) {
+            const int second = Digits(text, kMinutePrefix, 2);
+            if (second >= 0 && second <= 60) return lastTime = minuteStart + second;
+        }
+        lastTime = ParseRxTime(text);
+        minuteKnown = lastTime && text.size() == kMinutePrefix + 2 && text[16] == ':' &&
+                      Digits(text, kMinutePrefix, 2) >= 0;
+        if (minuteKnown) {
+            std::memcpy(minute.data(), text.data(), kMinutePrefix);
+            minuteStart = *lastTime - Digits(text, kMinutePrefix, 2);
         }
         return lastTime;
     });
