@@ -35,8 +35,9 @@ QString Latin1(std::string_view text) {
 }  // namespace
 
 QColor PlotColour(std::size_t i) {
-    static constexpr std::array<QRgb, 8> kColours{0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e,
-                                                  0x9467bd, 0x8c564b, 0xe377c2, 0x17becf};
+    // No red, orange or yellow: those are the limits' colours.
+    static constexpr std::array<QRgb, 8> kColours{0x1f77b4, 0x2ca02c, 0x9467bd, 0x17becf,
+                                                  0x8c564b, 0xe377c2, 0x7f7f7f, 0x393b79};
     return QColor(kColours[i % kColours.size()]);
 }
 
