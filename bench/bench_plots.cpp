@@ -41,7 +41,7 @@ const velmira::TelemetryState& BigState() {
                          stats);
             const auto wave = static_cast<std::uint8_t>((i * 7) % 251);
             payload[0] = 0;
-            payload[1] = wave;                                   // field 0
+            payload[1] = wave;  // field 0
             payload[4] = 0xFF;
             payload[5] = static_cast<std::uint8_t>(100 + i % 60);  // field 2
             payload[6] = 0xFF;

@@ -23,8 +23,8 @@
 #include "state/FieldTable.h"
 #include "app/Form1.h"
 #include "app/plots/PlotsWindow.h"
-#include "limits/Limits.h"
 #include "app/rawframes/RawFramesWindow.h"
+#include "limits/Limits.h"
 
 namespace velmira {
 
@@ -137,7 +137,8 @@ void DesktopCommands::ShowPlots() {
     if (plotsWindow_ == nullptr) {
         plotsWindow_ = new PlotsWindow(form_.State().records, form_.Dialogs(), &form_);
         connect(plotsWindow_, &PlotsWindow::RecordChosen, this, [this](std::size_t k) {
-            form_.Controls().HScroll1->setValue(static_cast<int>(std::min<std::size_t>(k, INT_MAX)));
+            form_.Controls().HScroll1->setValue(
+                static_cast<int>(std::min<std::size_t>(k, INT_MAX)));
         });
         connect(&form_, &Form1::LogRead, plotsWindow_, &PlotsWindow::Refresh);
         // A new data set starts over; by the first LogRead it may hold more records than
@@ -151,7 +152,8 @@ void DesktopCommands::ShowPlots() {
         plotsWindow_->Refresh();
     }
     // Read at each opening, so that a limits file edited meanwhile counts.
-    const QString limitsName = QString::fromLatin1(kLimitsFileName.data(), static_cast<qsizetype>(kLimitsFileName.size()));
+    const QString limitsName =
+        QString::fromLatin1(kLimitsFileName.data(), static_cast<qsizetype>(kLimitsFileName.size()));
     plotsWindow_->LoadLimits({QDir(form_.Place().folder).filePath(limitsName),
                               QDir(ui::UserConfigFolder()).filePath(limitsName)});
     plotsWindow_->show();

@@ -76,12 +76,32 @@ void TimeIndex::Reset(TimeBase base) {
     records_.clear();
 }
 
+template <typename TimeOf>
+void TimeIndex::ExtendWith(std::size_t count, TimeOf&& timeOf) {
+    if (count <= covered_) return;
+    const std::size_t firstNew = times_.size();
+    const std::size_t wanted = firstNew + (count - covered_);
+    // A first build reserves exactly; live growth doubles, as vectors do.
+    if (wanted > times_.capacity() && firstNew == 0) {
+        times_.reserve(wanted);
+        records_.reserve(wanted);
+    }
+    for (std::size_t k = covered_ + 1; k <= count; ++k) {
+        const std::optional<double> t = timeOf(k);
+        if (!t) continue;
+        times_.push_back(*t);
+        records_.push_back(static_cast<std::uint32_t>(k));
+    }
+    covered_ = count;
+    RestoreOrder(firstNew);
+}
+
 void TimeIndex::Update(const RecordStore& store) {
     const std::size_t count = store.RecordCount();
     if (count < covered_) Reset(base_);
     if (count == covered_) return;
     if (base_ == TimeBase::OnBoard) {
-        Extend(count, [&store](std::size_t k) -> std::optional<double> {
+        ExtendWith(count, [&store](std::size_t k) -> std::optional<double> {
             return store.Value(k, kOnBoardTimeField) / 2;
         });
         return;
@@ -94,7 +114,7 @@ void TimeIndex::Update(const RecordStore& store) {
     std::array<char, kMinutePrefix> minute{};
     double minuteStart = 0;
     bool minuteKnown = false;
-    Extend(count, [&](std::size_t k) {
+    ExtendWith(count, [&](std::size_t k) -> std::optional<double> {
         const std::string_view text = store.RxTime(k);
         if (text.data() == lastText && text.size() == lastLength) return lastTime;
         lastText = text.data();
@@ -117,22 +137,7 @@ void TimeIndex::Update(const RecordStore& store) {
 
 void TimeIndex::Extend(std::size_t count,
                        const std::function<std::optional<double>(std::size_t)>& timeOf) {
-    if (count <= covered_) return;
-    const std::size_t firstNew = times_.size();
-    const std::size_t wanted = firstNew + (count - covered_);
-    // A first build reserves exactly; live growth doubles, as vectors do.
-    if (wanted > times_.capacity() && firstNew == 0) {
-        times_.reserve(wanted);
-        records_.reserve(wanted);
-    }
-    for (std::size_t k = covered_ + 1; k <= count; ++k) {
-        const std::optional<double> t = timeOf(k);
-        if (!t) continue;
-        times_.push_back(*t);
-        records_.push_back(static_cast<std::uint32_t>(k));
-    }
-    covered_ = count;
-    RestoreOrder(firstNew);
+    ExtendWith(count, timeOf);
 }
 
 void TimeIndex::RestoreOrder(std::size_t firstNew) {

@@ -75,6 +75,9 @@ class TimeIndex {
     double MedianSpacing(std::size_t first, std::size_t last) const;
 
   private:
+    // Extend with any callable: the store's millions of records call it inline.
+    template <typename TimeOf>
+    void ExtendWith(std::size_t count, TimeOf&& timeOf);
     void RestoreOrder(std::size_t firstNew);
 
     std::vector<double> times_;

@@ -89,7 +89,8 @@ TEST_F(PlotsTest, WheelZoomsAboutThePointerAndARangeCanBeTyped) {
     PlotArea& area = *w.Plots();
     area.resize(800, 400);
     const auto [t0, t1] = area.View();
-    const QPoint at(area.PaneRect(0, area.size()).left() + 200, area.PaneRect(0, area.size()).center().y());
+    const QPoint at(area.PaneRect(0, area.size()).left() + 200,
+                    area.PaneRect(0, area.size()).center().y());
     const double pointed = area.TimeAtX(at.x());
     QWheelEvent wheel(at, area.mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
@@ -120,7 +121,8 @@ TEST_F(PlotsTest, ClickMovesTheMainWindowToTheRecord) {
     const QRect pane = area.PaneRect(0, area.size());
     const double t7 = *ParseRxTime("2019-12-18 10:00:07");  // record 7
     const QPoint at(static_cast<int>(std::lround(area.XOfTime(t7))) + 2, pane.center().y());
-    EXPECT_TRUE(area.HoverText(at).startsWith("#7  2019-12-18 10:00:07 UTC\nLast RX RF Error: -451"))
+    EXPECT_TRUE(
+        area.HoverText(at).startsWith("#7  2019-12-18 10:00:07 UTC\nLast RX RF Error: -451"))
         << area.HoverText(at).toStdString();
     QTest::mouseClick(&area, Qt::LeftButton, {}, at);
     EXPECT_EQ(ui().HScroll1->value(), 7);
@@ -128,8 +130,9 @@ TEST_F(PlotsTest, ClickMovesTheMainWindowToTheRecord) {
     // A press dragged along pans instead, and chooses nothing.
     const auto before = area.View();
     QTest::mousePress(&area, Qt::LeftButton, {}, at);
-    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(100, 0)), area.mapToGlobal(QPointF(at + QPoint(100, 0))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(100, 0)),
+                     area.mapToGlobal(QPointF(at + QPoint(100, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(&area, &move);
     QTest::mouseRelease(&area, Qt::LeftButton, {}, at + QPoint(100, 0));
     EXPECT_LT(area.View().first, before.first);
@@ -174,9 +177,10 @@ TEST_F(PlotsTest, LimitsListViolationsThatLeadToTheirRecords) {
     PlotArea& area = *w.Plots();
     std::vector<std::pair<std::size_t, LimitState>> found;
     for (const PlotViolation& v : area.Violations()) found.emplace_back(v.record, v.state);
-    EXPECT_EQ(found, (std::vector<std::pair<std::size_t, LimitState>>{
-                         {27, LimitState::YellowHigh}, {28, LimitState::YellowHigh},
-                         {29, LimitState::RedHigh}, {30, LimitState::RedHigh}}));
+    EXPECT_EQ(found, (std::vector<std::pair<std::size_t, LimitState>>{{27, LimitState::YellowHigh},
+                                                                      {28, LimitState::YellowHigh},
+                                                                      {29, LimitState::RedHigh},
+                                                                      {30, LimitState::RedHigh}}));
     EXPECT_EQ(w.StatusLabel()->text(), "30 records, 4 violations, 1 bad lines in the limits files");
     ASSERT_TRUE(w.ViolationsTable()->isVisible());
     const QAbstractItemModel& model = *w.ViolationsTable()->model();
@@ -187,9 +191,11 @@ TEST_F(PlotsTest, LimitsListViolationsThatLeadToTheirRecords) {
     w.ChooseViolation(2);
     EXPECT_EQ(ui().HScroll1->value(), 29);
 
-    const QPoint at(static_cast<int>(std::lround(area.XOfTime(*ParseRxTime("2019-12-18 10:00:26")))),
-                    area.PaneRect(0, area.size()).center().y());
-    EXPECT_TRUE(area.HoverText(at).endsWith("Last RX RF Error: -318 (good)")) << area.HoverText(at).toStdString();
+    const QPoint at(
+        static_cast<int>(std::lround(area.XOfTime(*ParseRxTime("2019-12-18 10:00:26")))),
+        area.PaneRect(0, area.size()).center().y());
+    EXPECT_TRUE(area.HoverText(at).endsWith("Last RX RF Error: -318 (good)"))
+        << area.HoverText(at).toStdString();
 }
 
 TEST(PlotArea, ViewFollowsNewRecordsOnlyFromTheNewestEdge) {

@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     if (!QFileInfo::exists(log)) return Fail("no log at", log);
     QDir().mkpath(velmira::ui::UserConfigFolder());
     QFile limits(QDir(velmira::ui::UserConfigFolder()).filePath("limits.ini"));
-    if (!limits.open(QIODevice::WriteOnly) || limits.write(kLimits) < 0) return Fail("cannot write", limits.fileName());
+    if (!limits.open(QIODevice::WriteOnly) || limits.write(kLimits) < 0)
+        return Fail("cannot write", limits.fileName());
     limits.close();
 
     velmira::Form1 form;

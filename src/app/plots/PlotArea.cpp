@@ -292,8 +292,7 @@ QString PlotArea::HoverText(QPoint point) const {
     for (const int f : panes_[static_cast<std::size_t>(pane)].fields) {
         text += QStringLiteral("\n%1: %2%3")
                     .arg(Latin1(FieldTable()[static_cast<std::size_t>(f)].name),
-                         ui::NumberQText(store_.Value(*record, f), separator),
-                         Latin1(UnitText(f)));
+                         ui::NumberQText(store_.Value(*record, f), separator), Latin1(UnitText(f)));
         if (scan_.Limits().fields[static_cast<std::size_t>(f)].Any())
             text += QStringLiteral(" (%1)").arg(Latin1(LimitStateName(StateOf(f, *record))));
     }
@@ -326,7 +325,8 @@ void PlotArea::mouseMoveEvent(QMouseEvent* event) {
         if (dragged_ || std::abs(dx) > kClickSlop) {
             dragged_ = true;
             const QRect area = plots::PanesArea(rect());
-            const double shift = -dx * (dragView_.second - dragView_.first) / std::max(area.width(), 1);
+            const double shift =
+                -dx * (dragView_.second - dragView_.first) / std::max(area.width(), 1);
             SetView(dragView_.first + shift, dragView_.second + shift);
         }
         return;
@@ -368,7 +368,8 @@ void PlotArea::contextMenuEvent(QContextMenuEvent* event) {
         QAction* action = menu.addAction(name);
         action->setCheckable(true);
         action->setChecked(style == current);
-        connect(action, &QAction::triggered, this, [this, pane, s = style] { SetPaneStyle(pane, s); });
+        connect(action, &QAction::triggered, this,
+                [this, pane, s = style] { SetPaneStyle(pane, s); });
     }
     menu.addSeparator();
     QAction* join = menu.addAction(QStringLiteral("Join Pane Above"));

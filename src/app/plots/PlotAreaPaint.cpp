@@ -63,8 +63,8 @@ void PlotArea::Render(QPainter& painter, QSize size, bool forExport) const {
         title.setBold(true);
         painter.setFont(title);
         painter.setPen(kTextColour);
-        const QString clock =
-            index_.Base() == TimeBase::OnBoard ? QStringLiteral("on-board time") : QStringLiteral("UTC");
+        const QString clock = index_.Base() == TimeBase::OnBoard ? QStringLiteral("on-board time")
+                                                                 : QStringLiteral("UTC");
         painter.drawText(QRect(plots::kLeftMargin, 0, size.width() - plots::kLeftMargin,
                                plots::kExportTitleHeight),
                          Qt::AlignVCenter | Qt::AlignLeft,
@@ -106,7 +106,8 @@ void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t
     const QString unit = PaneUnit(pane);
     if (!unit.isEmpty()) {
         painter.setPen(kMutedColour);
-        painter.drawText(QPoint(x, titleY + metrics.ascent() / 2 - 1), QStringLiteral("[%1]").arg(unit));
+        painter.drawText(QPoint(x, titleY + metrics.ascent() / 2 - 1),
+                         QStringLiteral("[%1]").arg(unit));
     }
 
     painter.fillRect(plot, QColor(0xfc, 0xfc, 0xfc));
@@ -144,7 +145,8 @@ void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t
         lo = std::min(lo, 0.0);
         hi = std::max(hi, 0.0);
     }
-    const chart::ValueAxis axis = chart::NiceValueAxis(lo, hi, std::clamp(plot.height() / 32, 2, 8));
+    const chart::ValueAxis axis =
+        chart::NiceValueAxis(lo, hi, std::clamp(plot.height() / 32, 2, 8));
     const auto yOf = [&](double v) {
         return plot.bottom() - (v - axis.lo) / (axis.hi - axis.lo) * (plot.height() - 1);
     };
@@ -159,8 +161,10 @@ void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t
         painter.drawText(QRect(0, y - 8, plot.left() - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
                          ui::NumberQText(shown, separator));
     }
-    for (const TimeTick& tick : TimeTicks(t0, t1, ChooseTimeStep(t1 - t0, std::max(plot.width() / 110, 2)))) {
-        const int tx = plot.left() + static_cast<int>(std::lround((tick.t - t0) / (t1 - t0) * plot.width()));
+    for (const TimeTick& tick :
+         TimeTicks(t0, t1, ChooseTimeStep(t1 - t0, std::max(plot.width() / 110, 2)))) {
+        const int tx =
+            plot.left() + static_cast<int>(std::lround((tick.t - t0) / (t1 - t0) * plot.width()));
         painter.setPen(kGridColour);
         painter.drawLine(tx, plot.top(), tx, plot.bottom());
     }
@@ -168,8 +172,7 @@ void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t
     painter.save();
     painter.setClipRect(plot.adjusted(0, -2, 1, 3));
     RenderLimits(painter, pane, plot, t0, t1, yOf);
-    const double median =
-        index_.MedianSpacing(index_.LowerBound(t0), index_.LowerBound(t1));
+    const double median = index_.MedianSpacing(index_.LowerBound(t0), index_.LowerBound(t1));
     const int baseline = static_cast<int>(std::lround(yOf(std::clamp(0.0, axis.lo, axis.hi))));
     for (std::size_t s = 0; s < series.size(); ++s) {
         const std::vector<PlotColumn>& cols = series[s];
@@ -186,10 +189,10 @@ void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t
             const double yMax = yOf(col.max);
             switch (pane.style) {
                 case PlotStyle::Line:
-                    if (previous != nullptr &&
-                        !IsGap(index_.Time(previous->last - 1), index_.Time(col.first), median,
-                               gapFactor_))
-                        lines.emplace_back(previousX, yOf(previous->lastValue), cx, yOf(col.firstValue));
+                    if (previous != nullptr && !IsGap(index_.Time(previous->last - 1),
+                                                      index_.Time(col.first), median, gapFactor_))
+                        lines.emplace_back(previousX, yOf(previous->lastValue), cx,
+                                           yOf(col.firstValue));
                     if (col.min != col.max) lines.emplace_back(cx, yMin, cx, yMax);
                     break;
                 case PlotStyle::Points:
@@ -241,11 +244,12 @@ void PlotArea::RenderLimits(QPainter& painter, const PlotPane& pane, QRect plot,
                             double /*t1*/, const std::function<double(double)>& yOf) const {
     // A band from value a to value b (either may be open: the plot's edge).
     const auto band = [&](std::optional<double> a, std::optional<double> b, const QColor& colour) {
-        const double top = b ? std::clamp(yOf(*b), double(plot.top()), double(plot.bottom()) + 1)
-                             : plot.top();
+        const double top =
+            b ? std::clamp(yOf(*b), double(plot.top()), double(plot.bottom()) + 1) : plot.top();
         const double bottom = a ? std::clamp(yOf(*a), double(plot.top()), double(plot.bottom()) + 1)
                                 : plot.bottom() + 1;
-        if (bottom > top) painter.fillRect(QRectF(plot.left(), top, plot.width(), bottom - top), colour);
+        if (bottom > top)
+            painter.fillRect(QRectF(plot.left(), top, plot.width(), bottom - top), colour);
     };
     for (const int f : pane.fields) {
         const FieldLimits& l = scan_.Limits().fields[static_cast<std::size_t>(f)];
@@ -254,8 +258,9 @@ void PlotArea::RenderLimits(QPainter& painter, const PlotPane& pane, QRect plot,
         if (l.yellowLow) band(l.redLow, l.yellowLow, kYellowBand);
         if (l.yellowHigh) band(l.yellowHigh, l.redHigh, kYellowBand);
         if (l.redHigh) band(l.redHigh, std::nullopt, kRedBand);
-        for (const auto& [bound, colour] : {std::pair{l.redLow, kRedMark}, std::pair{l.yellowLow, kYellowMark},
-                                            std::pair{l.yellowHigh, kYellowMark}, std::pair{l.redHigh, kRedMark}}) {
+        for (const auto& [bound, colour] :
+             {std::pair{l.redLow, kRedMark}, std::pair{l.yellowLow, kYellowMark},
+              std::pair{l.yellowHigh, kYellowMark}, std::pair{l.redHigh, kRedMark}}) {
             if (!bound) continue;
             QColor line = colour;
             line.setAlpha(110);
@@ -272,12 +277,14 @@ void PlotArea::RenderTimeAxis(QPainter& painter, QRect area, int bottom, double 
     const TimeStep step = ChooseTimeStep(t1 - t0, std::max(area.width() / 110, 2));
     const QFontMetrics metrics = painter.fontMetrics();
     for (const TimeTick& tick : TimeTicks(t0, t1, step)) {
-        const int x = area.left() + static_cast<int>(std::lround((tick.t - t0) / (t1 - t0) * area.width()));
+        const int x =
+            area.left() + static_cast<int>(std::lround((tick.t - t0) / (t1 - t0) * area.width()));
         painter.setPen(kFrameColour);
         painter.drawLine(x, top - 2, x, top + 2);
         painter.setPen(kTextColour);
         const QString text = QString::fromStdString(tick.text);
-        painter.drawText(QRect(x - 60, top + 3, 120, metrics.height()), Qt::AlignHCenter | Qt::AlignTop, text);
+        painter.drawText(QRect(x - 60, top + 3, 120, metrics.height()),
+                         Qt::AlignHCenter | Qt::AlignTop, text);
         if (!tick.date.empty()) {
             painter.setPen(kMutedColour);
             painter.drawText(QRect(x - 60, top + 3 + metrics.height(), 120, metrics.height()),
@@ -287,7 +294,8 @@ void PlotArea::RenderTimeAxis(QPainter& painter, QRect area, int bottom, double 
     painter.setPen(kMutedColour);
     const QString clock =
         index_.Base() == TimeBase::OnBoard ? QStringLiteral("on-board") : QStringLiteral("UTC");
-    painter.drawText(QRect(0, top + 3, area.left() - 6, bottom - top), Qt::AlignRight | Qt::AlignTop, clock);
+    painter.drawText(QRect(0, top + 3, area.left() - 6, bottom - top),
+                     Qt::AlignRight | Qt::AlignTop, clock);
 }
 
 }  // namespace velmira

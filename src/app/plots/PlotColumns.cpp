@@ -72,8 +72,8 @@ std::vector<PlotColumn> ReduceToColumns(const FieldExtents& extents, const TimeI
     const double width = (t1 - t0) / columns;
     std::size_t first = index.LowerBound(t0);
     for (int c = 0; c < columns; ++c) {
-        const std::size_t last = c + 1 == columns ? index.LowerBound(t1)
-                                                  : index.LowerBound(t0 + width * (c + 1));
+        const std::size_t last =
+            c + 1 == columns ? index.LowerBound(t1) : index.LowerBound(t0 + width * (c + 1));
         PlotColumn& column = out[static_cast<std::size_t>(c)];
         column.first = first;
         column.last = std::max(first, last);

@@ -9,7 +9,7 @@
 
 namespace velmira::plots {
 
-inline constexpr int kLeftMargin = 72;   // value axis labels
+inline constexpr int kLeftMargin = 72;  // value axis labels
 inline constexpr int kRightMargin = 16;
 inline constexpr int kTopMargin = 4;
 inline constexpr int kTimeAxisHeight = 40;  // time labels and the date under them

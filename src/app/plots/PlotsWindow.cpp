@@ -1,10 +1,13 @@
 #include "app/plots/PlotsWindow.h"
 
+#include <QAbstractTableModel>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,9 +16,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
-#include <QAbstractTableModel>
-#include <QFileInfo>
-#include <QHeaderView>
 #include <QSvgGenerator>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -26,8 +26,8 @@
 #include <optional>
 
 #include "app/ChartImage.h"
-#include "app/LocaleText.h"
 #include "app/DesktopSettings.h"
+#include "app/LocaleText.h"
 #include "app/UserDialogs.h"
 #include "app/plots/PlotArea.h"
 #include "app/plots/PlotGeometry.h"
@@ -89,7 +89,9 @@ class ViolationModel : public QAbstractTableModel {
         endResetModel();
     }
     int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : static_cast<int>(std::min<std::size_t>(plots_.Violations().size(), INT_MAX));
+        return parent.isValid()
+                   ? 0
+                   : static_cast<int>(std::min<std::size_t>(plots_.Violations().size(), INT_MAX));
     }
     int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 4; }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
@@ -107,12 +109,16 @@ class ViolationModel : public QAbstractTableModel {
             return QColor(red ? 0xc00000 : 0x9a6a00);
         if (role != Qt::DisplayRole) return {};
         switch (index.column()) {
-            case 0: return std::isnan(v.t) ? QString() : TimeBoxText(v.t);
-            case 1: return Latin1(FieldTable()[v.field].name);
+            case 0:
+                return std::isnan(v.t) ? QString() : TimeBoxText(v.t);
+            case 1:
+                return Latin1(FieldTable()[v.field].name);
             case 2:
-                return ui::NumberQText(store_.Value(v.record, v.field), ui::DecimalSeparator(QLocale())) +
+                return ui::NumberQText(store_.Value(v.record, v.field),
+                                       ui::DecimalSeparator(QLocale())) +
                        Latin1(UnitText(v.field));
-            default: return Latin1(LimitStateName(v.state));
+            default:
+                return Latin1(LimitStateName(v.state));
         }
     }
 
@@ -140,7 +146,8 @@ PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWi
     resize(1000, 640);
 
     for (int f = 0; f < kFieldCount; ++f) {
-        auto* item = new QListWidgetItem(Latin1(FieldTable()[static_cast<std::size_t>(f)].name), fieldList_);
+        auto* item =
+            new QListWidgetItem(Latin1(FieldTable()[static_cast<std::size_t>(f)].name), fieldList_);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
@@ -157,7 +164,8 @@ PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWi
         "spacing of the records in view."));
     for (QLineEdit* box : {from_, to_}) {
         box->setPlaceholderText(QStringLiteral("YYYY-MM-DD HH:MM:SS"));
-        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000")) + 16);
+        box->setMinimumWidth(
+            box->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000")) + 16);
     }
     auto* showAll = new QPushButton(QStringLiteral("Show All"), this);
     auto* save = new QPushButton(QStringLiteral("Save Plot As..."), this);
@@ -187,7 +195,9 @@ PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWi
     violations_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     violations_->verticalHeader()->setDefaultSectionSize(violations_->fontMetrics().height() + 4);
     violations_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    violations_->horizontalHeader()->resizeSection(0, violations_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000")) + 16);
+    violations_->horizontalHeader()->resizeSection(
+        0, violations_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000")) +
+               16);
     violations_->horizontalHeader()->resizeSection(1, 170);
     violations_->horizontalHeader()->resizeSection(2, 110);
     violations_->horizontalHeader()->setStretchLastSection(true);
@@ -366,11 +376,14 @@ void PlotsWindow::SavePlotAs() {
 void PlotsWindow::LoadSettings() {
     const QSettings settings(ui::SettingsFilePath(), QSettings::IniFormat);
     if (settings.contains(QStringLiteral("Plots/geometry")))
-        placedBefore_ = restoreGeometry(settings.value(QStringLiteral("Plots/geometry")).toByteArray());
+        placedBefore_ =
+            restoreGeometry(settings.value(QStringLiteral("Plots/geometry")).toByteArray());
     if (settings.contains(QStringLiteral("Plots/splitter")))
         splitter_->restoreState(settings.value(QStringLiteral("Plots/splitter")).toByteArray());
-    const double gap = settings.value(QStringLiteral("Plots/gapFactor"), kDefaultGapFactor).toDouble();
-    const bool onBoard = settings.value(QStringLiteral("Plots/timeBase")).toString() == QLatin1String("onboard");
+    const double gap =
+        settings.value(QStringLiteral("Plots/gapFactor"), kDefaultGapFactor).toDouble();
+    const bool onBoard =
+        settings.value(QStringLiteral("Plots/timeBase")).toString() == QLatin1String("onboard");
     std::vector<PlotPane> panes;
     if (settings.contains(QStringLiteral("Plots/panes"))) {
         for (const QString& text : settings.value(QStringLiteral("Plots/panes")).toStringList()) {
@@ -396,8 +409,9 @@ void PlotsWindow::SaveSettings() const {
     for (const PlotPane& pane : plots_->Panes()) panes << PaneText(pane);
     settings.setValue(QStringLiteral("Plots/panes"), panes);
     settings.setValue(QStringLiteral("Plots/gapFactor"), gap_->value());
-    settings.setValue(QStringLiteral("Plots/timeBase"),
-                      plots_->Base() == TimeBase::OnBoard ? QStringLiteral("onboard") : QStringLiteral("utc"));
+    settings.setValue(QStringLiteral("Plots/timeBase"), plots_->Base() == TimeBase::OnBoard
+                                                            ? QStringLiteral("onboard")
+                                                            : QStringLiteral("utc"));
     settings.setValue(QStringLiteral("Plots/geometry"), saveGeometry());
     settings.setValue(QStringLiteral("Plots/splitter"), splitter_->saveState());
 }

@@ -20,7 +20,6 @@ class QListWidget;
 class QSplitter;
 class QTableView;
 
-
 namespace velmira {
 
 class PlotArea;
