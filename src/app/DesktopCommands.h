@@ -2,7 +2,7 @@
 
 // The main window's desktop conveniences, kept apart from the window's own commands: the
 // keyboard shortcuts, record stepping by keyboard, the "Recent Selections" menu, the
-// re-reading of the last selection, the "Raw Frames" window and "Save Chart As". Everything here is added to the window from outside;
+// re-reading of the last selection, the "Raw Frames" and "Plots" windows and "Save Chart As". Everything here is added to the window from outside;
 // unused, it leaves the window as it was.
 
 #include <QObject>

@@ -17,11 +17,13 @@
 #include "app/DesktopCommands.h"
 #include "app/DesktopSettings.h"
 #include "app/plots/PlotArea.h"
+#include "app/plots/PlotColumns.h"
 #include "app/plots/PlotGeometry.h"
 #include "app/plots/PlotsWindow.h"
 #include "core/KissBytes.h"
 #include "loading/KissReader.h"
 #include "state/TimeIndex.h"
+#include "state/TimeText.h"
 
 namespace velmira::test {
 namespace {
@@ -229,6 +231,47 @@ TEST(PlotArea, ViewFollowsNewRecordsOnlyFromTheNewestEdge) {
     add("2024-03-06 10:00:00");
     area.Refresh();
     EXPECT_TRUE(area.ShowsAll());
+}
+
+TEST(PlotColumns, ColumnsHoldTheLeastAndGreatestOfTheirRecords) {
+    // A saw of values one second apart: blocks, block borders and single records all count.
+    TelemetryState state;
+    ReadStats stats;
+    for (int k = 0; k < 6000; ++k) {
+        Bytes payload(54, 0);
+        payload[27 - 21] = static_cast<std::uint8_t>((k * 37) % 256 >> 1);  // field 3, high byte
+        payload[27 - 21 + 1] = static_cast<std::uint8_t>(k % 256);
+        const auto text = UtcSecondText(1709596800000ULL + static_cast<std::uint64_t>(k) * 1000);
+        ProcessFrame(state, TimeFrame(std::string(text.data(), text.size())), stats);
+        ProcessFrame(state, velmira::test::Beacon("QX0ZZ", "CQ", payload), stats);
+    }
+    TimeIndex index;
+    index.Update(state.records);
+    const FieldExtents extents(index, state.records, 3);
+    struct {
+        double from, to;  // seconds after the first record
+        int columns;
+    } cases[] = {{-0.5, 6000, 7}, {100.5, 1100.5, 3}, {-10, 6010, 1}, {17.2, 19.9, 5}};
+    for (const auto& c : cases) {
+        const std::vector<PlotColumn> columns =
+            ReduceToColumns(extents, index, 1709596800 + c.from, 1709596800 + c.to, c.columns);
+        std::size_t next = index.LowerBound(1709596800 + c.from);
+        for (const PlotColumn& col : columns) {
+            EXPECT_EQ(col.first, next) << c.from;  // no record lost or drawn twice
+            next = col.last;
+            if (col.Empty()) continue;
+            double lo = extents.Value(col.first);
+            double hi = lo;
+            for (std::size_t i = col.first; i < col.last; ++i) {
+                lo = std::min(lo, extents.Value(i));
+                hi = std::max(hi, extents.Value(i));
+            }
+            EXPECT_EQ(col.min, lo) << c.from << " at " << col.first;
+            EXPECT_EQ(col.max, hi) << c.from << " at " << col.first;
+            EXPECT_EQ(col.lastValue, extents.Value(col.last - 1));
+        }
+        EXPECT_EQ(next, index.LowerBound(1709596800 + c.to)) << c.from;
+    }
 }
 
 TEST_F(PlotsTest, SavePlotWritesPngOrSvgWithTitleAndRange) {

@@ -6,6 +6,13 @@
 
 namespace velmira {
 
+namespace {
+
+// Columns holding this many blocks on average are snapped to block borders.
+constexpr std::size_t kSnapBlocks = 8;
+
+}  // namespace
+
 FieldExtents::FieldExtents(const TimeIndex& index, const RecordStore& store, int field)
     : index_(index), store_(store), field_(field), version_(index.OrderVersion()) {
     Sync();
@@ -71,9 +78,14 @@ std::vector<PlotColumn> ReduceToColumns(const FieldExtents& extents, const TimeI
     if (columns <= 0 || !(t1 > t0)) return out;
     const double width = (t1 - t0) / columns;
     std::size_t first = index.LowerBound(t0);
+    const std::size_t end = index.LowerBound(t1);
+    // Columns of many blocks end at a block border: a few records are drawn one pixel over,
+    // far less than a pixel's worth, and no column reads single records.
+    const std::size_t block = FieldExtents::kBlock;
+    const bool snap = end - first > kSnapBlocks * block * static_cast<std::size_t>(columns);
     for (int c = 0; c < columns; ++c) {
-        const std::size_t last =
-            c + 1 == columns ? index.LowerBound(t1) : index.LowerBound(t0 + width * (c + 1));
+        std::size_t last = c + 1 == columns ? end : index.LowerBound(t0 + width * (c + 1));
+        if (snap && c + 1 < columns) last = std::clamp((last + block / 2) / block * block, first, end);
         PlotColumn& column = out[static_cast<std::size_t>(c)];
         column.first = first;
         column.last = std::max(first, last);
