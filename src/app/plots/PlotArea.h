@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -132,7 +133,8 @@ class PlotArea : public QWidget {
     void Rescan();
     void RenderLimits(QPainter& painter, const PlotPane& pane, QRect plot, double t0, double t1,
                       const std::function<double(double)>& yOf) const;
-    void RenderPane(QPainter& painter, int pane, QRect rect, double t0, double t1) const;
+    void RenderPane(QPainter& painter, int pane, QRect rect, double t0, double t1,
+                    std::span<const std::size_t> borders) const;
     void RenderTimeAxis(QPainter& painter, QRect plot, int bottom, double t0, double t1) const;
 
     const RecordStore& store_;

@@ -82,14 +82,18 @@ void PlotArea::Render(QPainter& painter, QSize size, bool forExport) const {
                          count == 0 ? QStringLiteral("Tick a field in the list to plot it.")
                                     : QStringLiteral("No record has a time to plot."));
     }
+    // Every pane has the same columns: their borders are searched for once.
+    const std::vector<std::size_t> borders =
+        count == 0 ? std::vector<std::size_t>{}
+                   : ColumnBorders(index_, t0, t1, std::max(plots::PaneRectIn(0, count, area).width(), 1));
     for (int i = 0; i < count; ++i)
-        RenderPane(painter, i, plots::PaneRectIn(i, count, area), t0, t1);
+        RenderPane(painter, i, plots::PaneRectIn(i, count, area), t0, t1, borders);
     RenderTimeAxis(painter, area, picture.bottom(), t0, t1);
     painter.restore();
 }
 
-void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t0,
-                          double t1) const {
+void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t0, double t1,
+                          std::span<const std::size_t> borders) const {
     const PlotPane& pane = panes_[static_cast<std::size_t>(paneIndex)];
     // Legend: each field's colour and name, then the unit.
     int x = plot.left();
@@ -117,7 +121,8 @@ void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t
     double hi = -lo;
     if (!index_.Empty()) {
         for (const int f : pane.fields) {
-            series.push_back(ReduceToColumns(ExtentsOf(f), index_, t0, t1, columns));
+            series.push_back(ReduceToColumns(ExtentsOf(f), borders));
+            series.back().resize(static_cast<std::size_t>(columns));
             for (const PlotColumn& c : series.back()) {
                 if (c.Empty()) continue;
                 lo = std::min(lo, c.min);

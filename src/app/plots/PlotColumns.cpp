@@ -72,32 +72,47 @@ std::size_t FieldExtents::MemoryBytes() const {
     return (min_.capacity() + max_.capacity()) * sizeof(double);
 }
 
-std::vector<PlotColumn> ReduceToColumns(const FieldExtents& extents, const TimeIndex& index,
-                                        double t0, double t1, int columns) {
-    std::vector<PlotColumn> out(static_cast<std::size_t>(std::max(columns, 0)));
-    if (columns <= 0 || !(t1 > t0)) return out;
+std::vector<std::size_t> ColumnBorders(const TimeIndex& index, double t0, double t1, int columns) {
+    if (columns <= 0 || !(t1 > t0)) return {};
+    const auto count = static_cast<std::size_t>(columns);
+    std::vector<std::size_t> borders(count + 1);
     const double width = (t1 - t0) / columns;
-    std::size_t first = index.LowerBound(t0);
-    const std::size_t end = index.LowerBound(t1);
+    borders[0] = index.LowerBound(t0);
+    borders[count] = index.LowerBound(t1);
+    const std::size_t end = borders[count];
     // Columns of many blocks end at a block border: a few records are drawn one pixel over,
     // far less than a pixel's worth, and no column reads single records.
     const std::size_t block = FieldExtents::kBlock;
-    const bool snap = end - first > kSnapBlocks * block * static_cast<std::size_t>(columns);
-    for (int c = 0; c < columns; ++c) {
-        std::size_t last = c + 1 == columns ? end : index.LowerBound(t0 + width * (c + 1));
-        if (snap && c + 1 < columns) last = std::clamp((last + block / 2) / block * block, first, end);
-        PlotColumn& column = out[static_cast<std::size_t>(c)];
-        column.first = first;
-        column.last = std::max(first, last);
-        if (!column.Empty()) {
-            const auto [lo, hi] = extents.Range(column.first, column.last);
-            column.min = lo;
-            column.max = hi;
-            column.firstValue = extents.Value(column.first);
-            column.lastValue = extents.Value(column.last - 1);
-        }
-        first = column.last;
+    const bool snap = end - borders[0] > kSnapBlocks * block * count;
+    for (std::size_t c = 1; c < count; ++c) {
+        std::size_t at = index.LowerBound(t0 + width * static_cast<double>(c));
+        if (snap) at = (at + block / 2) / block * block;
+        borders[c] = std::clamp(at, borders[c - 1], end);
     }
+    return borders;
+}
+
+std::vector<PlotColumn> ReduceToColumns(const FieldExtents& extents,
+                                        std::span<const std::size_t> borders) {
+    std::vector<PlotColumn> out(borders.empty() ? 0 : borders.size() - 1);
+    for (std::size_t c = 0; c < out.size(); ++c) {
+        PlotColumn& column = out[c];
+        column.first = borders[c];
+        column.last = borders[c + 1];
+        if (column.Empty()) continue;
+        const auto [lo, hi] = extents.Range(column.first, column.last);
+        column.min = lo;
+        column.max = hi;
+        column.firstValue = extents.Value(column.first);
+        column.lastValue = extents.Value(column.last - 1);
+    }
+    return out;
+}
+
+std::vector<PlotColumn> ReduceToColumns(const FieldExtents& extents, const TimeIndex& index,
+                                        double t0, double t1, int columns) {
+    std::vector<PlotColumn> out = ReduceToColumns(extents, ColumnBorders(index, t0, t1, columns));
+    out.resize(static_cast<std::size_t>(std::max(columns, 0)));
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,13 @@ class FieldExtents {
     std::uint64_t version_ = 0;
 };
 
+// The entries at the borders of the span [t0, t1) divided into columns equal parts:
+// columns + 1 ascending positions, the first at t0 and the last at t1. Columns of many
+// records are rounded to block borders. Empty when t1 <= t0 or columns < 1.
+std::vector<std::size_t> ColumnBorders(const TimeIndex& index, double t0, double t1, int columns);
+// The columns between neighbouring borders (as ColumnBorders gives them), one field.
+std::vector<PlotColumn> ReduceToColumns(const FieldExtents& extents,
+                                        std::span<const std::size_t> borders);
 // The columns of the span [t0, t1) divided into columns equal parts (t1 > t0, columns > 0).
 std::vector<PlotColumn> ReduceToColumns(const FieldExtents& extents, const TimeIndex& index,
                                         double t0, double t1, int columns);
