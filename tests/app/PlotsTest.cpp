@@ -170,6 +170,7 @@ TEST_F(PlotsTest, ANewSelectionReplacesTheRecordsPlotted) {
 TEST_F(PlotsTest, LimitsListViolationsThatLeadToTheirRecords) {
     // Field 3 runs -493 .. -290 (7 a record): records 26..30 pass -320, 29 and 30 pass -300;
     // with persistence 2 the first of them does not count yet.
+    ASSERT_TRUE(QDir().mkpath(ui::UserConfigFolder()));
     WriteBytes(QDir(ui::UserConfigFolder()).filePath("limits.ini"),
                Text("[Last RX RF Error]\nyellow_high = -320\nred_high = -300\npersistence = 2\n"
                     "colour = red\n"));
