@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -23,7 +24,9 @@
 #include "app/Form1.h"
 #include "app/LiveSources.h"
 #include "app/rawframes/RawFrameModel.h"
+#include "app/plots/PlotsWindow.h"
 #include "app/rawframes/RawFramesWindow.h"
+#include "limits/Limits.h"
 
 namespace velmira {
 
@@ -105,6 +108,11 @@ void DesktopCommands::AddFileMenuEntries() {
     connect(rawFrames_, &QAction::triggered, this, [this] { ShowRawFrames(); });
     c.MnuFile->insertAction(c.MenuFileExit, rawFrames_);
 
+    plots_ = new QAction(QStringLiteral("Plots..."), c.MnuFile);
+    plots_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(plots_, &QAction::triggered, this, [this] { ShowPlots(); });
+    c.MnuFile->insertAction(c.MenuFileExit, plots_);
+
     saveChart_ = new QAction(QStringLiteral("Save Chart As..."), c.MnuFile);
     connect(saveChart_, &QAction::triggered, this, [this] { SaveChartAs(); });
     c.MnuFile->insertAction(c.MenuFileExit, saveChart_);
@@ -126,6 +134,34 @@ void DesktopCommands::ShowRawFrames() {
     rawFramesWindow_->show();
     rawFramesWindow_->raise();
     rawFramesWindow_->activateWindow();
+}
+
+void DesktopCommands::ShowPlots() {
+    if (plotsWindow_ == nullptr) {
+        plotsWindow_ = new PlotsWindow(form_.State().records, form_.Dialogs(), &form_);
+        connect(plotsWindow_, &PlotsWindow::RecordChosen, this, [this](std::size_t k) {
+            form_.Controls().HScroll1->setValue(
+                static_cast<int>(std::min<std::size_t>(k, INT_MAX)));
+        });
+        connect(&form_, &Form1::LogRead, plotsWindow_, &PlotsWindow::Refresh);
+        // A new data set starts over; by the first LogRead it may hold more records than
+        // the last one did.
+        connect(&form_, &Form1::ReadingSelection, plotsWindow_, &PlotsWindow::Refresh);
+        if (!plotsWindow_->PlacedBefore()) {
+            // Beside the main window, which it must not cover.
+            plotsWindow_->move(form_.frameGeometry().topRight() + QPoint(8, 0));
+        }
+    } else {
+        plotsWindow_->Refresh();
+    }
+    // Read at each opening, so that a limits file edited meanwhile counts.
+    const QString limitsName =
+        QString::fromLatin1(kLimitsFileName.data(), static_cast<qsizetype>(kLimitsFileName.size()));
+    plotsWindow_->LoadLimits({QDir(form_.Place().folder).filePath(limitsName),
+                              QDir(ui::UserConfigFolder()).filePath(limitsName)});
+    plotsWindow_->show();
+    plotsWindow_->raise();
+    plotsWindow_->activateWindow();
 }
 
 void DesktopCommands::SaveChartAs() {

@@ -2,7 +2,7 @@
 
 // The main window's desktop conveniences, kept apart from the window's own commands: the
 // keyboard shortcuts, record stepping by keyboard, the "Recent Selections" menu, the
-// re-reading of the last selection, the "Raw Frames" window and "Save Chart As". Everything here is added to the window from outside;
+// re-reading of the last selection, the "Raw Frames" and "Plots" windows and "Save Chart As". Everything here is added to the window from outside;
 // unused, it leaves the window as it was.
 
 #include <QObject>
@@ -16,6 +16,7 @@ class QMenu;
 namespace velmira {
 
 class Form1;
+class PlotsWindow;
 class RawFramesWindow;
 
 class DesktopCommands : public QObject {
@@ -33,6 +34,12 @@ class DesktopCommands : public QObject {
     QAction* ReadAgainAction() const { return readAgain_; }
     QAction* RawFramesAction() const { return rawFrames_; }
     QAction* SaveChartAction() const { return saveChart_; }
+    QAction* PlotsAction() const { return plots_; }
+    // Shows the "Plots" window, creating it at first beside this one, and brings it to the
+    // front.
+    void ShowPlots();
+    // The "Plots" window once it has been opened, else nullptr.
+    PlotsWindow* Plots() const { return plotsWindow_; }
     // Shows the "Raw Frames" window, creating it at first, and brings it to the front.
     void ShowRawFrames();
     // The "Raw Frames" window once it has been opened, else nullptr.
@@ -63,6 +70,8 @@ class DesktopCommands : public QObject {
     QAction* rawFrames_ = nullptr;
     QAction* saveChart_ = nullptr;
     RawFramesWindow* rawFramesWindow_ = nullptr;  // owned by the main window (Qt parent)
+    QAction* plots_ = nullptr;
+    PlotsWindow* plotsWindow_ = nullptr;  // owned by the main window (Qt parent)
 };
 
 }  // namespace velmira

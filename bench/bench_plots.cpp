@@ -1,0 +1,133 @@
+// Timings of the "Plots" window on 10 million records: opening it (time index, field blocks,
+// first paint) with one pane and with four, a zoom or pan frame of four panes over all
+// records and over one pass, and the time index alone with its bytes per record.
+
+#include <QApplication>
+#include <QPixmap>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/DesktopSettings.h"
+#include "app/UserDialogs.h"
+#include "app/plots/PlotArea.h"
+#include "app/plots/PlotsWindow.h"
+#include "core/KissBytes.h"
+#include "loading/KissReader.h"
+#include "state/TelemetryState.h"
+#include "state/TimeIndex.h"
+#include "state/TimeText.h"
+
+namespace {
+
+constexpr std::size_t kRecords = 10'000'000;
+constexpr std::uint64_t kStartMs = 1709633730000;  // 2024-03-05 10:15:30 UTC
+
+// Passes of 60 beacons 10 s apart, one every 90 minutes, each after its own timestamp frame,
+// as a station's logs are.
+const velmira::TelemetryState& BigState() {
+    static const velmira::TelemetryState* state = [] {
+        auto* s = new velmira::TelemetryState;  // kept for the whole run
+        velmira::ReadStats stats;
+        velmira::test::Bytes payload(54, 0);
+        for (std::size_t i = 0; i < kRecords; ++i) {
+            const std::uint64_t ms = kStartMs + (i / 60) * 5'400'000 + (i % 60) * 10'000;
+            const auto text = velmira::UtcSecondText(ms);
+            ProcessFrame(*s, velmira::test::TimeFrame(std::string_view(text.data(), text.size())),
+                         stats);
+            const auto wave = static_cast<std::uint8_t>((i * 7) % 251);
+            payload[0] = 0;
+            payload[1] = wave;  // field 0
+            payload[4] = 0xFF;
+            payload[5] = static_cast<std::uint8_t>(100 + i % 60);  // field 2
+            payload[6] = 0xFF;
+            payload[7] = static_cast<std::uint8_t>(wave ^ 0x55);  // field 3
+            payload[35] = 0xFF;
+            payload[36] = static_cast<std::uint8_t>(140 + i % 13);  // field 12
+            ProcessFrame(*s, velmira::test::Beacon("QX0ZZ", "CQ", payload), stats);
+        }
+        return s;
+    }();
+    return *state;
+}
+
+void SetRememberedPanes(int panes) {
+    QSettings settings(velmira::ui::SettingsFilePath(), QSettings::IniFormat);
+    const QStringList four{"line:0", "line:2", "points:3", "bars:12"};
+    settings.setValue("Plots/panes", four.mid(0, panes));
+    settings.remove("Plots/geometry");
+}
+
+// Creating the window over all records, showing it and painting it once.
+void BM_OpenPlots(benchmark::State& state) {
+    const velmira::TelemetryState& s = BigState();
+    velmira::ui::QtUserDialogs dialogs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SetRememberedPanes(static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+        velmira::PlotsWindow window(s.records, dialogs, nullptr);
+        window.resize(1280, 800);
+        window.show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(window.grab().cacheKey());
+    }
+    state.counters["records"] = static_cast<double>(s.records.RecordCount());
+}
+BENCHMARK(BM_OpenPlots)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One frame of zooming or panning four panes: the view moves, the area is drawn.
+void BM_ZoomPanFrame(benchmark::State& state) {
+    const velmira::TelemetryState& s = BigState();
+    velmira::ui::QtUserDialogs dialogs;
+    SetRememberedPanes(4);
+    velmira::PlotsWindow window(s.records, dialogs, nullptr);
+    window.resize(1280, 800);
+    window.show();
+    QApplication::processEvents();
+    velmira::PlotArea& area = *window.Plots();
+    const auto [t0, t1] = area.View();
+    // range(0) 0: all records in view; 1: one day (16 passes).
+    const double span = state.range(0) == 0 ? t1 - t0 : 86400;
+    double shift = 0;
+    for (auto _ : state) {
+        shift = shift > span ? 0 : shift + span / 100;
+        area.SetView(t0 + shift, t0 + shift + span);
+        QPixmap frame(area.size());
+        area.render(&frame);
+        benchmark::DoNotOptimize(frame.cacheKey());
+    }
+}
+BENCHMARK(BM_ZoomPanFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The time index alone: the reception times read and parsed.
+void BM_TimeIndex(benchmark::State& state) {
+    const velmira::TelemetryState& s = BigState();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        velmira::TimeIndex index;
+        index.Update(s.records);
+        bytes = index.MemoryBytes();
+        benchmark::DoNotOptimize(index.Size());
+    }
+    state.counters["bytes_per_record"] = static_cast<double>(bytes) / static_cast<double>(kRecords);
+}
+BENCHMARK(BM_TimeIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window remembers its panes in the user's settings: a folder of the run's own.
+    const QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,384 @@
+#include "app/plots/PlotArea.h"
+
+#include <QContextMenuEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "app/LocaleText.h"
+#include "app/plots/PlotGeometry.h"
+#include "state/FieldTable.h"
+#include "state/TelemetryRecord.h"
+#include "state/TimeAxis.h"
+
+namespace velmira {
+
+namespace {
+
+// The narrowest span the zoom goes to: a few milliseconds.
+constexpr double kMinSpan = 0.005;
+// A pointer this far from a drawn record still names it.
+constexpr double kPickPixels = 6;
+// A press that moves less than this is a click, not a pan.
+constexpr int kClickSlop = 3;
+
+QString Latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QColor PlotColour(std::size_t i) {
+    // No red, orange or yellow: those are the limits' colours.
+    static constexpr std::array<QRgb, 8> kColours{0x1f77b4, 0x2ca02c, 0x9467bd, 0x17becf,
+                                                  0x8c564b, 0xe377c2, 0x7f7f7f, 0x393b79};
+    return QColor(kColours[i % kColours.size()]);
+}
+
+PlotArea::PlotArea(const RecordStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+    setMouseTracking(true);
+    setMinimumSize(320, 200);
+    setFocusPolicy(Qt::ClickFocus);
+    index_.Reset(TimeBase::Reception);
+    index_.Update(store_);
+}
+
+PlotArea::~PlotArea() = default;
+
+void PlotArea::SetPanes(std::vector<PlotPane> panes) {
+    std::array<bool, kFieldCount> seen{};
+    panes_.clear();
+    for (PlotPane& pane : panes) {
+        std::vector<int> fields;
+        for (const int f : pane.fields) {
+            if (f < 0 || f >= kFieldCount || seen[static_cast<std::size_t>(f)]) continue;
+            seen[static_cast<std::size_t>(f)] = true;
+            fields.push_back(f);
+        }
+        if (fields.empty()) continue;
+        pane.fields = std::move(fields);
+        panes_.push_back(std::move(pane));
+    }
+    PanesEdited();
+}
+
+void PlotArea::AddField(int field) {
+    if (field < 0 || field >= kFieldCount || HasField(field)) return;
+    panes_.push_back({{field}, PlotStyle::Line});
+    PanesEdited();
+}
+
+void PlotArea::RemoveField(int field) {
+    for (auto pane = panes_.begin(); pane != panes_.end(); ++pane) {
+        const auto at = std::find(pane->fields.begin(), pane->fields.end(), field);
+        if (at == pane->fields.end()) continue;
+        pane->fields.erase(at);
+        if (pane->fields.empty()) panes_.erase(pane);
+        PanesEdited();
+        return;
+    }
+}
+
+bool PlotArea::HasField(int field) const {
+    return std::any_of(panes_.begin(), panes_.end(), [field](const PlotPane& p) {
+        return std::find(p.fields.begin(), p.fields.end(), field) != p.fields.end();
+    });
+}
+
+void PlotArea::SetPaneStyle(int pane, PlotStyle style) {
+    if (pane < 0 || pane >= static_cast<int>(panes_.size())) return;
+    panes_[static_cast<std::size_t>(pane)].style = style;
+    PanesEdited();
+}
+
+void PlotArea::JoinPaneAbove(int pane) {
+    if (pane < 1 || pane >= static_cast<int>(panes_.size())) return;
+    const auto at = panes_.begin() + pane;
+    std::vector<int>& above = (at - 1)->fields;
+    above.insert(above.end(), at->fields.begin(), at->fields.end());
+    panes_.erase(at);
+    PanesEdited();
+}
+
+void PlotArea::SplitPane(int pane) {
+    if (pane < 0 || pane >= static_cast<int>(panes_.size())) return;
+    const PlotPane whole = panes_[static_cast<std::size_t>(pane)];
+    std::vector<PlotPane> parts;
+    for (const int f : whole.fields) parts.push_back({{f}, whole.style});
+    const auto at = panes_.erase(panes_.begin() + pane);
+    panes_.insert(at, parts.begin(), parts.end());
+    PanesEdited();
+}
+
+void PlotArea::PanesEdited() {
+    // Blocks of fields no longer plotted are given back.
+    std::erase_if(extents_, [this](const auto& e) { return !HasField(e->Field()); });
+    Rescan();
+    update();
+    emit PanesChanged();
+}
+
+FieldExtents& PlotArea::ExtentsOf(int field) const {
+    for (const auto& e : extents_) {
+        if (e->Field() == field) {
+            e->Sync();
+            return *e;
+        }
+    }
+    extents_.push_back(std::make_unique<FieldExtents>(index_, store_, field));
+    return *extents_.back();
+}
+
+void PlotArea::SetLimits(const LimitSet& limits) {
+    std::array<bool, kFieldCount> fields{};
+    for (int f = 0; f < kFieldCount; ++f) fields[static_cast<std::size_t>(f)] = HasField(f);
+    scan_.Reset(limits, fields);
+    scan_.Update(store_, index_);
+    update();
+    emit ViolationsChanged();
+}
+
+void PlotArea::Rescan() {
+    SetLimits(scan_.Limits());
+}
+
+LimitState PlotArea::StateOf(int field, std::size_t k) const {
+    if (field < 0 || field >= kFieldCount || k == 0) return LimitState::Good;
+    return StateAt(scan_.Limits().fields[static_cast<std::size_t>(field)], k - 1,
+                   [this, field](std::size_t i) { return store_.Value(i + 1, field); });
+}
+
+void PlotArea::SetTimeBase(TimeBase base) {
+    if (base == index_.Base()) return;
+    index_.Reset(base);
+    index_.Update(store_);
+    Rescan();
+    view_.reset();
+    update();
+    emit ViewChanged();
+}
+
+void PlotArea::Refresh() {
+    const bool restarted = store_.RecordCount() < index_.Covered();
+    const bool hadRecords = !index_.Empty();
+    const double newest = hadRecords ? index_.Time(index_.Size() - 1) : 0;
+    index_.Update(store_);
+    const std::size_t violations = scan_.All().size();
+    scan_.Update(store_, index_);
+    if (restarted || scan_.All().size() != violations) emit ViolationsChanged();
+    if (restarted) {
+        view_.reset();
+    } else if (view_ && hadRecords && view_->second > newest) {
+        // The right edge was at the newest record: keep the span and move on with the new ones.
+        const double latest = index_.Time(index_.Size() - 1);
+        if (latest > newest) {
+            const double shift = latest - newest;
+            view_ = std::make_pair(view_->first + shift, view_->second + shift);
+        }
+    }
+    update();
+    emit ViewChanged();
+}
+
+void PlotArea::SetGapFactor(double k) {
+    if (!(k > 0) || k == gapFactor_) return;
+    gapFactor_ = k;
+    update();
+}
+
+std::pair<double, double> PlotArea::AllSpan() const {
+    if (index_.Empty()) return {0, kSecondsPerDay};
+    const double first = index_.Time(0);
+    const double last = index_.Time(index_.Size() - 1);
+    // A margin each side, so that the first and last records are not on the frame.
+    const double margin = std::max((last - first) * 0.02, 1.0);
+    return {first - margin, last + margin};
+}
+
+std::pair<double, double> PlotArea::View() const {
+    return view_ ? *view_ : AllSpan();
+}
+
+void PlotArea::SetView(double t0, double t1) {
+    if (!std::isfinite(t0) || !std::isfinite(t1)) return;
+    if (t1 < t0) std::swap(t0, t1);
+    if (t1 - t0 < kMinSpan) {
+        const double middle = (t0 + t1) / 2;
+        t0 = middle - 0.5;
+        t1 = middle + 0.5;
+    }
+    view_ = std::make_pair(t0, t1);
+    update();
+    emit ViewChanged();
+}
+
+void PlotArea::ShowAll() {
+    view_.reset();
+    update();
+    emit ViewChanged();
+}
+
+void PlotArea::ZoomAbout(double t, double factor) {
+    const auto [t0, t1] = View();
+    double span = (t1 - t0) * factor;
+    span = std::max(span, kMinSpan);
+    const double share = (t - t0) / (t1 - t0);
+    SetView(t - span * share, t - span * share + span);
+}
+
+int PlotArea::PaneAt(int y) const {
+    for (int i = 0; i < static_cast<int>(panes_.size()); ++i) {
+        const QRect r = PaneRect(i, size());
+        if (y >= r.top() - plots::kTitleHeight && y <= r.bottom()) return i;
+    }
+    return -1;
+}
+
+QRect PlotArea::PaneRect(int pane, QSize size) const {
+    return plots::PaneRectIn(pane, static_cast<int>(panes_.size()),
+                             plots::PanesArea(QRect(QPoint(0, 0), size)));
+}
+
+double PlotArea::TimeAtX(double x) const {
+    const QRect area = plots::PanesArea(rect());
+    const auto [t0, t1] = View();
+    return t0 + (x - area.left()) / std::max(area.width(), 1) * (t1 - t0);
+}
+
+double PlotArea::XOfTime(double t) const {
+    const QRect area = plots::PanesArea(rect());
+    const auto [t0, t1] = View();
+    return area.left() + (t - t0) / (t1 - t0) * area.width();
+}
+
+std::optional<std::size_t> PlotArea::RecordAt(QPoint point) const {
+    if (PaneAt(point.y()) < 0 || index_.Empty()) return std::nullopt;
+    const QRect area = plots::PanesArea(rect());
+    if (point.x() < area.left() || point.x() > area.right()) return std::nullopt;
+    const double t = TimeAtX(point.x());
+    const std::size_t after = index_.LowerBound(t);
+    std::optional<std::size_t> best;
+    double bestDistance = kPickPixels;
+    for (std::size_t e : {after - 1, after}) {
+        if (e >= index_.Size()) continue;  // after - 1 wraps when after is 0
+        const double distance = std::abs(XOfTime(index_.Time(e)) - point.x());
+        if (distance <= bestDistance) {
+            bestDistance = distance;
+            best = e;
+        }
+    }
+    if (!best) return std::nullopt;
+    return index_.Record(*best);
+}
+
+QString PlotArea::HoverText(QPoint point) const {
+    const std::optional<std::size_t> record = RecordAt(point);
+    const int pane = PaneAt(point.y());
+    if (!record || pane < 0) return {};
+    const std::optional<std::size_t> entry = index_.EntryOfRecord(*record);
+    const double t = entry ? index_.Time(*entry) : 0;
+    QString text = QStringLiteral("#%1  %2 %3")
+                       .arg(*record)
+                       .arg(QString::fromStdString(UtcText(t, std::fmod(t, 1) != 0)),
+                            index_.Base() == TimeBase::OnBoard ? QStringLiteral("on-board")
+                                                               : QStringLiteral("UTC"));
+    const std::string separator = ui::DecimalSeparator(QLocale());
+    for (const int f : panes_[static_cast<std::size_t>(pane)].fields) {
+        text += QStringLiteral("\n%1: %2%3")
+                    .arg(Latin1(FieldTable()[static_cast<std::size_t>(f)].name),
+                         ui::NumberQText(store_.Value(*record, f), separator), Latin1(UnitText(f)));
+        if (scan_.Limits().fields[static_cast<std::size_t>(f)].Any())
+            text += QStringLiteral(" (%1)").arg(Latin1(LimitStateName(StateOf(f, *record))));
+    }
+    return text;
+}
+
+void PlotArea::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    Render(painter, size(), false);
+}
+
+void PlotArea::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    if (delta == 0) return;
+    ZoomAbout(TimeAtX(event->position().x()), std::pow(0.8, delta / 120.0));
+    event->accept();
+}
+
+void PlotArea::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    dragFrom_ = event->position().toPoint();
+    dragView_ = View();
+    dragged_ = false;
+}
+
+void PlotArea::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (dragFrom_ && (event->buttons() & Qt::LeftButton)) {
+        const int dx = at.x() - dragFrom_->x();
+        if (dragged_ || std::abs(dx) > kClickSlop) {
+            dragged_ = true;
+            const QRect area = plots::PanesArea(rect());
+            const double shift =
+                -dx * (dragView_.second - dragView_.first) / std::max(area.width(), 1);
+            SetView(dragView_.first + shift, dragView_.second + shift);
+        }
+        return;
+    }
+    const QString text = HoverText(at);
+    setToolTip(text);
+    emit HoverChanged(text);
+}
+
+void PlotArea::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !dragFrom_) return;
+    const bool click = !dragged_;
+    dragFrom_.reset();
+    dragged_ = false;
+    if (!click) return;
+    if (const std::optional<std::size_t> record = RecordAt(event->position().toPoint()))
+        emit RecordClicked(*record);
+}
+
+void PlotArea::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) ShowAll();
+}
+
+void PlotArea::leaveEvent(QEvent* /*event*/) {
+    emit HoverChanged({});
+}
+
+void PlotArea::contextMenuEvent(QContextMenuEvent* event) {
+    const int pane = PaneAt(event->pos().y());
+    if (pane < 0) return;
+    QMenu menu(this);
+    const PlotStyle current = panes_[static_cast<std::size_t>(pane)].style;
+    const std::array<std::pair<PlotStyle, QString>, 3> styles{{
+        {PlotStyle::Line, QStringLiteral("Line")},
+        {PlotStyle::Points, QStringLiteral("Points")},
+        {PlotStyle::Bars, QStringLiteral("Bars")},
+    }};
+    for (const auto& [style, name] : styles) {
+        QAction* action = menu.addAction(name);
+        action->setCheckable(true);
+        action->setChecked(style == current);
+        connect(action, &QAction::triggered, this,
+                [this, pane, s = style] { SetPaneStyle(pane, s); });
+    }
+    menu.addSeparator();
+    QAction* join = menu.addAction(QStringLiteral("Join Pane Above"));
+    join->setEnabled(pane > 0);
+    connect(join, &QAction::triggered, this, [this, pane] { JoinPaneAbove(pane); });
+    QAction* split = menu.addAction(QStringLiteral("Split Pane"));
+    split->setEnabled(panes_[static_cast<std::size_t>(pane)].fields.size() > 1);
+    connect(split, &QAction::triggered, this, [this, pane] { SplitPane(pane); });
+    menu.exec(event->globalPos());
+}
+
+}  // namespace velmira

@@ -1,0 +1,156 @@
+#pragma once
+
+// The panes of the Plots window: any number of stacked panes over one time axis, each with
+// its fields (own colour, a legend), its value axis and its style. The wheel zooms the time
+// axis about the pointer, dragging pans, a double-click shows all records; resting the
+// pointer names the record under it and a click chooses it.
+
+#include <QString>
+#include <QWidget>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "app/plots/PlotColumns.h"
+#include "app/plots/PlotViolations.h"
+#include "limits/Limits.h"
+#include "state/TimeIndex.h"
+
+class QPainter;
+
+namespace velmira {
+
+class RecordStore;
+
+enum class PlotStyle : std::uint8_t { Line, Points, Bars };
+
+struct PlotPane {
+    std::vector<int> fields;  // field indexes, in legend order
+    PlotStyle style = PlotStyle::Line;
+};
+
+class PlotArea : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Plots records of store, which must outlive the area; no panes, all records in view.
+    explicit PlotArea(const RecordStore& store, QWidget* parent = nullptr);
+    ~PlotArea() override;
+
+    // --- Panes ---
+    const std::vector<PlotPane>& Panes() const { return panes_; }
+    // Replaces the panes (fields outside 0..17 and repeated fields are dropped, and panes left
+    // without a field).
+    void SetPanes(std::vector<PlotPane> panes);
+    // Adds a pane of field alone at the bottom; nothing when the field is plotted already.
+    void AddField(int field);
+    // Takes field out of its pane; a pane left empty goes.
+    void RemoveField(int field);
+    bool HasField(int field) const;
+    void SetPaneStyle(int pane, PlotStyle style);
+    // Moves the fields of pane into the pane above it (pane >= 1).
+    void JoinPaneAbove(int pane);
+    // Gives each field of pane a pane of its own, in place.
+    void SplitPane(int pane);
+
+    // --- Time axis ---
+    const TimeIndex& Index() const { return index_; }
+    // Starts the index over on base and shows all records.
+    void SetTimeBase(TimeBase base);
+    TimeBase Base() const { return index_.Base(); }
+    // Takes in records added to the store since the last refresh (or a new data set, which
+    // shows all). A view whose right edge was at the newest record moves on with the new ones.
+    void Refresh();
+    double GapFactor() const { return gapFactor_; }
+    void SetGapFactor(double k);
+    // The span in view, [first, second).
+    std::pair<double, double> View() const;
+    // True while the view shows all records (it then grows with them).
+    bool ShowsAll() const { return !view_.has_value(); }
+    // Shows [t0, t1) (swapped when reversed; a span of no length is widened to a second).
+    void SetView(double t0, double t1);
+    void ShowAll();
+    // Scales the span by factor (below 1 zooms in) keeping time t where it is.
+    void ZoomAbout(double t, double factor);
+
+    // --- Limits ---
+    // Shades the bands of limits in the panes and marks and lists the plotted fields'
+    // violations.
+    void SetLimits(const LimitSet& limits);
+    const LimitSet& Limits() const { return scan_.Limits(); }
+    // The violations of the plotted fields, in record order.
+    const std::vector<PlotViolation>& Violations() const { return scan_.All(); }
+    // The state record k (1-based) counts with for field, after persistence.
+    LimitState StateOf(int field, std::size_t k) const;
+
+    // --- Geometry, for the mouse and the tests ---
+    // The pane under the widget point y, or -1.
+    int PaneAt(int y) const;
+    // The plot rectangle (inside the axes) of pane i in a picture of size.
+    QRect PaneRect(int pane, QSize size) const;
+    double TimeAtX(double x) const;
+    double XOfTime(double t) const;
+    // The record (1-based) drawn nearest to the point, within a few pixels, in a pane.
+    std::optional<std::size_t> RecordAt(QPoint point) const;
+    // The text shown for the point: time, the pane's values of the record with units.
+    QString HoverText(QPoint point) const;
+
+    // Draws the plots into a picture of size; forExport adds a title with the time range.
+    void Render(QPainter& painter, QSize size, bool forExport) const;
+
+  signals:
+    // The user clicked the record (1-based).
+    void RecordClicked(std::size_t record);
+    // The span in view changed.
+    void ViewChanged();
+    // The panes or their fields changed.
+    void PanesChanged();
+    // The list of violations was made again or grew.
+    void ViolationsChanged();
+    // The text for the point under the pointer changed (empty when it left the panes).
+    void HoverChanged(const QString& text);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    // The span of all records, with a margin, or a day from now when there is none.
+    std::pair<double, double> AllSpan() const;
+    FieldExtents& ExtentsOf(int field) const;
+    void PanesEdited();
+    void Rescan();
+    void RenderLimits(QPainter& painter, const PlotPane& pane, QRect plot, double t0, double t1,
+                      const std::function<double(double)>& yOf) const;
+    void RenderPane(QPainter& painter, int pane, QRect rect, double t0, double t1,
+                    std::span<const std::size_t> borders) const;
+    void RenderTimeAxis(QPainter& painter, QRect plot, int bottom, double t0, double t1) const;
+
+    const RecordStore& store_;
+    TimeIndex index_;
+    std::vector<PlotPane> panes_;
+    // Blocks of the fields plotted, made when a field is first drawn.
+    mutable std::vector<std::unique_ptr<FieldExtents>> extents_;
+    std::optional<std::pair<double, double>> view_;
+    double gapFactor_ = kDefaultGapFactor;
+    ViolationScan scan_;
+    std::optional<QPoint> dragFrom_;
+    std::pair<double, double> dragView_;
+    bool dragged_ = false;
+};
+
+// Colour of the i-th field of a pane.
+QColor PlotColour(std::size_t i);
+
+}  // namespace velmira

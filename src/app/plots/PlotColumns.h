@@ -1,0 +1,70 @@
+#pragma once
+
+// What a plot draws of one field, reduced to pixel columns: for each column the records
+// whose time falls in it and the least, greatest, first and last of their values. Sums over
+// blocks of records make a column of millions of records cost a few reads, so that a frame
+// costs the same at any zoom. Qt-free.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "state/TimeIndex.h"
+
+namespace velmira {
+
+class RecordStore;
+
+// One pixel column: the entries [first, last) of the time index and their values.
+struct PlotColumn {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    double min = 0;
+    double max = 0;
+    double firstValue = 0;
+    double lastValue = 0;
+    bool Empty() const { return first == last; }
+};
+
+// The least and greatest value of one field over blocks of entries of a time index.
+class FieldExtents {
+  public:
+    static constexpr std::size_t kBlock = 64;
+
+    FieldExtents(const TimeIndex& index, const RecordStore& store, int field);
+
+    // Brings the blocks up to the index: new entries are added, a reordered index is read
+    // again.
+    void Sync();
+    int Field() const { return field_; }
+    // The value of entry i.
+    double Value(std::size_t i) const;
+    // The least and greatest value of entries [first, last), which must not be empty.
+    std::pair<double, double> Range(std::size_t first, std::size_t last) const;
+    // The bytes the blocks hold.
+    std::size_t MemoryBytes() const;
+
+  private:
+    const TimeIndex& index_;
+    const RecordStore& store_;
+    int field_;
+    std::vector<double> min_;
+    std::vector<double> max_;
+    std::size_t covered_ = 0;  // entries summed, whole blocks and the partial last one
+    std::uint64_t version_ = 0;
+};
+
+// The entries at the borders of the span [t0, t1) divided into columns equal parts:
+// columns + 1 ascending positions, the first at t0 and the last at t1. Columns of many
+// records are rounded to block borders. Empty when t1 <= t0 or columns < 1.
+std::vector<std::size_t> ColumnBorders(const TimeIndex& index, double t0, double t1, int columns);
+// The columns between neighbouring borders (as ColumnBorders gives them), one field.
+std::vector<PlotColumn> ReduceToColumns(const FieldExtents& extents,
+                                        std::span<const std::size_t> borders);
+// The columns of the span [t0, t1) divided into columns equal parts (t1 > t0, columns > 0).
+std::vector<PlotColumn> ReduceToColumns(const FieldExtents& extents, const TimeIndex& index,
+                                        double t0, double t1, int columns);
+
+}  // namespace velmira

@@ -1,0 +1,424 @@
+#include "app/plots/PlotsWindow.h"
+
+#include <QAbstractTableModel>
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QSvgGenerator>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "app/ChartImage.h"
+#include "app/DesktopSettings.h"
+#include "app/LocaleText.h"
+#include "app/UserDialogs.h"
+#include "app/plots/PlotArea.h"
+#include "app/plots/PlotGeometry.h"
+#include "export/AtomicOutputFile.h"
+#include "state/FieldTable.h"
+#include "state/FsPath.h"
+#include "state/TelemetryRecord.h"
+#include "state/TimeAxis.h"
+#include "state/TimeIndex.h"
+
+namespace velmira {
+
+namespace {
+
+constexpr int kDefaultField = 3;  // the field the main window charts after a load
+
+const char* const kStyleNames[] = {"line", "points", "bars"};
+
+QString PaneText(const PlotPane& pane) {
+    QStringList fields;
+    for (const int f : pane.fields) fields << QString::number(f);
+    return QStringLiteral("%1:%2").arg(QLatin1String(kStyleNames[static_cast<int>(pane.style)]),
+                                       fields.join(QLatin1Char(',')));
+}
+
+std::optional<PlotPane> PaneFromText(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 2) return std::nullopt;
+    PlotPane pane;
+    for (int s = 0; s < 3; ++s) {
+        if (parts[0] == QLatin1String(kStyleNames[s])) pane.style = static_cast<PlotStyle>(s);
+    }
+    for (const QString& f : parts[1].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int field = f.toInt(&ok);
+        if (ok) pane.fields.push_back(field);
+    }
+    return pane;
+}
+
+QString TimeBoxText(double t) {
+    return QString::fromStdString(UtcText(t, std::abs(t - std::round(t)) >= 0.0005));
+}
+
+QString Latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+// The violations of the plotted fields, one row each, made only when drawn.
+class ViolationModel : public QAbstractTableModel {
+  public:
+    ViolationModel(const PlotArea& plots, const RecordStore& store, QObject* parent)
+        : QAbstractTableModel(parent), plots_(plots), store_(store) {}
+
+    void Reset() {
+        beginResetModel();
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid()
+                   ? 0
+                   : static_cast<int>(std::min<std::size_t>(plots_.Violations().size(), INT_MAX));
+    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 4; }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        static const char* const kHeaders[] = {"Time", "Field", "Value", "State"};
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section > 3)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        return QString::fromLatin1(kHeaders[section]);
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const std::vector<PlotViolation>& all = plots_.Violations();
+        if (!index.isValid() || static_cast<std::size_t>(index.row()) >= all.size()) return {};
+        const PlotViolation& v = all[static_cast<std::size_t>(index.row())];
+        const bool red = v.state == LimitState::RedLow || v.state == LimitState::RedHigh;
+        if (role == Qt::ForegroundRole && index.column() == 3)
+            return QColor(red ? 0xc00000 : 0x9a6a00);
+        if (role != Qt::DisplayRole) return {};
+        switch (index.column()) {
+            case 0:
+                return std::isnan(v.t) ? QString() : TimeBoxText(v.t);
+            case 1:
+                return Latin1(FieldTable()[v.field].name);
+            case 2:
+                return ui::NumberQText(store_.Value(v.record, v.field),
+                                       ui::DecimalSeparator(QLocale())) +
+                       Latin1(UnitText(v.field));
+            default:
+                return Latin1(LimitStateName(v.state));
+        }
+    }
+
+  private:
+    const PlotArea& plots_;
+    const RecordStore& store_;
+};
+
+PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      dialogs_(dialogs),
+      plots_(new PlotArea(store, this)),
+      fieldList_(new QListWidget(this)),
+      timeBase_(new QComboBox(this)),
+      gap_(new QDoubleSpinBox(this)),
+      from_(new QLineEdit(this)),
+      to_(new QLineEdit(this)),
+      status_(new QLabel(this)),
+      hover_(new QLabel(this)),
+      splitter_(new QSplitter(Qt::Horizontal, this)),
+      rightSplitter_(new QSplitter(Qt::Vertical, this)),
+      violations_(new QTableView(this)),
+      violationModel_(new ViolationModel(*plots_, store, this)) {
+    setWindowTitle(QStringLiteral("Plots"));
+    resize(1000, 640);
+
+    for (int f = 0; f < kFieldCount; ++f) {
+        auto* item =
+            new QListWidgetItem(Latin1(FieldTable()[static_cast<std::size_t>(f)].name), fieldList_);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    fieldList_->setMinimumWidth(150);
+
+    timeBase_->addItem(QStringLiteral("Reception time (UTC)"));
+    timeBase_->addItem(QStringLiteral("On-board time"));
+    gap_->setRange(1, 1000);
+    gap_->setDecimals(1);
+    gap_->setValue(kDefaultGapFactor);
+    gap_->setPrefix(QStringLiteral("× "));
+    gap_->setToolTip(QStringLiteral(
+        "The line breaks where two records lie further apart than this many times the median "
+        "spacing of the records in view."));
+    for (QLineEdit* box : {from_, to_}) {
+        box->setPlaceholderText(QStringLiteral("YYYY-MM-DD HH:MM:SS"));
+        box->setMinimumWidth(
+            box->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000")) + 16);
+    }
+    auto* showAll = new QPushButton(QStringLiteral("Show All"), this);
+    auto* save = new QPushButton(QStringLiteral("Save Plot As..."), this);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("Time:"), this));
+    bar->addWidget(timeBase_);
+    bar->addSpacing(10);
+    bar->addWidget(new QLabel(QStringLiteral("Gap:"), this));
+    bar->addWidget(gap_);
+    bar->addSpacing(10);
+    bar->addWidget(new QLabel(QStringLiteral("From:"), this));
+    bar->addWidget(from_);
+    bar->addWidget(new QLabel(QStringLiteral("To:"), this));
+    bar->addWidget(to_);
+    bar->addWidget(showAll);
+    bar->addStretch(1);
+    bar->addWidget(save);
+
+    violations_->setModel(violationModel_);
+    violations_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    violations_->setSelectionMode(QAbstractItemView::SingleSelection);
+    violations_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    violations_->setWordWrap(false);
+    violations_->verticalHeader()->hide();
+    // Millions of rows: fixed sizes, so that the view never measures a row's text.
+    violations_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    violations_->verticalHeader()->setDefaultSectionSize(violations_->fontMetrics().height() + 4);
+    violations_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    violations_->horizontalHeader()->resizeSection(
+        0, violations_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000")) +
+               16);
+    violations_->horizontalHeader()->resizeSection(1, 170);
+    violations_->horizontalHeader()->resizeSection(2, 110);
+    violations_->horizontalHeader()->setStretchLastSection(true);
+    violations_->hide();
+    rightSplitter_->addWidget(plots_);
+    rightSplitter_->addWidget(violations_);
+    rightSplitter_->setStretchFactor(0, 1);
+    rightSplitter_->setSizes({480, 140});
+    splitter_->addWidget(fieldList_);
+    splitter_->addWidget(rightSplitter_);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({170, 830});
+
+    auto* foot = new QHBoxLayout;
+    foot->addWidget(status_);
+    foot->addStretch(1);
+    foot->addWidget(hover_);
+    hover_->setTextFormat(Qt::PlainText);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(splitter_, 1);
+    layout->addLayout(foot);
+
+    connect(fieldList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (syncing_) return;
+        const int field = fieldList_->row(item);
+        if (item->checkState() == Qt::Checked) {
+            plots_->AddField(field);
+        } else {
+            plots_->RemoveField(field);
+        }
+    });
+    connect(plots_, &PlotArea::PanesChanged, this, [this] {
+        SyncFieldList();
+        SaveSettings();
+    });
+    connect(plots_, &PlotArea::ViewChanged, this, [this] {
+        ShowViewInBoxes();
+        ShowCounts();
+    });
+    connect(plots_, &PlotArea::RecordClicked, this, &PlotsWindow::RecordChosen);
+    connect(plots_, &PlotArea::HoverChanged, this, [this](const QString& text) {
+        hover_->setText(QString(text).replace(QLatin1Char('\n'), QStringLiteral("   ")));
+    });
+    connect(plots_, &PlotArea::ViolationsChanged, this, [this] {
+        violationModel_->Reset();
+        ShowCounts();
+    });
+    connect(violations_, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { ChooseViolation(index.row()); });
+    connect(timeBase_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        plots_->SetTimeBase(i == 1 ? TimeBase::OnBoard : TimeBase::Reception);
+        SaveSettings();
+    });
+    connect(gap_, &QDoubleSpinBox::valueChanged, this, [this](double k) {
+        plots_->SetGapFactor(k);
+        SaveSettings();
+    });
+    connect(from_, &QLineEdit::returnPressed, this, &PlotsWindow::ApplyTypedRange);
+    connect(to_, &QLineEdit::returnPressed, this, &PlotsWindow::ApplyTypedRange);
+    connect(showAll, &QPushButton::clicked, plots_, &PlotArea::ShowAll);
+    connect(save, &QPushButton::clicked, this, &PlotsWindow::SavePlotAs);
+
+    LoadSettings();
+    ShowViewInBoxes();
+    ShowCounts();
+}
+
+PlotsWindow::~PlotsWindow() {
+    SaveSettings();
+}
+
+void PlotsWindow::Refresh() {
+    plots_->Refresh();
+}
+
+void PlotsWindow::LoadLimits(const std::vector<QString>& paths) {
+    LimitsFile all;
+    std::size_t unreadable = 0;
+    for (const QString& path : paths) {
+        LimitsFile one;
+        if (LoadLimitsFile(ToFsPath(path.toStdString()), one)) ++unreadable;
+        MergeLimits(all, std::move(one));
+    }
+    limitProblems_ = all.problems.size() + unreadable;
+    plots_->SetLimits(all.limits);
+    violations_->setVisible(all.limits.Any());
+    ShowCounts();
+}
+
+void PlotsWindow::ChooseViolation(int row) {
+    const std::vector<PlotViolation>& all = plots_->Violations();
+    if (row < 0 || static_cast<std::size_t>(row) >= all.size()) return;
+    emit RecordChosen(all[static_cast<std::size_t>(row)].record);
+}
+
+void PlotsWindow::SyncFieldList() {
+    syncing_ = true;
+    for (int f = 0; f < kFieldCount; ++f)
+        fieldList_->item(f)->setCheckState(plots_->HasField(f) ? Qt::Checked : Qt::Unchecked);
+    syncing_ = false;
+}
+
+void PlotsWindow::ShowViewInBoxes() {
+    const auto [t0, t1] = plots_->View();
+    from_->setText(TimeBoxText(t0));
+    to_->setText(TimeBoxText(t1));
+}
+
+void PlotsWindow::ShowCounts() {
+    const TimeIndex& index = plots_->Index();
+    QString text = QStringLiteral("%1 records").arg(index.Size());
+    if (index.LeftOut() > 0)
+        text += QStringLiteral(", %1 without reception time left out").arg(index.LeftOut());
+    if (plots_->Limits().Any())
+        text += QStringLiteral(", %1 violations").arg(plots_->Violations().size());
+    if (limitProblems_ > 0)
+        text += QStringLiteral(", %1 bad lines in the limits files").arg(limitProblems_);
+    status_->setText(text);
+}
+
+void PlotsWindow::ApplyTypedRange() {
+    const std::optional<double> t0 = ParseRxTime(from_->text().trimmed().toStdString());
+    const std::optional<double> t1 = ParseRxTime(to_->text().trimmed().toStdString());
+    if (!t0 || !t1) {
+        status_->setText(QStringLiteral("\"%1\" is not a time (YYYY-MM-DD HH:MM:SS)")
+                             .arg((t0 ? to_ : from_)->text()));
+        return;
+    }
+    plots_->SetView(*t0, *t1);
+}
+
+Status PlotsWindow::SavePlot(const QString& path) const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const QSize size = plots_->size() + QSize(0, plots::kExportTitleHeight);
+    if (ui::ChartImageFormatFor(path) == ui::ChartImageFormat::Svg) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setResolution(plots_->logicalDpiY());
+        svg.setTitle(QStringLiteral("VELMIRA plots"));
+        QPainter painter(&svg);
+        plots_->Render(painter, size, true);
+    } else {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        plots_->Render(painter, size, true);
+        painter.end();
+        image.save(&buffer, "PNG");
+    }
+    Status error;
+    const std::unique_ptr<AtomicOutputFile> out = AtomicOutputFile::Open(path.toStdString(), error);
+    if (!out) return error;
+    out->Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return out->Commit();
+}
+
+void PlotsWindow::SavePlotAs() {
+    const std::optional<QString> path = dialogs_.GetSaveFileName(
+        this, QStringLiteral("Save Plot As"),
+        {QStringLiteral("PNG image (*.png)"), QStringLiteral("SVG drawing (*.svg)")});
+    if (!path) return;
+    if (const Status failed = SavePlot(*path)) {
+        const QString message = QString::fromStdString(failed->Message());
+        status_->setText(message);
+        dialogs_.ShowMessage(this, QString(), message, ui::UserDialogs::Icon::Critical);
+        return;
+    }
+    status_->setText(*path + QStringLiteral(" has been written"));
+}
+
+void PlotsWindow::LoadSettings() {
+    const QSettings settings(ui::SettingsFilePath(), QSettings::IniFormat);
+    if (settings.contains(QStringLiteral("Plots/geometry")))
+        placedBefore_ =
+            restoreGeometry(settings.value(QStringLiteral("Plots/geometry")).toByteArray());
+    if (settings.contains(QStringLiteral("Plots/splitter")))
+        splitter_->restoreState(settings.value(QStringLiteral("Plots/splitter")).toByteArray());
+    const double gap =
+        settings.value(QStringLiteral("Plots/gapFactor"), kDefaultGapFactor).toDouble();
+    const bool onBoard =
+        settings.value(QStringLiteral("Plots/timeBase")).toString() == QLatin1String("onboard");
+    std::vector<PlotPane> panes;
+    if (settings.contains(QStringLiteral("Plots/panes"))) {
+        for (const QString& text : settings.value(QStringLiteral("Plots/panes")).toStringList()) {
+            if (std::optional<PlotPane> pane = PaneFromText(text)) panes.push_back(*pane);
+        }
+    } else {
+        panes.push_back({{kDefaultField}, PlotStyle::Line});
+    }
+    // Set before the signals save: what was read must not be overwritten while it is applied.
+    syncing_ = true;
+    gap_->setValue(gap);
+    timeBase_->setCurrentIndex(onBoard ? 1 : 0);
+    syncing_ = false;
+    plots_->SetGapFactor(gap_->value());
+    plots_->SetTimeBase(onBoard ? TimeBase::OnBoard : TimeBase::Reception);
+    plots_->SetPanes(std::move(panes));
+}
+
+void PlotsWindow::SaveSettings() const {
+    if (syncing_) return;
+    QSettings settings(ui::SettingsFilePath(), QSettings::IniFormat);
+    QStringList panes;
+    for (const PlotPane& pane : plots_->Panes()) panes << PaneText(pane);
+    settings.setValue(QStringLiteral("Plots/panes"), panes);
+    settings.setValue(QStringLiteral("Plots/gapFactor"), gap_->value());
+    settings.setValue(QStringLiteral("Plots/timeBase"), plots_->Base() == TimeBase::OnBoard
+                                                            ? QStringLiteral("onboard")
+                                                            : QStringLiteral("utc"));
+    settings.setValue(QStringLiteral("Plots/geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("Plots/splitter"), splitter_->saveState());
+}
+
+void PlotsWindow::closeEvent(QCloseEvent* event) {
+    SaveSettings();
+    QWidget::closeEvent(event);
+}
+
+}  // namespace velmira

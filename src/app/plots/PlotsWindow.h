@@ -1,0 +1,103 @@
+#pragma once
+
+// The "Plots" window: the records over time in stacked panes, beside the main window. A
+// checkable list of the fields adds and removes panes; the time axis shows reception time in
+// UTC or on-board time, zooms and pans with the mouse or takes a typed range. It remembers its
+// size, panes and settings.
+
+#include <QWidget>
+
+#include <cstddef>
+#include <vector>
+
+#include "state/Error.h"
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSplitter;
+class QTableView;
+
+namespace velmira {
+
+class PlotArea;
+class RecordStore;
+class ViolationModel;
+
+namespace ui {
+class UserDialogs;
+}
+
+class PlotsWindow : public QWidget {
+    Q_OBJECT
+
+  public:
+    // A window over store, which must outlive it; dialogs answers "Save Plot As"; parent owns
+    // it. Panes, size and settings are those remembered, or field 3 alone at first.
+    PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWidget* parent);
+    ~PlotsWindow() override;
+
+    // Takes in records added since the last refresh, or a new data set.
+    void Refresh();
+    // Reads the limits files at paths (later ones override the fields they name; missing
+    // ones are skipped) and shows their bands and violations. A file's problems are counted
+    // in the status line.
+    void LoadLimits(const std::vector<QString>& paths);
+    // Acts as a click on row of the violations list: RecordChosen with its record.
+    void ChooseViolation(int row);
+    // Shows the range typed in the From and To boxes; a text that is no time is said so in the
+    // status line and changes nothing.
+    void ApplyTypedRange();
+    // "Save Plot As...": asks for a file and writes the plots with a title, as SVG when the
+    // name ends in ".svg", else PNG; reports in the status line, a failure also in an error box.
+    void SavePlotAs();
+    // Writes the plots to path (SVG or PNG by its name), whole or not at all. Fails with the
+    // file's error.
+    Status SavePlot(const QString& path) const;
+
+    // True when the window took a size and place remembered from an earlier run.
+    bool PlacedBefore() const { return placedBefore_; }
+    PlotArea* Plots() const { return plots_; }
+    QListWidget* FieldList() const { return fieldList_; }
+    QComboBox* TimeBaseBox() const { return timeBase_; }
+    QDoubleSpinBox* GapBox() const { return gap_; }
+    QLineEdit* FromBox() const { return from_; }
+    QLineEdit* ToBox() const { return to_; }
+    QLabel* StatusLabel() const { return status_; }
+    QTableView* ViolationsTable() const { return violations_; }
+
+  signals:
+    // The user chose record (1-based) for the main window.
+    void RecordChosen(std::size_t record);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void SyncFieldList();
+    void ShowViewInBoxes();
+    void ShowCounts();
+    void LoadSettings();
+    void SaveSettings() const;
+
+    ui::UserDialogs& dialogs_;
+    PlotArea* plots_;
+    QListWidget* fieldList_;
+    QComboBox* timeBase_;
+    QDoubleSpinBox* gap_;
+    QLineEdit* from_;
+    QLineEdit* to_;
+    QLabel* status_;
+    QLabel* hover_;
+    QSplitter* splitter_;
+    QSplitter* rightSplitter_;
+    QTableView* violations_;
+    ViolationModel* violationModel_;
+    std::size_t limitProblems_ = 0;
+    bool syncing_ = false;
+    bool placedBefore_ = false;  // the list is being set from the panes
+};
+
+}  // namespace velmira

@@ -1,0 +1,105 @@
+#pragma once
+
+// The plots' time axis over the records: each record's time as a number, kept in time order
+// so that the records of a stretch of time are found by binary search, and the breaks that
+// part the line where the records lie far apart (between two passes).
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace velmira {
+
+class RecordStore;
+
+// Seconds since 1970-01-01 00:00:00 UTC of a reception time text: "YYYY-MM-DD", optionally
+// followed by a blank or "T" and "HH:MM", ":SS" and a fraction ".f..." (the forms timestamp
+// frames bring; a record keeps at most 19 characters of them). Anything may follow a complete
+// form (a zone, a station's note). Returns nullopt for a text of no such form or a date or
+// time that does not exist (month 13, 25:00).
+std::optional<double> ParseRxTime(std::string_view text);
+
+// Which clock the time axis shows.
+enum class TimeBase : std::uint8_t {
+    Reception,  // the record's reception time text, UTC
+    OnBoard,    // field 11 ("last Pkt Timestamp") / 2, seconds since 1970
+};
+
+// The records' times in ascending order (records of equal time in record order), with the
+// record each belongs to. Records without a time are left out and counted. Memory: 12 bytes
+// a record.
+class TimeIndex {
+  public:
+    // Starts over on base: no records covered.
+    void Reset(TimeBase base);
+    // Takes in the records of store beyond those covered so far, reading their times on the
+    // index's base, and keeps the order. A store with fewer records than covered (a new data
+    // set) starts over.
+    void Update(const RecordStore& store);
+    // Takes in records Covered()+1 .. count, the time of record k being timeOf(k) (nullopt
+    // leaves it out), and keeps the order.
+    void Extend(std::size_t count, const std::function<std::optional<double>(std::size_t)>& timeOf);
+
+    TimeBase Base() const { return base_; }
+    // Number of records taken in, with or without a time.
+    std::size_t Covered() const { return covered_; }
+    // Number of records taken in without a time.
+    std::size_t LeftOut() const { return covered_ - times_.size(); }
+    // Number of entries (records with a time).
+    std::size_t Size() const { return times_.size(); }
+    bool Empty() const { return times_.empty(); }
+    // Time of entry i (0 .. Size()-1), ascending in i.
+    double Time(std::size_t i) const { return times_[i]; }
+    // Record number (1-based) of entry i.
+    std::size_t Record(std::size_t i) const { return records_[i]; }
+    // The first entry whose time is >= t (Size() when none).
+    std::size_t LowerBound(double t) const;
+    // The first entry whose time is > t (Size() when none).
+    std::size_t UpperBound(double t) const;
+    // The entry of record k, or nullopt when k has no time or is not covered.
+    std::optional<std::size_t> EntryOfRecord(std::size_t k) const;
+    // The bytes the index holds.
+    std::size_t MemoryBytes() const;
+    // Changes whenever entries already held move or go (a new start, a late record sorted
+    // in); unchanged while entries are only added at the end. Caches over entry positions
+    // hold while it stays.
+    std::uint64_t OrderVersion() const { return orderVersion_; }
+
+    // The median of the positive spacings between neighbouring entries of [first, last):
+    // records stamped with the same time do not make every spacing a gap. Above a few
+    // thousand entries it is taken over spacings spread evenly through the range. 0 when
+    // there is no positive spacing.
+    double MedianSpacing(std::size_t first, std::size_t last) const;
+
+  private:
+    // Extend with any callable: the store's millions of records call it inline.
+    template <typename TimeOf>
+    void ExtendWith(std::size_t count, TimeOf&& timeOf);
+    void RestoreOrder(std::size_t firstNew);
+
+    std::vector<double> times_;
+    std::vector<std::uint32_t> records_;
+    std::size_t covered_ = 0;
+    std::uint64_t orderVersion_ = 0;
+    TimeBase base_ = TimeBase::Reception;
+};
+
+// The default factor k of the gap rule: the line breaks where two neighbouring records lie
+// more than k times the median spacing apart.
+inline constexpr double kDefaultGapFactor = 5;
+
+// True when the line is broken between neighbouring times a <= b, median being the median
+// spacing in view and k the gap factor.
+inline bool IsGap(double a, double b, double median, double k) {
+    return median > 0 && b - a > k * median;
+}
+
+// The entries i of [first, last - 1) after which the line breaks: entry i + 1 lies more than
+// k times the median spacing of [first, last) after entry i.
+std::vector<std::size_t> GapBreaks(const TimeIndex& index, std::size_t first, std::size_t last,
+                                   double k);
+
+}  // namespace velmira

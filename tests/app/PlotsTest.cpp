@@ -1,0 +1,301 @@
+// The "Plots" window: panes from the field list, the time axis' zoom and typed range, the
+// click that moves the main window, records without time, following new records, and the
+// saved picture.
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTableView>
+#include <QTest>
+
+#include "app/AppFixtures.h"
+#include "app/DesktopCommands.h"
+#include "app/DesktopSettings.h"
+#include "app/plots/PlotArea.h"
+#include "app/plots/PlotColumns.h"
+#include "app/plots/PlotGeometry.h"
+#include "app/plots/PlotsWindow.h"
+#include "core/KissBytes.h"
+#include "loading/KissReader.h"
+#include "state/TimeIndex.h"
+#include "state/TimeText.h"
+
+namespace velmira::test {
+namespace {
+
+class PlotsTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        // Each test starts from the first opening's panes, not from the last test's.
+        QFile::remove(ui::SettingsFilePath());
+        WindowTest::SetUp();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    PlotsWindow& OpenPlots() {
+        QTest::keySequence(form.get(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        PlotsWindow* w = form->findChild<DesktopCommands*>()->Plots();
+        EXPECT_NE(w, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        return *w;
+    }
+
+    static std::vector<std::vector<int>> PaneFields(const PlotArea& area) {
+        std::vector<std::vector<int>> fields;
+        for (const PlotPane& pane : area.Panes()) fields.push_back(pane.fields);
+        return fields;
+    }
+
+    static void SetChecked(PlotsWindow& w, int field, bool on) {
+        w.FieldList()->item(field)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+};
+
+TEST_F(PlotsTest, FieldListAddsAndRemovesPanesAndIsRemembered) {
+    PlotsWindow& w = OpenPlots();
+    PlotArea& area = *w.Plots();
+    EXPECT_EQ(PaneFields(area), (std::vector<std::vector<int>>{{3}}));
+    SetChecked(w, 0, true);
+    SetChecked(w, 12, true);
+    EXPECT_EQ(PaneFields(area), (std::vector<std::vector<int>>{{3}, {0}, {12}}));
+    SetChecked(w, 3, false);
+    EXPECT_EQ(PaneFields(area), (std::vector<std::vector<int>>{{0}, {12}}));
+    // Two fields share a pane; unticking one leaves the other there.
+    area.JoinPaneAbove(1);
+    area.SetPaneStyle(0, PlotStyle::Bars);
+    EXPECT_EQ(PaneFields(area), (std::vector<std::vector<int>>{{0, 12}}));
+    EXPECT_EQ(w.FieldList()->item(12)->checkState(), Qt::Checked);
+    SetChecked(w, 0, false);
+    EXPECT_EQ(PaneFields(area), (std::vector<std::vector<int>>{{12}}));
+    SetChecked(w, 1, true);
+    area.JoinPaneAbove(1);
+
+    // A new window (a new run) opens with the panes and the style of the last.
+    NewForm();
+    PlotsWindow& again = OpenPlots();
+    EXPECT_EQ(PaneFields(*again.Plots()), (std::vector<std::vector<int>>{{12, 1}}));
+    EXPECT_EQ(again.Plots()->Panes()[0].style, PlotStyle::Bars);
+    EXPECT_EQ(again.FieldList()->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(again.FieldList()->item(3)->checkState(), Qt::Unchecked);
+}
+
+TEST_F(PlotsTest, WheelZoomsAboutThePointerAndARangeCanBeTyped) {
+    OpenThroughDialog({WriteLog("pass.kss", CountingBeacons(100))});
+    PlotsWindow& w = OpenPlots();
+    PlotArea& area = *w.Plots();
+    area.resize(800, 400);
+    const auto [t0, t1] = area.View();
+    const QPoint at(area.PaneRect(0, area.size()).left() + 200,
+                    area.PaneRect(0, area.size()).center().y());
+    const double pointed = area.TimeAtX(at.x());
+    QWheelEvent wheel(at, area.mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&area, &wheel);
+    const auto [z0, z1] = area.View();
+    EXPECT_NEAR(z1 - z0, (t1 - t0) * 0.8, 1e-6);
+    EXPECT_NEAR(area.TimeAtX(at.x()), pointed, 1e-6);
+    EXPECT_FALSE(area.ShowsAll());
+
+    QTest::mouseDClick(&area, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(area.ShowsAll());
+
+    w.FromBox()->setText("2019-12-18 10:00:10");
+    w.ToBox()->setText("2019-12-18 10:00:20");
+    QTest::keyClick(w.ToBox(), Qt::Key_Return);
+    EXPECT_EQ(area.View(), std::make_pair(*ParseRxTime("2019-12-18 10:00:10"),
+                                          *ParseRxTime("2019-12-18 10:00:20")));
+    w.FromBox()->setText("yesterday");
+    QTest::keyClick(w.FromBox(), Qt::Key_Return);
+    EXPECT_TRUE(w.StatusLabel()->text().contains("\"yesterday\" is not a time"));
+    EXPECT_EQ(area.View().second, *ParseRxTime("2019-12-18 10:00:20"));
+}
+
+TEST_F(PlotsTest, ClickMovesTheMainWindowToTheRecord) {
+    OpenThroughDialog({WriteLog("pass.kss", CountingBeacons(30))});
+    PlotsWindow& w = OpenPlots();
+    PlotArea& area = *w.Plots();
+    const QRect pane = area.PaneRect(0, area.size());
+    const double t7 = *ParseRxTime("2019-12-18 10:00:07");  // record 7
+    const QPoint at(static_cast<int>(std::lround(area.XOfTime(t7))) + 2, pane.center().y());
+    EXPECT_TRUE(
+        area.HoverText(at).startsWith("#7  2019-12-18 10:00:07 UTC\nLast RX RF Error: -451"))
+        << area.HoverText(at).toStdString();
+    QTest::mouseClick(&area, Qt::LeftButton, {}, at);
+    EXPECT_EQ(ui().HScroll1->value(), 7);
+    EXPECT_EQ(ui().Text2->text(), "#7 / 30");
+    // A press dragged along pans instead, and chooses nothing.
+    const auto before = area.View();
+    QTest::mousePress(&area, Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(100, 0)),
+                     area.mapToGlobal(QPointF(at + QPoint(100, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&area, &move);
+    QTest::mouseRelease(&area, Qt::LeftButton, {}, at + QPoint(100, 0));
+    EXPECT_LT(area.View().first, before.first);
+    EXPECT_EQ(ui().HScroll1->value(), 7);
+}
+
+TEST_F(PlotsTest, RecordsWithoutReceptionTimeAreLeftOutAndCounted) {
+    std::vector<FixtureBeacon> beacons = CountingBeacons(4);
+    beacons.insert(beacons.begin(), FixtureBeacon{});  // before any timestamp frame
+    beacons.insert(beacons.begin(), FixtureBeacon{});
+    OpenThroughDialog({WriteLog("pass.kss", beacons)});
+    PlotsWindow& w = OpenPlots();
+    EXPECT_EQ(w.StatusLabel()->text(), "4 records, 2 without reception time left out");
+    // On board time every record has.
+    w.TimeBaseBox()->setCurrentIndex(1);
+    EXPECT_EQ(w.StatusLabel()->text(), "6 records");
+}
+
+TEST_F(PlotsTest, ANewSelectionReplacesTheRecordsPlotted) {
+    std::vector<FixtureBeacon> earlier = CountingBeacons(3);
+    for (FixtureBeacon& b : earlier) b.rxTime.replace(0, 4, "2020");
+    OpenThroughDialog({WriteLog("earlier.kss", earlier)});
+    PlotsWindow& w = OpenPlots();
+    ASSERT_EQ(w.Plots()->Index().Size(), 3u);
+    // More records than before: the new data set must not be taken as the old one grown.
+    OpenThroughDialog({WriteLog("later.kss", CountingBeacons(10))});
+    const TimeIndex& index = w.Plots()->Index();
+    ASSERT_EQ(index.Size(), 10u);
+    EXPECT_EQ(index.Time(9), *ParseRxTime("2019-12-18 10:00:10"));
+    EXPECT_EQ(index.Record(9), 10u);
+}
+
+TEST_F(PlotsTest, LimitsListViolationsThatLeadToTheirRecords) {
+    // Field 3 runs -493 .. -290 (7 a record): records 26..30 pass -320, 29 and 30 pass -300;
+    // with persistence 2 the first of them does not count yet.
+    ASSERT_TRUE(QDir().mkpath(ui::UserConfigFolder()));
+    WriteBytes(QDir(ui::UserConfigFolder()).filePath("limits.ini"),
+               Text("[Last RX RF Error]\nyellow_high = -320\nred_high = -300\npersistence = 2\n"
+                    "colour = red\n"));
+    OpenThroughDialog({WriteLog("pass.kss", CountingBeacons(30))});
+    PlotsWindow& w = OpenPlots();
+    QFile::remove(QDir(ui::UserConfigFolder()).filePath("limits.ini"));
+    PlotArea& area = *w.Plots();
+    std::vector<std::pair<std::size_t, LimitState>> found;
+    for (const PlotViolation& v : area.Violations()) found.emplace_back(v.record, v.state);
+    EXPECT_EQ(found, (std::vector<std::pair<std::size_t, LimitState>>{{27, LimitState::YellowHigh},
+                                                                      {28, LimitState::YellowHigh},
+                                                                      {29, LimitState::RedHigh},
+                                                                      {30, LimitState::RedHigh}}));
+    EXPECT_EQ(w.StatusLabel()->text(), "30 records, 4 violations, 1 bad lines in the limits files");
+    ASSERT_TRUE(w.ViolationsTable()->isVisible());
+    const QAbstractItemModel& model = *w.ViolationsTable()->model();
+    EXPECT_EQ(model.index(2, 0).data().toString(), "2019-12-18 10:00:29");
+    EXPECT_EQ(model.index(2, 1).data().toString(), "Last RX RF Error");
+    EXPECT_EQ(model.index(2, 2).data().toString(), "-297");
+    EXPECT_EQ(model.index(2, 3).data().toString(), "red_high");
+    w.ChooseViolation(2);
+    EXPECT_EQ(ui().HScroll1->value(), 29);
+
+    const QPoint at(
+        static_cast<int>(std::lround(area.XOfTime(*ParseRxTime("2019-12-18 10:00:26")))),
+        area.PaneRect(0, area.size()).center().y());
+    EXPECT_TRUE(area.HoverText(at).endsWith("Last RX RF Error: -318 (good)"))
+        << area.HoverText(at).toStdString();
+}
+
+TEST(PlotArea, ViewFollowsNewRecordsOnlyFromTheNewestEdge) {
+    TelemetryState state;
+    ReadStats stats;
+    const auto add = [&](const std::string& time) {
+        ProcessFrame(state, TimeFrame(time), stats);
+        ProcessFrame(state, velmira::test::Beacon("QX0ZZ", "CQ", Bytes(54, 0)), stats);
+    };
+    add("2024-03-05 10:00:00");
+    add("2024-03-05 10:00:10");
+    PlotArea area(state.records);
+    const double start = *ParseRxTime("2024-03-05 10:00:00");
+    struct {
+        double viewEnd;  // seconds after the start
+        double expectedEnd;
+    } cases[] = {
+        {15, 25},  // past the newest record (10 s): moves on by the 10 s the newest grew
+        {5, 5},    // an earlier stretch stays
+    };
+    int second = 10;
+    for (const auto& c : cases) {
+        area.SetView(start, start + c.viewEnd);
+        second += 10;
+        add("2024-03-05 10:00:" + std::to_string(second));
+        area.Refresh();
+        EXPECT_DOUBLE_EQ(area.View().second, start + c.expectedEnd) << c.viewEnd;
+    }
+    // A new data set shows all records again.
+    state.records.Reset();
+    add("2024-03-06 10:00:00");
+    area.Refresh();
+    EXPECT_TRUE(area.ShowsAll());
+}
+
+TEST(PlotColumns, ColumnsHoldTheLeastAndGreatestOfTheirRecords) {
+    // A saw of values one second apart: blocks, block borders and single records all count.
+    TelemetryState state;
+    ReadStats stats;
+    for (int k = 0; k < 6000; ++k) {
+        Bytes payload(54, 0);
+        payload[27 - 21] = static_cast<std::uint8_t>((k * 37) % 256 >> 1);  // field 3, high byte
+        payload[27 - 21 + 1] = static_cast<std::uint8_t>(k % 256);
+        const auto text = UtcSecondText(1709596800000ULL + static_cast<std::uint64_t>(k) * 1000);
+        ProcessFrame(state, TimeFrame(std::string(text.data(), text.size())), stats);
+        ProcessFrame(state, velmira::test::Beacon("QX0ZZ", "CQ", payload), stats);
+    }
+    TimeIndex index;
+    index.Update(state.records);
+    const FieldExtents extents(index, state.records, 3);
+    struct {
+        double from, to;  // seconds after the first record
+        int columns;
+    } cases[] = {{-0.5, 6000, 7}, {100.5, 1100.5, 3}, {-10, 6010, 1}, {17.2, 19.9, 5}};
+    for (const auto& c : cases) {
+        const std::vector<PlotColumn> columns =
+            ReduceToColumns(extents, index, 1709596800 + c.from, 1709596800 + c.to, c.columns);
+        std::size_t next = index.LowerBound(1709596800 + c.from);
+        for (const PlotColumn& col : columns) {
+            EXPECT_EQ(col.first, next) << c.from;  // no record lost or drawn twice
+            next = col.last;
+            if (col.Empty()) continue;
+            double lo = extents.Value(col.first);
+            double hi = lo;
+            for (std::size_t i = col.first; i < col.last; ++i) {
+                lo = std::min(lo, extents.Value(i));
+                hi = std::max(hi, extents.Value(i));
+            }
+            EXPECT_EQ(col.min, lo) << c.from << " at " << col.first;
+            EXPECT_EQ(col.max, hi) << c.from << " at " << col.first;
+            EXPECT_EQ(col.lastValue, extents.Value(col.last - 1));
+        }
+        EXPECT_EQ(next, index.LowerBound(1709596800 + c.to)) << c.from;
+    }
+}
+
+TEST_F(PlotsTest, SavePlotWritesPngOrSvgWithTitleAndRange) {
+    OpenThroughDialog({WriteLog("pass.kss", CountingBeacons(30))});
+    PlotsWindow& w = OpenPlots();
+    w.FromBox()->setText("2019-12-18 10:00:05");
+    w.ToBox()->setText("2019-12-18 10:00:25");
+    QTest::keyClick(w.ToBox(), Qt::Key_Return);
+    dialogs->saveAnswers = {dir.filePath("plot.svg"), dir.filePath("plot.png"),
+                            dir.filePath("missing/plot.png")};
+    w.SavePlotAs();
+    const std::string svg = ReadBytes(dir.filePath("plot.svg"));
+    EXPECT_NE(svg.find("2019-12-18 10:00:05 to 2019-12-18 10:00:25 UTC"), std::string::npos);
+    EXPECT_NE(svg.find("Last RX RF Error"), std::string::npos);
+    w.SavePlotAs();
+    QImage png(dir.filePath("plot.png"));
+    EXPECT_EQ(png.width(), w.Plots()->width());
+    EXPECT_EQ(png.height(), w.Plots()->height() + plots::kExportTitleHeight);
+    EXPECT_EQ(w.StatusLabel()->text(), dir.filePath("plot.png") + " has been written");
+    w.SavePlotAs();
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing/plot.png")));
+}
+
+}  // namespace
+}  // namespace velmira::test
