@@ -159,6 +159,9 @@ class Form1 : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The field a refresh after a file selects and charts.
+    static constexpr int kRefreshField = 3;
+
     void ConnectControls();
     void StartUp();
     void CenterOnScreen();
@@ -172,6 +175,10 @@ class Form1 : public QMainWindow {
     // Returns the read's failure; adds its counts to stats when given and read to the end.
     Status ReadLogFile(const std::string& path, ReadStats* stats);
     void RefreshAfterFile();
+    // Reads the values of the field the refresh after a file charts from the records read
+    // since the last call, so that the refresh does not read them all back at once.
+    // expectedRows (the file's records, estimated) sizes the room for them once.
+    void StageChartValues(std::size_t expectedRows);
     void SetValueBoxColour(int i, std::uint32_t bbggrr);
     // Reads limits.ini beside the program, then in the user's configuration folder; says
     // unreadable files and bad lines in the status line (Form1Limits.cpp).
@@ -203,6 +210,9 @@ class Form1 : public QMainWindow {
     std::shared_ptr<ui::ChartLabels> chartLabels_;  // the labels of the last chart draw
     int chartField_ = -1;        // the field the chart holds, -1 once the store is reset
     std::size_t chartRows_ = 0;  // the records it holds of it
+    // Values of the refresh's field for records stagedFrom_ + 1 on, read during a load.
+    std::vector<double> stagedValues_;
+    std::size_t stagedFrom_ = 0;
     RangeMessageHandler previousRangeHandler_;      // given back when the window goes
     bool loading_ = false;
     bool exiting_ = false;  // Exit or the close box: a running load stops before its next block
