@@ -19,6 +19,7 @@
 #include "app/Form1Controls.h"
 #include "app/Snapshot.h"
 #include "app/UserDialogs.h"
+#include "app/chart/ChartMath.h"
 #include "decoding/ByteReaders.h"
 #include "limits/Limits.h"
 #include "state/Error.h"
@@ -212,6 +213,7 @@ class Form1 : public QMainWindow {
     std::size_t chartRows_ = 0;  // the records it holds of it
     // Values of the refresh's field for records stagedFrom_ + 1 on, read during a load.
     std::vector<double> stagedValues_;
+    chart::MinMaxIndex stagedIndex_;  // of stagedValues_ when they begin at record 1
     std::size_t stagedFrom_ = 0;
     RangeMessageHandler previousRangeHandler_;      // given back when the window goes
     bool loading_ = false;

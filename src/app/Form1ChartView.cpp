@@ -84,10 +84,14 @@ void Form1::DrawChart(int index) {
     const std::size_t from = grown ? chartRows_ : 0;
     // Values a load has read ahead for this draw are taken over, not read again.
     std::vector<double> values;
+    chart::MinMaxIndex valueIndex;
     if (index == kRefreshField) {
-        if (stagedFrom_ == from && from + stagedValues_.size() <= rows)
+        if (stagedFrom_ == from && from + stagedValues_.size() <= rows) {
             values = std::move(stagedValues_);
+            valueIndex = std::move(stagedIndex_);
+        }
         stagedValues_ = {};
+        stagedIndex_ = {};
     }
     // Reserved, not sized: a million rows would otherwise be zeroed and then written again.
     values.reserve(rows - from);
@@ -100,7 +104,8 @@ void Form1::DrawChart(int index) {
     if (grown) {
         chart.AppendRows(values, std::move(labelOf));
     } else {
-        chart.SetSeries(std::move(values), std::move(labelOf));
+        valueIndex.Extend(values);
+        chart.SetIndexedSeries(std::move(values), std::move(valueIndex), std::move(labelOf));
     }
     chartField_ = index;
     chartRows_ = rows;

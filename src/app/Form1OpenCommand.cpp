@@ -196,6 +196,8 @@ void Form1::StageChartValues(std::size_t expectedRows) {
     const std::size_t rows = records.RecordCount();
     for (std::size_t k = stagedFrom_ + stagedValues_.size() + 1; k <= rows; ++k)
         stagedValues_.push_back(records.Value(k, kRefreshField));
+    // A chart that is filled anew takes the index with the values.
+    if (stagedFrom_ == 0) stagedIndex_.Extend(stagedValues_);
 }
 
 }  // namespace velmira

@@ -43,6 +43,7 @@ void Form1::InitFieldCaptions() {
     if (chartLabels_) chartLabels_->Freeze();
     chartField_ = -1;  // the next draw fills the chart anew
     stagedValues_ = {};
+    stagedIndex_ = {};
     state_.records.Reset();
 }
 
