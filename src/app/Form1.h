@@ -19,6 +19,7 @@
 #include "app/Form1Controls.h"
 #include "app/Snapshot.h"
 #include "app/UserDialogs.h"
+#include "app/chart/ChartMath.h"
 #include "decoding/ByteReaders.h"
 #include "limits/Limits.h"
 #include "state/Error.h"
@@ -160,6 +161,9 @@ class Form1 : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The field a refresh after a file selects and charts.
+    static constexpr int kRefreshField = 3;
+
     void ConnectControls();
     void StartUp();
     void CenterOnScreen();
@@ -173,6 +177,10 @@ class Form1 : public QMainWindow {
     // Returns the read's failure; adds its counts to stats when given and read to the end.
     Status ReadLogFile(const std::string& path, ReadStats* stats);
     void RefreshAfterFile();
+    // Reads the values of the field the refresh after a file charts from the records read
+    // since the last call, so that the refresh does not read them all back at once.
+    // expectedRows (the file's records, estimated) sizes the room for them once.
+    void StageChartValues(std::size_t expectedRows);
     void SetValueBoxColour(int i, std::uint32_t bbggrr);
     // Reads limits.ini beside the program, then in the user's configuration folder; says
     // unreadable files and bad lines in the status line (Form1Limits.cpp).
@@ -204,6 +212,10 @@ class Form1 : public QMainWindow {
     std::shared_ptr<ui::ChartLabels> chartLabels_;  // the labels of the last chart draw
     int chartField_ = -1;        // the field the chart holds, -1 once the store is reset
     std::size_t chartRows_ = 0;  // the records it holds of it
+    // Values of the refresh's field for records stagedFrom_ + 1 on, read during a load.
+    std::vector<double> stagedValues_;
+    chart::MinMaxIndex stagedIndex_;  // of stagedValues_ when they begin at record 1
+    std::size_t stagedFrom_ = 0;
     RangeMessageHandler previousRangeHandler_;      // given back when the window goes
     bool loading_ = false;
     bool exiting_ = false;  // Exit or the close box: a running load stops before its next block

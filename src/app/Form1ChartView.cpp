@@ -82,10 +82,21 @@ void Form1::DrawChart(int index) {
     const bool grown = index == chartField_ && chart.RowCount() == static_cast<int>(chartRows_) &&
                        rows >= chartRows_;
     const std::size_t from = grown ? chartRows_ : 0;
-    // Reserved, not sized: a million rows would otherwise be zeroed and then written again.
+    // Values a load has read ahead for this draw are taken over, not read again.
     std::vector<double> values;
+    chart::MinMaxIndex valueIndex;
+    if (index == kRefreshField) {
+        if (stagedFrom_ == from && from + stagedValues_.size() <= rows) {
+            values = std::move(stagedValues_);
+            valueIndex = std::move(stagedIndex_);
+        }
+        stagedValues_ = {};
+        stagedIndex_ = {};
+    }
+    // Reserved, not sized: a million rows would otherwise be zeroed and then written again.
     values.reserve(rows - from);
-    for (std::size_t k = from + 1; k <= rows; ++k) values.push_back(records.Value(k, index));
+    for (std::size_t k = from + values.size() + 1; k <= rows; ++k)
+        values.push_back(records.Value(k, index));
     // The labels are read from the store when drawn, until the store is reset: then they are
     // frozen, so that the chart keeps what it drew until the next draw.
     chartLabels_ = std::make_shared<ui::ChartLabels>(records, rows);
@@ -93,7 +104,8 @@ void Form1::DrawChart(int index) {
     if (grown) {
         chart.AppendRows(values, std::move(labelOf));
     } else {
-        chart.SetSeries(std::move(values), std::move(labelOf));
+        valueIndex.Extend(values);
+        chart.SetIndexedSeries(std::move(values), std::move(valueIndex), std::move(labelOf));
     }
     chartField_ = index;
     chartRows_ = rows;

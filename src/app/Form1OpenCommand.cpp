@@ -57,6 +57,13 @@ int ReadPercent(std::uint64_t done, std::uint64_t size) {
     return static_cast<int>(done * 100 / size);
 }
 
+// The records a file will hold, judged from the part read so far.
+std::size_t ExpectedRows(std::size_t rowsRead, std::uint64_t done, std::uint64_t size) {
+    if (done == 0 || done >= size) return rowsRead;
+    const double perByte = static_cast<double>(rowsRead) / static_cast<double>(done);
+    return static_cast<std::size_t>(perByte * static_cast<double>(size)) + 1;
+}
+
 }  // namespace
 
 void Form1::ResetDataSet() {
@@ -150,9 +157,12 @@ Status Form1::ReadLogFile(const std::string& path, ReadStats* stats) {
     if (!reader) return failed;
     const QString name = QFileInfo(QString::fromStdString(path)).fileName();
     int shownPercent = -1;
+    const std::size_t rowsBefore = state_.records.RecordCount();
     // A block takes a few milliseconds, so the window answers between any two of them as
     // it does between files; the view itself is refreshed after the file.
     while (reader->ReadNextBlock()) {
+        const std::size_t rowsRead = state_.records.RecordCount() - rowsBefore;
+        StageChartValues(rowsBefore + ExpectedRows(rowsRead, reader->BytesRead(), reader->Size()));
         const int percent = ReadPercent(reader->BytesRead(), reader->Size());
         if (percent != shownPercent) {
             shownPercent = percent;
@@ -167,10 +177,27 @@ Status Form1::ReadLogFile(const std::string& path, ReadStats* stats) {
 }
 
 void Form1::RefreshAfterFile() {
-    Option1_Click(3);
+    Option1_Click(kRefreshField);
     // setChecked raises no click, so the selection above is not run twice.
-    ui_.Option1[3]->setChecked(true);
+    ui_.Option1[kRefreshField]->setChecked(true);
     HScroll1_Change();
+}
+
+void Form1::StageChartValues(std::size_t expectedRows) {
+    const RecordStore& records = state_.records;
+    // The refresh appends to a chart that already holds the field of this data set.
+    if (stagedValues_.empty()) stagedFrom_ = chartField_ == kRefreshField ? chartRows_ : 0;
+    // Room beyond the estimate: outgrowing it would copy all values at once, while room
+    // never written costs no memory.
+    if (expectedRows > stagedFrom_ + stagedValues_.capacity()) {
+        const std::size_t more = expectedRows - stagedFrom_;
+        stagedValues_.reserve(more + more / 4);
+    }
+    const std::size_t rows = records.RecordCount();
+    for (std::size_t k = stagedFrom_ + stagedValues_.size() + 1; k <= rows; ++k)
+        stagedValues_.push_back(records.Value(k, kRefreshField));
+    // A chart that is filled anew takes the index with the values.
+    if (stagedFrom_ == 0) stagedIndex_.Extend(stagedValues_);
 }
 
 }  // namespace velmira

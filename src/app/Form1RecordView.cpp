@@ -42,6 +42,8 @@ void Form1::InitFieldCaptions() {
     // The chart keeps its labels until its next draw, after the records it drew are gone.
     if (chartLabels_) chartLabels_->Freeze();
     chartField_ = -1;  // the next draw fills the chart anew
+    stagedValues_ = {};
+    stagedIndex_ = {};
     state_.records.Reset();
 }
 

@@ -2,6 +2,7 @@
 // the guard against a second run, and loads from the command line or a drop.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <functional>
 
 #include "app/AppFixtures.h"
+#include "app/chart/TrendChart.h"
 #include "loading/KissReader.h"
 
 #include <QDir>
@@ -288,6 +290,48 @@ TEST_F(OpenCommandTest, EventsRunBetweenTheBlocksOfOneFile) {
             EXPECT_EQ(ui().Text2->text(), QStringLiteral("#1 / %1").arg(kBeacons));
         }
         NewForm();
+    }
+}
+
+// The refresh after a file charts values read during the load; whatever the user shows
+// meanwhile, the chart must end with field 3 of every record, in order.
+TEST_F(OpenCommandTest, TheChartAfterABlockwiseLoadHoldsField3OfEveryRecord) {
+    constexpr int kBeacons = 25000;  // three read blocks
+    const QString big = WriteLog("big.kss", CountingBeacons(kBeacons));
+    const QString small = WriteLog("a.kss", CountingBeacons(3));
+    struct Case {
+        const char* what;
+        std::function<void(Form1&)> during;
+    };
+    const Case cases[] = {
+        {"nothing", [](Form1&) {}},
+        {"field 3 shown", [](Form1& f) { f.Controls().Option1[3]->click(); }},
+        {"field 5 shown", [](Form1& f) { f.Controls().Option1[5]->click(); }},
+        {"bars switched", [](Form1& f) { f.Controls().Check1->click(); }},
+    };
+    const QStringList selections[] = {{big}, {small, big}};
+    for (const QStringList& selection : selections) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << k.what << ", files: " << selection.size());
+            int blocks = 0;
+            const QMetaObject::Connection watch =
+                QObject::connect(ui().Text4, &QLineEdit::textChanged, [&](const QString& text) {
+                    if (!text.startsWith(QStringLiteral("Reading big")) || blocks++ != 1) return;
+                    QTimer::singleShot(0, form.get(), [&] { k.during(*form); });
+                });
+            form->OpenSelection(selection);
+            QObject::disconnect(watch);
+            const RecordStore& records = form->State().records;
+            const TrendChart& chart = *ui().MSChart1;
+            ASSERT_EQ(records.RecordCount(), std::size_t(kBeacons + (selection.size() - 1) * 3));
+            ASSERT_EQ(chart.RowCount(), static_cast<int>(records.RecordCount()));
+            EXPECT_TRUE(ui().Option1[3]->isChecked());
+            int wrong = 0;
+            for (int r = 1; r <= chart.RowCount(); ++r)
+                wrong += chart.Value(r) != records.Value(static_cast<std::size_t>(r), 3);
+            EXPECT_EQ(wrong, 0);
+            NewForm();
+        }
     }
 }
 

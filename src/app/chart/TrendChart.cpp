@@ -91,10 +91,17 @@ void TrendChart::ApplyCategoryScaling(int rows) {
 }
 
 void TrendChart::SetSeries(std::vector<double> values, std::function<QString(int row)> labelOf) {
+    chart::MinMaxIndex index;
+    index.Assign(values);
+    SetIndexedSeries(std::move(values), std::move(index), std::move(labelOf));
+}
+
+void TrendChart::SetIndexedSeries(std::vector<double> values, chart::MinMaxIndex index,
+                                  std::function<QString(int row)> labelOf) {
     // A zoom survives a new series of as many rows (another field of the same records).
     const bool keepView = viewCount_ > 0 && values.size() == values_.size();
     values_ = std::move(values);
-    index_.Assign(values_);
+    index_ = std::move(index);
     labelOf_ = std::move(labelOf);
     if (!keepView) {
         viewFirst_ = 0;

@@ -60,6 +60,10 @@ class TrendChart : public QWidget {
     // drawn or asked for, must not throw, and must stay valid until the next
     // setSeries. An empty labelOf means all labels are empty.
     void SetSeries(std::vector<double> values, std::function<QString(int row)> labelOf);
+    // As SetSeries, with index already built or extended from exactly these values: a series
+    // read piece by piece is then shown without going over all its rows at once.
+    void SetIndexedSeries(std::vector<double> values, chart::MinMaxIndex index,
+                          std::function<QString(int row)> labelOf);
 
     // Adds rows after the last one: row RowCount() + i + 1 gets values[i], and labelOf
     // replaces the label function for all rows, as in SetSeries. Shows all rows again, as
