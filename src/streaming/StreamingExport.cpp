@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "export/RawFrameLogText.h"
+#include "loading/TimestampFrame.h"
 #include "state/FieldTable.h"
 
 namespace velmira {
@@ -20,6 +21,8 @@ StreamingExport::StreamingExport(const Outputs& outputs)
       captureRecord_(outputs.captureRecord),
       onBeacon_(outputs.onBeacon),
       framer_(ToExport{this}, rawFrameLog_ != nullptr ? kNoFrameLimit : kFrameLimit) {
+    countOnly_ =
+        outputs.csv == nullptr && rawFrameLog_ == nullptr && !onBeacon_ && captureRecord_ == 0;
     if (outputs.csv != nullptr) {
         csv_ = std::make_unique<CsvWriter>(*outputs.csv, outputs.decimalSeparator);
         csv_->WriteHeader(DefaultFieldNames());
@@ -34,6 +37,10 @@ void StreamingExport::OnFrame(std::span<const std::uint8_t> frame) {
         ++longFrames_;
         ++stats_.frames;
         if (rawFrameLog_ != nullptr) LogRawFrame(frame);
+        return;
+    }
+    if (countOnly_) {
+        CountFrame(frame);
         return;
     }
     if (const TimestampKind kind = TimestampKindOf(frame); kind != TimestampKind::None) {
@@ -65,6 +72,61 @@ void StreamingExport::OnFrame(std::span<const std::uint8_t> frame) {
         r.rxTimeLength = rxTime_.length;
         r.rxTimeChars = rxTime_.chars;
     }
+}
+
+namespace {
+
+// True when the frame's first bytes after the command byte are "YYYY-MM-DD", as
+// IsTextTimestampFrame asks first; without a branch per byte, which random radio bytes
+// would make unforeseeable.
+bool HasDatePrefix(std::span<const std::uint8_t> frame) {
+#ifdef VELMIRA_SSE2_PRINTABLE
+    if (frame.size() >= 17) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame.data() + 1));
+        const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t);
+        const __m128i dash = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
+        constexpr int kDigits = 0x36F;  // YYYY-MM-DD: the digits' places
+        constexpr int kDashes = 0x090;
+        const int digits = _mm_movemask_epi8(digit) & kDigits;
+        const int dashes = _mm_movemask_epi8(dash) & kDashes;
+        return ((digits ^ kDigits) | (dashes ^ kDashes)) == 0;
+    }
+#endif
+    return IsTextTimestampFrame(frame);
+}
+
+}  // namespace
+
+void StreamingExport::CountFrame(std::span<const std::uint8_t> frame) {
+    const std::size_t n = frame.size();
+    // Only a date-like text costs a branch that follows the frames' order; a beacon's
+    // count and time are taken without asking.
+    if (HasDatePrefix(frame) && detail::AllPrintable(frame.data() + 1, n - 1)) {
+        TakeTimeText({reinterpret_cast<const char*>(frame.data() + 1), n - 1});
+    } else if (IsBinaryTimestampFrame(frame)) [[unlikely]] {
+        MillisecondTimeText binaryText = BinaryTimeText(frame);
+        TakeTimeText(binaryText.View());
+    }
+    const bool beacon = n == kBeaconLength;
+    ++stats_.frames;
+    stats_.beacons += static_cast<std::uint64_t>(beacon);
+    RxText& last = beacon ? lastRxTime_ : spareRxTime_;
+    last = rxTime_;
+    if (stats_.beacons == 1 && beacon) [[unlikely]]
+        firstRxTime_ = rxTime_;
+}
+
+void StreamingExport::TakeTimeText(std::string_view text) {
+    const std::size_t kept = std::min(text.size(), rxTime_.chars.size());
+    if (kept == rxTime_.chars.size()) {
+        // The usual "YYYY-MM-DD HH:MM:SS": a copy of a size known here, without a call.
+        std::memcpy(rxTime_.chars.data(), text.data(), rxTime_.chars.size());
+    } else {
+        std::memcpy(rxTime_.chars.data(), text.data(), kept);
+    }
+    rxTime_.length = static_cast<std::uint8_t>(kept);
+    ++stats_.timestamps;
 }
 
 void StreamingExport::LogRawFrame(std::span<const std::uint8_t> frame) {

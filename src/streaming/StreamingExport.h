@@ -81,9 +81,21 @@ class StreamingExport {
   private:
     struct ToExport {
         StreamingExport* to;
-        void operator()(std::span<const std::uint8_t> frame) const { to->OnFrame(frame); }
+        // The framer keeps no frame over kFrameLimit when only counts are asked for, so
+        // CountFrame needs no length check of its own.
+        void operator()(std::span<const std::uint8_t> frame) const {
+            if (to->countOnly_) {
+                to->CountFrame(frame);
+            } else {
+                to->OnFrame(frame);
+            }
+        }
     };
 
+    // OnFrame when only the counts and the first and last reception times are asked for.
+    void CountFrame(std::span<const std::uint8_t> frame);
+    // Makes text (a timestamp frame's time text) the current reception time.
+    void TakeTimeText(std::string_view text);
     // Appends the frame's line to the raw frame log text, handing it on when it is large.
     void LogRawFrame(std::span<const std::uint8_t> frame);
 
@@ -105,7 +117,9 @@ class StreamingExport {
     std::string timeText_;  // the whole time text; kept only for the raw frame log
     RxText firstRxTime_;
     RxText lastRxTime_;
+    RxText spareRxTime_;  // takes the current time after a frame that is no beacon
     ReadStats stats_;
+    bool countOnly_ = false;        // no output wants the frames themselves
     std::uint64_t longFrames_ = 0;  // those that the raw frame log kept
     KissFramer<ToExport> framer_;
 };

@@ -80,6 +80,19 @@ Exports Streamed(const std::vector<Bytes>& logs, std::size_t record, std::string
             std::string(streamed.LastRxTime()), streamed.Stats().frames};
 }
 
+// The summary's reading, with no output: the counts and times alone, on their own path.
+Exports Counted(const std::vector<Bytes>& logs, std::size_t piece, std::uint64_t& beacons) {
+    StreamingExport counted({});
+    for (const Bytes& log : logs) {
+        for (std::size_t at = 0; at < log.size(); at += piece)
+            counted.Feed(std::span(log).subspan(at, std::min(piece, log.size() - at)));
+        counted.EndLog();
+    }
+    beacons = counted.Stats().beacons;
+    return {"", "", std::string(counted.FirstRxTime()), std::string(counted.LastRxTime()),
+            counted.Stats().frames};
+}
+
 Bytes ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -155,6 +168,14 @@ TEST(Streaming, WritesWhatTheStoredReadingWrites) {
         const std::size_t count = std::count(whole.csv.begin(), whole.csv.end(), '\n') - 1;
         if (selection.name.starts_with("random") || selection.name == "samples") {
             EXPECT_GT(count, 0u) << selection.name;
+        }
+        for (const std::size_t piece : {std::size_t{1} << 20, std::size_t{7}}) {
+            std::uint64_t beacons = 0;
+            const Exports counted = Counted(selection.logs, piece, beacons);
+            EXPECT_EQ(beacons, count) << selection.name << " piece " << piece;
+            EXPECT_EQ(counted.first, whole.first) << selection.name << " piece " << piece;
+            EXPECT_EQ(counted.last, whole.last) << selection.name << " piece " << piece;
+            EXPECT_EQ(counted.frames, whole.frames) << selection.name << " piece " << piece;
         }
         for (const std::size_t record : {std::size_t{1}, count / 2 + 1, count, count + 1}) {
             for (const std::string_view separator : {".", ","}) {
