@@ -33,6 +33,17 @@ constexpr std::size_t kMinutePrefix = 17;
 // Spacings looked at for the median: enough for a steady estimate, few enough for a frame.
 constexpr std::size_t kMedianSamples = 4096;
 
+// Records read ahead of the one whose time is taken.
+constexpr std::size_t kReadAhead = 16;
+
+void Prefetch(const char* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 }  // namespace
 
 std::optional<double> ParseRxTime(std::string_view text) {
@@ -134,6 +145,9 @@ void TimeIndex::Update(const RecordStore& store) {
     double minuteStart = 0;
     bool minuteKnown = false;
     ExtendWith(count, [&](std::size_t k) -> std::optional<double> {
+        // The texts lie far apart in the raw frame log, each behind a beacon: asking for the
+        // text of a record some way ahead hides the wait for memory.
+        if (k + kReadAhead <= count) Prefetch(store.RxTime(k + kReadAhead).data());
         const std::string_view text = store.RxTime(k);
         if (text.data() == lastText && text.size() == lastLength) return lastTime;
         lastText = text.data();
