@@ -33,6 +33,17 @@ constexpr std::size_t kMinutePrefix = 17;
 // Spacings looked at for the median: enough for a steady estimate, few enough for a frame.
 constexpr std::size_t kMedianSamples = 4096;
 
+// Records read ahead of the one whose time is taken.
+constexpr std::size_t kReadAhead = 16;
+
+void Prefetch(const char* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 }  // namespace
 
 std::optional<double> ParseRxTime(std::string_view text) {
@@ -74,6 +85,15 @@ void TimeIndex::Reset(TimeBase base) {
     ++orderVersion_;
     times_.clear();
     records_.clear();
+    inRecordOrder_ = true;
+}
+
+void TimeIndex::KeepRecordNumbers() {
+    if (!inRecordOrder_) return;
+    inRecordOrder_ = false;
+    records_.resize(times_.size());
+    for (std::size_t i = 0; i < records_.size(); ++i)
+        records_[i] = static_cast<std::uint32_t>(i + 1);
 }
 
 template <typename TimeOf>
@@ -82,11 +102,21 @@ void TimeIndex::ExtendWith(std::size_t count, TimeOf&& timeOf) {
     const std::size_t firstNew = times_.size();
     const std::size_t wanted = firstNew + (count - covered_);
     // A first build reserves exactly; live growth doubles, as vectors do.
-    if (wanted > times_.capacity() && firstNew == 0) {
-        times_.reserve(wanted);
-        records_.reserve(wanted);
+    if (wanted > times_.capacity() && firstNew == 0) times_.reserve(wanted);
+    std::size_t k = covered_ + 1;
+    // A station's log: every record has a time, no earlier than the one before, so entry i
+    // is record i + 1 and no record numbers need keeping.
+    for (; inRecordOrder_ && k <= count; ++k) {
+        const std::optional<double> t = timeOf(k);
+        if (t && (times_.empty() || *t >= times_.back())) {
+            times_.push_back(*t);
+            continue;
+        }
+        KeepRecordNumbers();
+        if (records_.capacity() < times_.capacity()) records_.reserve(times_.capacity());
+        break;
     }
-    for (std::size_t k = covered_ + 1; k <= count; ++k) {
+    for (; k <= count; ++k) {
         const std::optional<double> t = timeOf(k);
         if (!t) continue;
         times_.push_back(*t);
@@ -115,6 +145,9 @@ void TimeIndex::Update(const RecordStore& store) {
     double minuteStart = 0;
     bool minuteKnown = false;
     ExtendWith(count, [&](std::size_t k) -> std::optional<double> {
+        // The texts lie far apart in the raw frame log, each behind a beacon: asking for the
+        // text of a record some way ahead hides the wait for memory.
+        if (k + kReadAhead <= count) Prefetch(store.RxTime(k + kReadAhead).data());
         const std::string_view text = store.RxTime(k);
         if (text.data() == lastText && text.size() == lastLength) return lastTime;
         lastText = text.data();
@@ -146,6 +179,7 @@ void TimeIndex::RestoreOrder(std::size_t firstNew) {
     if (std::is_sorted(begin, times_.end())) return;
     // Logs of several stations, or a clock set back: rare, so a sort of the whole is fine.
     ++orderVersion_;
+    KeepRecordNumbers();
     std::vector<std::pair<double, std::uint32_t>> entries(times_.size());
     for (std::size_t i = 0; i < times_.size(); ++i) entries[i] = {times_[i], records_[i]};
     std::stable_sort(entries.begin(), entries.end(),
@@ -167,6 +201,10 @@ std::size_t TimeIndex::UpperBound(double t) const {
 }
 
 std::optional<std::size_t> TimeIndex::EntryOfRecord(std::size_t k) const {
+    if (inRecordOrder_) {
+        if (k >= 1 && k <= times_.size()) return k - 1;
+        return std::nullopt;
+    }
     // Nearly always in record order: look where the record would be first.
     const auto target = static_cast<std::uint32_t>(k);
     const auto at = std::lower_bound(records_.begin(), records_.end(), target);

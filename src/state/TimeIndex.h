@@ -29,8 +29,9 @@ enum class TimeBase : std::uint8_t {
 };
 
 // The records' times in ascending order (records of equal time in record order), with the
-// record each belongs to. Records without a time are left out and counted. Memory: 12 bytes
-// a record.
+// record each belongs to. Records without a time are left out and counted. Memory: 8 bytes
+// a record while every record has a time and the times come in record order (a station's
+// log), 12 bytes a record otherwise.
 class TimeIndex {
   public:
     // Starts over on base: no records covered.
@@ -54,7 +55,7 @@ class TimeIndex {
     // Time of entry i (0 .. Size()-1), ascending in i.
     double Time(std::size_t i) const { return times_[i]; }
     // Record number (1-based) of entry i.
-    std::size_t Record(std::size_t i) const { return records_[i]; }
+    std::size_t Record(std::size_t i) const { return inRecordOrder_ ? i + 1 : records_[i]; }
     // The first entry whose time is >= t (Size() when none).
     std::size_t LowerBound(double t) const;
     // The first entry whose time is > t (Size() when none).
@@ -79,9 +80,13 @@ class TimeIndex {
     template <typename TimeOf>
     void ExtendWith(std::size_t count, TimeOf&& timeOf);
     void RestoreOrder(std::size_t firstNew);
+    // Gives every entry its record number, for an order that is no longer the records'.
+    void KeepRecordNumbers();
 
     std::vector<double> times_;
+    // Empty while inRecordOrder_: entry i is then record i + 1.
     std::vector<std::uint32_t> records_;
+    bool inRecordOrder_ = true;
     std::size_t covered_ = 0;
     std::uint64_t orderVersion_ = 0;
     TimeBase base_ = TimeBase::Reception;

@@ -235,10 +235,11 @@ TEST(PlotArea, ViewFollowsNewRecordsOnlyFromTheNewestEdge) {
 }
 
 TEST(PlotColumns, ColumnsHoldTheLeastAndGreatestOfTheirRecords) {
-    // A saw of values one second apart: blocks, block borders and single records all count.
+    // A saw of values one second apart: groups of blocks, blocks, block borders and single
+    // records all count.
     TelemetryState state;
     ReadStats stats;
-    for (int k = 0; k < 6000; ++k) {
+    for (int k = 0; k < 9000; ++k) {
         Bytes payload(54, 0);
         payload[27 - 21] = static_cast<std::uint8_t>((k * 37) % 256 >> 1);  // field 3, high byte
         payload[27 - 21 + 1] = static_cast<std::uint8_t>(k % 256);
@@ -252,7 +253,8 @@ TEST(PlotColumns, ColumnsHoldTheLeastAndGreatestOfTheirRecords) {
     struct {
         double from, to;  // seconds after the first record
         int columns;
-    } cases[] = {{-0.5, 6000, 7}, {100.5, 1100.5, 3}, {-10, 6010, 1}, {17.2, 19.9, 5}};
+    } cases[] = {
+        {-0.5, 6000, 7}, {100.5, 1100.5, 3}, {-10, 6010, 1}, {17.2, 19.9, 5}, {10.5, 8990, 1}};
     for (const auto& c : cases) {
         const std::vector<PlotColumn> columns =
             ReduceToColumns(extents, index, 1709596800 + c.from, 1709596800 + c.to, c.columns);

@@ -68,6 +68,37 @@ TEST(TimeIndex, KeepsTimeOrderAndCountsRecordsWithoutTime) {
     EXPECT_LE(index.MemoryBytes(), 16 * index.Covered());
 }
 
+TEST(TimeIndex, RecordNumbersHoldWhenTheRecordOrderBreaks) {
+    // Batches of times as loads and live refreshes bring them; the first case keeps no
+    // record numbers at all.
+    using Batch = std::vector<std::optional<double>>;
+    const struct {
+        std::vector<Batch> batches;
+        std::vector<std::size_t> records;  // of the entries, in time order
+    } cases[] = {
+        {{{10, 20, 20, 30}}, {1, 2, 3, 4}},
+        {{{10, 20, std::nullopt, 30}}, {1, 2, 4}},
+        {{{10, 30, 20}}, {1, 3, 2}},
+        {{{10, 20}, {30}, {std::nullopt, 15}}, {1, 5, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        TimeIndex index;
+        std::vector<std::optional<double>> all;
+        for (const Batch& batch : c.batches) {
+            all.insert(all.end(), batch.begin(), batch.end());
+            index.Extend(all.size(), [&](std::size_t k) { return all[k - 1]; });
+        }
+        ASSERT_EQ(index.Size(), c.records.size());
+        for (std::size_t i = 0; i < c.records.size(); ++i) {
+            EXPECT_EQ(index.Record(i), c.records[i]) << c.records.size() << " entry " << i;
+            EXPECT_EQ(index.EntryOfRecord(c.records[i]), i);
+        }
+        for (std::size_t k = 1; k <= all.size() + 1; ++k)
+            if (k > all.size() || !all[k - 1]) EXPECT_EQ(index.EntryOfRecord(k), std::nullopt) << k;
+    }
+    EXPECT_EQ(IndexOf({10, 20, 30}).MemoryBytes(), 3 * sizeof(double));
+}
+
 TEST(TimeIndex, ReadsTheStoreOnEitherClock) {
     TelemetryState state;
     ReadStats stats;

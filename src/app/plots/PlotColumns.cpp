@@ -28,6 +28,8 @@ void FieldExtents::Sync() {
         covered_ = 0;
         min_.clear();
         max_.clear();
+        groupMin_.clear();
+        groupMax_.clear();
     }
     const std::size_t size = index_.Size();
     if (covered_ >= size) return;
@@ -49,6 +51,17 @@ void FieldExtents::Sync() {
         min_.push_back(lo);
         max_.push_back(hi);
     }
+    // The partial last group is taken again from its blocks, as the partial last block.
+    std::size_t group = (covered_ / kBlock) / kGroupBlocks;
+    groupMin_.resize(group);
+    groupMax_.resize(group);
+    for (std::size_t first = group * kGroupBlocks; first < min_.size(); first += kGroupBlocks) {
+        const std::size_t end = std::min(first + kGroupBlocks, min_.size());
+        groupMin_.push_back(*std::min_element(min_.begin() + static_cast<std::ptrdiff_t>(first),
+                                              min_.begin() + static_cast<std::ptrdiff_t>(end)));
+        groupMax_.push_back(*std::max_element(max_.begin() + static_cast<std::ptrdiff_t>(first),
+                                              max_.begin() + static_cast<std::ptrdiff_t>(end)));
+    }
     covered_ = size;
 }
 
@@ -60,8 +73,13 @@ std::pair<double, double> FieldExtents::Range(std::size_t first, std::size_t las
         hi = std::max(hi, b);
     };
     std::size_t i = first + 1;
-    // Single entries up to a block border, whole blocks, then single entries again.
+    // Single entries up to a block border, whole blocks up to a group border, whole groups,
+    // then blocks and single entries again.
     for (; i < last && i % kBlock != 0; ++i) take(Value(i), Value(i));
+    for (; i % kGroup != 0 && i + kBlock <= last && i + kBlock <= covered_; i += kBlock)
+        take(min_[i / kBlock], max_[i / kBlock]);
+    for (; i % kGroup == 0 && i + kGroup <= last && i + kGroup <= covered_; i += kGroup)
+        take(groupMin_[i / kGroup], groupMax_[i / kGroup]);
     for (; i + kBlock <= last && i + kBlock <= covered_; i += kBlock)
         take(min_[i / kBlock], max_[i / kBlock]);
     for (; i < last; ++i) take(Value(i), Value(i));
@@ -69,7 +87,8 @@ std::pair<double, double> FieldExtents::Range(std::size_t first, std::size_t las
 }
 
 std::size_t FieldExtents::MemoryBytes() const {
-    return (min_.capacity() + max_.capacity()) * sizeof(double);
+    return (min_.capacity() + max_.capacity() + groupMin_.capacity() + groupMax_.capacity()) *
+           sizeof(double);
 }
 
 std::vector<std::size_t> ColumnBorders(const TimeIndex& index, double t0, double t1, int columns) {

@@ -28,10 +28,13 @@ struct PlotColumn {
     bool Empty() const { return first == last; }
 };
 
-// The least and greatest value of one field over blocks of entries of a time index.
+// The least and greatest value of one field over blocks of entries of a time index, and
+// over groups of blocks: a column of millions of entries reads a few of each.
 class FieldExtents {
   public:
     static constexpr std::size_t kBlock = 64;
+    static constexpr std::size_t kGroupBlocks = 64;
+    static constexpr std::size_t kGroup = kBlock * kGroupBlocks;
 
     FieldExtents(const TimeIndex& index, const RecordStore& store, int field);
 
@@ -52,6 +55,8 @@ class FieldExtents {
     int field_;
     std::vector<double> min_;
     std::vector<double> max_;
+    std::vector<double> groupMin_;
+    std::vector<double> groupMax_;
     std::size_t covered_ = 0;  // entries summed, whole blocks and the partial last one
     std::uint64_t version_ = 0;
 };
