@@ -67,6 +67,11 @@ class Cli : public ::testing::Test {
         std::vector<std::string> environment;
         for (const std::string& entry : CurrentEnvironment()) {
             if (entry.starts_with("LC_") || entry.starts_with("LANG=")) continue;
+            // A variable the test sets replaces the inherited one: Windows reads the first.
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            if (std::any_of(env.begin(), env.end(),
+                            [&](const std::string& e) { return e.starts_with(name); }))
+                continue;
             environment.push_back(entry);
         }
         environment.insert(environment.end(), env.begin(), env.end());
@@ -734,8 +739,10 @@ TEST_F(Cli, ViolationsAndTheirSummary) {
                          "  Background RSSI: red_low 2, yellow_low 0, yellow_high 0, red_high 0\n"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(r.err,
-              "velmira-cli: " + FromFsPath(limits) + ":8: unknown field \"No Such Field\"\n");
+    // Standard error is text on Windows, where its line ends become CR LF.
+    std::string err = r.err;
+    std::erase(err, '\r');
+    EXPECT_EQ(err, "velmira-cli: " + FromFsPath(limits) + ":8: unknown field \"No Such Field\"\n");
     // --violations alone writes no CSV export to standard output.
     EXPECT_TRUE(Run({"--limits", FromFsPath(limits), "--violations", FromFsPath(out),
                      FromFsPath(dir / "a.kss")})
@@ -750,7 +757,12 @@ TEST_F(Cli, LimitsFileWhereTheWindowLooks) {
     { std::ofstream(dir / "config" / "velmira-decoder" / "limits.ini") << kLimits; }
     fs::create_directories(dir / "empty");
     const std::string log = FromFsPath(dir / "a.kss");
-    const std::string config = "XDG_CONFIG_HOME=" + FromFsPath(dir / "config");
+#ifdef _WIN32
+    const std::string configVariable = "LOCALAPPDATA=";
+#else
+    const std::string configVariable = "XDG_CONFIG_HOME=";
+#endif
+    const std::string config = configVariable + FromFsPath(dir / "config");
 
     const Result found = Run({"--summary", log}, {config});
     EXPECT_EQ(found.status, 0);
@@ -760,7 +772,7 @@ TEST_F(Cli, LimitsFileWhereTheWindowLooks) {
     EXPECT_NE(found.err.find("limits.ini:8: unknown field"), std::string::npos) << found.err;
 
     const Result none = Run({"--summary", "--violations", "-", log},
-                            {"XDG_CONFIG_HOME=" + FromFsPath(dir / "empty")});
+                            {configVariable + FromFsPath(dir / "empty")});
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out.find("Violations"), std::string::npos) << none.out;
     EXPECT_TRUE(none.out.starts_with("time;record;field;value;state\r\nFiles read: 1\n"))

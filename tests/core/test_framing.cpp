@@ -430,14 +430,12 @@ TEST(FileReader, BlockByBlockReadsWhatOneFeedReads) {
 
     TelemetryState state;
     Status error;
-    const std::unique_ptr<KissFileReader> reader =
-        KissFileReader::Open(state, path.string(), error);
+    std::unique_ptr<KissFileReader> reader = KissFileReader::Open(state, path.string(), error);
     ASSERT_TRUE(reader) << error->Message();
     EXPECT_EQ(reader->Size(), stream.size());
     std::vector<std::uint64_t> progress;
     while (reader->ReadNextBlock()) progress.push_back(reader->BytesRead());
     EXPECT_FALSE(reader->ReadNextBlock());  // and stays ended
-    std::filesystem::remove(path);
 
     EXPECT_EQ(progress,
               (std::vector<std::uint64_t>{kReadBlockSize, 2 * kReadBlockSize, stream.size()}));
@@ -449,6 +447,9 @@ TEST(FileReader, BlockByBlockReadsWhatOneFeedReads) {
     WriteRawFrameLog(state.rawLog, got);
     WriteRawFrameLog(whole.rawLog, expected);
     EXPECT_EQ(got.text, expected.text);
+    // Windows removes no file that a reader still holds open.
+    reader.reset();
+    std::filesystem::remove(path);
 
     Status missing;
     EXPECT_FALSE(KissFileReader::Open(state, path.string(), missing));
