@@ -25,8 +25,10 @@ namespace {
 // An upper bound for a conversion on a busy machine; tests never measure it.
 constexpr int kConverterWaitMs = 60000;
 
+// In a run as nobody, the copy that nobody can start: the build folder may lie where
+// nobody cannot enter.
 QString ConverterExe() {
-    return QStringLiteral(NCONVERT_EXE);
+    return QString::fromStdString(Runnable(NCONVERT_EXE).string());
 }
 
 // Pure parts: the snapshot path and the converter's arguments and lookup.
@@ -394,7 +396,7 @@ TEST_F(SnapshotTest, ReadOnlyFolderIsReportedAndNotConverted) {
 // Installed, the program's folder is /usr/bin: without a snapshot folder of the user's
 // choosing, the snapshot goes to the user's Pictures folder, made if missing.
 TEST_F(SnapshotTest, UnwritableProgramFolderSendsTheSnapshotToPictures) {
-    if (RerunAsNobody()) return;
+    if (RerunAsNobody({NCONVERT_EXE})) return;
     // Where the desktop's user-dirs.dirs puts Pictures, in the test's own configuration home.
     const QString pictures = dir.filePath("My Pictures");
     const QString userDirs = qEnvironmentVariable("XDG_CONFIG_HOME") + "/user-dirs.dirs";
