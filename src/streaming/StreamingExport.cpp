@@ -46,16 +46,8 @@ void StreamingExport::OnFrame(std::span<const std::uint8_t> frame) {
     if (const TimestampKind kind = TimestampKindOf(frame); kind != TimestampKind::None) {
         MillisecondTimeText binaryText;
         const std::string_view text = TimeTextOf(frame, kind, binaryText);
-        const std::size_t kept = std::min(text.size(), rxTime_.chars.size());
-        if (kept == rxTime_.chars.size()) {
-            // The usual "YYYY-MM-DD HH:MM:SS": a copy of a size known here, without a call.
-            std::memcpy(rxTime_.chars.data(), text.data(), rxTime_.chars.size());
-        } else {
-            std::memcpy(rxTime_.chars.data(), text.data(), kept);
-        }
-        rxTime_.length = static_cast<std::uint8_t>(kept);
+        TakeTimeText(text);
         if (rawFrameLog_ != nullptr) timeText_.assign(text);
-        ++stats_.timestamps;
     }
     ++stats_.frames;
     if (rawFrameLog_ != nullptr) LogRawFrame(frame);
