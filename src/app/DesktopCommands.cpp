@@ -21,7 +21,7 @@
 #include "app/LocaleText.h"
 #include "app/chart/TrendChart.h"
 #include "state/FieldTable.h"
-#include "app/Form1.h"
+#include "app/form1/Form1.h"
 #include "app/LiveSources.h"
 #include "app/rawframes/RawFrameModel.h"
 #include "app/plots/PlotsWindow.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/DesktopSettings.h"
-#include "app/Form1.h"
+#include "app/form1/Form1.h"
 #include "app/UserDialogs.h"
 #include "export/Exports.h"
 #include "live/FileFollower.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/Form1.h"
+#include "app/form1/Form1.h"
 #include "state/CommandLine.h"
 
 namespace {

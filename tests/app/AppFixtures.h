@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Form1.h"
+#include "app/form1/Form1.h"
 #include "app/QtPrinters.h"
 #include "app/UserDialogs.h"
 

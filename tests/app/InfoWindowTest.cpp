@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "app/AppFixtures.h"
-#include "app/Info.h"
+#include "app/info/Info.h"
 
 namespace velmira::test {
 namespace {

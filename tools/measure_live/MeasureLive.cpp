@@ -21,7 +21,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/Form1.h"
+#include "app/form1/Form1.h"
 #include "app/LiveSources.h"
 #include "state/CommandLine.h"
 #include "state/FieldTable.h"

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/Form1.h"
+#include "app/form1/Form1.h"
 #include "state/CommandLine.h"
 
 namespace {

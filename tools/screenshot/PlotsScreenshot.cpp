@@ -14,7 +14,7 @@
 
 #include "app/DesktopCommands.h"
 #include "app/DesktopSettings.h"
-#include "app/Form1.h"
+#include "app/form1/Form1.h"
 #include "app/plots/PlotArea.h"
 #include "app/plots/PlotsWindow.h"
 

@@ -16,8 +16,8 @@
 #include <cstdio>
 
 #include "app/DesktopCommands.h"
-#include "app/Form1.h"
-#include "app/Info.h"
+#include "app/form1/Form1.h"
+#include "app/info/Info.h"
 #include "app/chart/TrendChart.h"
 #include "app/rawframes/RawFramesWindow.h"
 #include "state/CommandLine.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/ChartRules.h"
-#include "app/Form1.h"
+#include "app/form1/Form1.h"
 #include "app/chart/TrendChart.h"
 
 namespace velmira {

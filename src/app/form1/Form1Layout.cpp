@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "app/Form1Controls.h"
+#include "app/form1/Form1Controls.h"
 #include "app/UiStyle.h"
 #include "app/chart/TrendChart.h"
 

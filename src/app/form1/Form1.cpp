@@ -1,4 +1,4 @@
-#include "app/Form1.h"
+#include "app/form1/Form1.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,7 +20,7 @@
 #include "app/Artwork.h"
 #include "app/DesktopCommands.h"
 #include "app/DesktopSettings.h"
-#include "app/Info.h"
+#include "app/info/Info.h"
 #include "app/LiveSources.h"
 #include "app/LocaleText.h"
 #include "app/UserDialogs.h"

@@ -1,4 +1,4 @@
-#include "app/Info.h"
+#include "app/info/Info.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "app/DesktopSettings.h"
-#include "app/Form1.h"
+#include "app/form1/Form1.h"
 #include "app/LocaleText.h"
 #include "app/UiStyle.h"
 #include "state/FsPath.h"

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/Form1.h"
+#include "app/form1/Form1.h"
 #include "app/LocaleText.h"
 #include "app/UiStyle.h"
 #include "decoding/Beacon.h"

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/Form1.h"
+#include "app/form1/Form1.h"
 #include "app/UserDialogs.h"
 #include "loading/KissReader.h"
 #include "loading/Selection.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/ChartRules.h"
-#include "app/Form1Controls.h"
+#include "app/form1/Form1Controls.h"
 #include "app/Snapshot.h"
 #include "app/UserDialogs.h"
 #include "app/chart/ChartMath.h"

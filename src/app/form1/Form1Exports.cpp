@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "app/Form1.h"
+#include "app/form1/Form1.h"
 #include "app/LocaleText.h"
 #include "app/UserDialogs.h"
 #include "export/AtomicOutputFile.h"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Form1.h"
+#include "app/form1/Form1.h"
 #include "app/Snapshot.h"
 #include "app/UiStyle.h"
 #include "export/AtomicOutputFile.h"
