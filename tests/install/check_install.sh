@@ -94,7 +94,7 @@ fi
 
 # Every option a program's own help lists is in its man page, which groff reads without a
 # warning. The window answers --help before it looks for a display.
-for program in velmira-cli velmira-decoder; do
+for program in velmira-cli velmira-decoder nconvert; do
     page=$share/man/man1/$program.1
     [[ -f $page ]] || continue
     warnings=$(groff -man -ww -z "$page" 2>&1) || true
@@ -120,7 +120,8 @@ else
     # What `cmake --install` into a prefix of one's own leaves alone, the package must have.
     contents=$(dpkg-deb --contents "${deb[0]}")
     for f in usr/share/doc/velmira-decoder/copyright usr/share/doc/velmira-decoder/changelog.gz \
-        usr/share/man/man1/velmira-cli.1.gz usr/share/man/man1/velmira-decoder.1.gz; do
+        usr/share/man/man1/velmira-cli.1.gz usr/share/man/man1/velmira-decoder.1.gz \
+        usr/share/man/man1/nconvert.1.gz; do
         grep -q " \./$f\$" <<<"$contents" || fail "the package lacks /$f"
     done
 fi
