@@ -435,10 +435,11 @@ int Run(int argc, char** argv) {
     }
     const ReadStats stats = exporter.Stats();
     if (points && points->LeftOut() > 0) {
-        std::fprintf(stderr,
-                     "velmira-cli: --influx %s: %llu beacons without a usable reception time "
-                     "left out\n",
-                     opt.influxPath->c_str(), static_cast<unsigned long long>(points->LeftOut()));
+        std::fprintf(
+            stderr,
+            "velmira-cli: --influx %s: beacons left out for want of a usable reception time: "
+            "%llu\n",
+            opt.influxPath->c_str(), static_cast<unsigned long long>(points->LeftOut()));
     }
 
     if (opt.summary) {

@@ -14,12 +14,8 @@ namespace {
 
 // Large writes for the sink, in a buffer that stays in the cache.
 constexpr std::size_t kFlushAt = std::size_t{1} << 18;
-// Room for one line's fields: each value's text, its key and its punctuation.
-constexpr std::size_t kFieldsRoom = [] {
-    std::size_t n = MaxBeaconValuesSize(1);
-    for (std::string_view key : kFieldKeys) n += key.size() + 4;
-    return n;
-}();
+// Room for one line's fields: each value's text and its padded prefix, with slack.
+constexpr std::size_t kFieldsRoom = kFieldCount * (MaxNumberTextSize(1) + 32) + 16;
 
 constexpr std::int64_t kNsPerMs = 1000000;
 
@@ -31,30 +27,48 @@ char AddressChar(std::uint8_t entry) {
     return static_cast<char>(v);
 }
 
-// Writes at out, for each field, before and the field's key, between and the value's number
-// text (the CSV's, with "."); returns the end. Room: kFieldsRoom, with before and between of
-// at most 2 characters each.
-char* WriteKeyedValues(char* out, const std::uint8_t* beacon, std::string_view before,
-                       std::string_view between) {
-    // The CSV's own writer makes the texts, so the two exports cannot tell a value apart.
-    std::array<char, MaxBeaconValuesSize(1)> values;
-    const char* const end = WriteBeaconValues(values.data(), beacon, ".");
-    const char* v = values.data();
-    for (std::string_view key : kFieldKeys) {
-        std::memcpy(out, before.data(), before.size());
-        out += before.size();
-        std::memcpy(out, key.data(), key.size());
-        out += key.size();
-        std::memcpy(out, between.data(), between.size());
-        out += between.size();
-        const char* semicolon = static_cast<const char*>(std::memchr(v, ';', end - v));
-        const auto n = static_cast<std::size_t>(semicolon - v);
-        std::memcpy(out, v, n);
-        out += n;
-        v = semicolon + 1;
+// The text before each field's value: a separator, the field's key and what comes between
+// key and value, padded so that it is copied in one move of a size known at compile time.
+class FieldPrefixes {
+  public:
+    static constexpr std::size_t kPad = 32;
+
+    FieldPrefixes(std::string_view before, std::string_view between) {
+        for (std::size_t i = 0; i < kFieldCount; ++i) {
+            const std::string text =
+                std::string(before) + std::string(kFieldKeys[i]) + std::string(between);
+            std::memcpy(text_[i].data(), text.data(), std::min(text.size(), kPad));
+            size_[i] = std::min(text.size(), kPad);
+        }
     }
-    return out;
-}
+
+    // Writes, for each field, its prefix and its value's number text (the CSV's, with "."),
+    // at out; returns the end. out must have room for kFieldsRoom characters.
+    char* Write(char* out, const std::uint8_t* beacon) const {
+        // The CSV's own writer makes the texts, so the two exports cannot tell a value apart.
+        // Slack after them lets each be copied in one fixed move before its length is known.
+        std::array<char, MaxBeaconValuesSize(1) + kValueMove> values;
+        WriteBeaconValues(values.data(), beacon, ".");
+        const char* v = values.data();
+        for (std::size_t i = 0; i < kFieldCount; ++i) {
+            std::memcpy(out, text_[i].data(), kPad);
+            out += size_[i];
+            std::memcpy(out, v, kValueMove);
+            std::size_t n = 0;
+            while (v[n] != ';') ++n;
+            out += n;
+            v += n + 1;
+        }
+        return out;
+    }
+
+  private:
+    // Every number text is shorter: a 32-bit reading has at most 11 characters.
+    static constexpr std::size_t kValueMove = 16;
+
+    std::array<std::array<char, kPad>, kFieldCount> text_{};
+    std::array<std::size_t, kFieldCount> size_{};
+};
 
 // Writes v in decimal at out (at most 20 characters); returns the end.
 char* WriteDecimal(char* out, std::int64_t v) {
@@ -83,6 +97,9 @@ void AppendLine(std::string& text, std::size_t room, Write&& write) {
     text.resize(at + static_cast<std::size_t>(end - begin));
 }
 
+const FieldPrefixes kJsonPrefixes(",\"", "\":");
+const FieldPrefixes kPointPrefixes(",", "=");
+
 }  // namespace
 
 std::string SourceCallSign(const std::uint8_t* beacon) {
@@ -101,25 +118,41 @@ std::optional<std::int64_t> TimeTextMilliseconds(std::string_view timeText) {
     return static_cast<std::int64_t>(std::llround(*seconds * 1000));
 }
 
-std::string IsoUtcText(std::int64_t ms) {
+IsoTimeText IsoUtcText(std::int64_t ms) {
     using namespace std::chrono;
     const sys_time<milliseconds> t{milliseconds{ms}};
     const sys_days day = floor<days>(t);
     const year_month_day date{day};
     const hh_mm_ss<milliseconds> time{t - day};
-    std::array<char, 32> text{};
-    const auto written = std::snprintf(
-        text.data(), text.size(), "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(date.year()),
-        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-        static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-        static_cast<int>(time.seconds().count()));
-    std::string out(text.data(), written > 0 ? static_cast<std::size_t>(written) : 0);
+    // Written digit by digit: this runs for every beacon, and a formatted print costs more than
+    // the rest of the line.
+    IsoTimeText text;
+    char* p = text.chars.data();
+    const auto digits = [&p](unsigned value, int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        p += count;
+    };
+    digits(static_cast<unsigned>(static_cast<int>(date.year())), 4);
+    *p++ = '-';
+    digits(static_cast<unsigned>(date.month()), 2);
+    *p++ = '-';
+    digits(static_cast<unsigned>(date.day()), 2);
+    *p++ = 'T';
+    digits(static_cast<unsigned>(time.hours().count()), 2);
+    *p++ = ':';
+    digits(static_cast<unsigned>(time.minutes().count()), 2);
+    *p++ = ':';
+    digits(static_cast<unsigned>(time.seconds().count()), 2);
     if (const auto milli = time.subseconds().count(); milli != 0) {
-        std::snprintf(text.data(), text.size(), ".%03d", static_cast<int>(milli));
-        out += text.data();
+        *p++ = '.';
+        digits(static_cast<unsigned>(milli), 3);
     }
-    out += 'Z';
-    return out;
+    *p++ = 'Z';
+    text.length = static_cast<std::uint8_t>(p - text.chars.data());
+    return text;
 }
 
 void AppendJsonEscaped(std::string& out, std::string_view text) {
@@ -178,7 +211,7 @@ void JsonLinesWriter::OnBeacon(std::uint64_t record, std::string_view timeText,
     if (!haveTime_ || ms != timeMs_) {
         if (ms) {
             timeJson_.assign(1, '"');
-            timeJson_ += IsoUtcText(*ms);
+            timeJson_ += IsoUtcText(*ms).View();
             timeJson_ += '"';
         } else {
             timeJson_.assign("null");
@@ -208,7 +241,7 @@ void JsonLinesWriter::OnBeacon(std::uint64_t record, std::string_view timeText,
         put(sourceJson_);
         put(",\"log\":");
         put(log);
-        out = WriteKeyedValues(out, beacon, ",\"", "\":");
+        out = kJsonPrefixes.Write(out, beacon);
         put("}\n");
         return out;
     });
@@ -258,7 +291,7 @@ void LineProtocolWriter::OnBeacon(std::string_view timeText, const std::uint8_t*
         std::memcpy(out, head_.data(), head_.size());
         out += head_.size();
         char* const fields = out;
-        out = WriteKeyedValues(out, beacon, ",", "=");
+        out = kPointPrefixes.Write(out, beacon);
         *fields = ' ';  // the first field follows the tags after a blank, not a comma
         *out++ = ' ';
         out = WriteDecimal(out, ns);

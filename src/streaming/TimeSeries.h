@@ -52,9 +52,16 @@ std::string SourceCallSign(const std::uint8_t* beacon);
 // gives no time.
 std::optional<std::int64_t> TimeTextMilliseconds(std::string_view timeText);
 
-// Takes milliseconds since 1970 (years 0 to 9999); returns ISO 8601 UTC,
-// "YYYY-MM-DDTHH:MM:SSZ", with ".mmm" before the Z when the milliseconds are not 0.
-std::string IsoUtcText(std::int64_t ms);
+// An ISO 8601 UTC time: "YYYY-MM-DDTHH:MM:SSZ" or "YYYY-MM-DDTHH:MM:SS.mmmZ".
+struct IsoTimeText {
+    std::array<char, 24> chars{};
+    std::uint8_t length = 0;
+    std::string_view View() const { return {chars.data(), length}; }
+};
+
+// Takes milliseconds since 1970 (years 0 to 9999); returns its ISO 8601 UTC text, with
+// ".mmm" before the Z when the milliseconds are not 0.
+IsoTimeText IsoUtcText(std::int64_t ms);
 
 // Appends text to out as the inside of a JSON string: quote and backslash escaped, control
 // characters as \u00XX. Other bytes are copied as they are.
