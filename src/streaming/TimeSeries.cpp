@@ -1,5 +1,6 @@
 #include "streaming/TimeSeries.h"
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -27,6 +28,53 @@ char AddressChar(std::uint8_t entry) {
     return static_cast<char>(v);
 }
 
+// Writes v in decimal at out (at most 20 characters); returns the end. Two digits a step:
+// a timestamp in nanoseconds has 19.
+char* WriteDecimal(char* out, std::int64_t v) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    std::array<char, 20> digits;
+    std::size_t n = digits.size();
+    const bool negative = v < 0;
+    // Works on the magnitude as unsigned, so the lowest value has one too.
+    std::uint64_t u = negative ? ~static_cast<std::uint64_t>(v) + 1 : static_cast<std::uint64_t>(v);
+    while (u >= 100) {
+        const std::size_t pair = static_cast<std::size_t>(u % 100) * 2;
+        u /= 100;
+        n -= 2;
+        digits[n] = kPairs[pair];
+        digits[n + 1] = kPairs[pair + 1];
+    }
+    if (u >= 10) {
+        n -= 2;
+        digits[n] = kPairs[u * 2];
+        digits[n + 1] = kPairs[u * 2 + 1];
+    } else {
+        digits[--n] = static_cast<char>('0' + u);
+    }
+    if (negative) *out++ = '-';
+    const std::size_t count = digits.size() - n;
+    std::memcpy(out, digits.data() + n, count);
+    return out + count;
+}
+
+// The length of the number text at v, which ends at a ";" within its first 16 characters.
+// Eight bytes a step, as in strlen: each byte that is ";" sets its high bit in found.
+std::size_t NumberLength(const char* v) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    for (std::size_t at = 0;; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, v + at, sizeof word);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        const std::uint64_t x = word ^ (kOnes * ';');
+        const std::uint64_t found = (x - kOnes) & ~x & kHighs;
+        if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    }
+}
+
 // The text before each field's value: a separator, the field's key and what comes between
 // key and value, padded so that it is copied in one move of a size known at compile time.
 class FieldPrefixes {
@@ -48,14 +96,14 @@ class FieldPrefixes {
         // The CSV's own writer makes the texts, so the two exports cannot tell a value apart.
         // Slack after them lets each be copied in one fixed move before its length is known.
         std::array<char, MaxBeaconValuesSize(1) + kValueMove> values;
-        WriteBeaconValues(values.data(), beacon, ".");
+        char* const end = WriteBeaconValues(values.data(), beacon, ".");
+        std::memset(end, 0, kValueMove);
         const char* v = values.data();
         for (std::size_t i = 0; i < kFieldCount; ++i) {
             std::memcpy(out, text_[i].data(), kPad);
             out += size_[i];
             std::memcpy(out, v, kValueMove);
-            std::size_t n = 0;
-            while (v[n] != ';') ++n;
+            const std::size_t n = NumberLength(v);
             out += n;
             v += n + 1;
         }
@@ -69,22 +117,6 @@ class FieldPrefixes {
     std::array<std::array<char, kPad>, kFieldCount> text_{};
     std::array<std::size_t, kFieldCount> size_{};
 };
-
-// Writes v in decimal at out (at most 20 characters); returns the end.
-char* WriteDecimal(char* out, std::int64_t v) {
-    std::array<char, 20> digits;
-    std::size_t n = 0;
-    const bool negative = v < 0;
-    // Works on the magnitude as unsigned, so the lowest value has one too.
-    std::uint64_t u = negative ? ~static_cast<std::uint64_t>(v) + 1 : static_cast<std::uint64_t>(v);
-    do {
-        digits[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (negative) *out++ = '-';
-    while (n > 0) *out++ = digits[--n];
-    return out;
-}
 
 // Appends the line at text's end: grows it by room, lets write fill it from the old end and
 // cuts it to where write ended.
