@@ -1,5 +1,6 @@
 #include "streaming/TimeSeries.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
