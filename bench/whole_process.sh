@@ -64,6 +64,9 @@ for size in "${sizes[@]}"; do
     read -r t_cat m_cat <<< "$(best_of cat "$log")"
     read -r t_sum m_sum <<< "$(best_of "$bin/velmira-cli" --summary "$log")"
     read -r t_csv m_csv <<< "$(best_of "$bin/velmira-cli" --csv "$work/out.csv" "$log")"
+    read -r t_json m_json <<< "$(best_of "$bin/velmira-cli" --jsonl "$work/out.jsonl" "$log")"
+    read -r t_lp m_lp <<< "$(best_of "$bin/velmira-cli" --influx "$work/out.lp" "$log")"
+    rm -f "$work/out.jsonl" "$work/out.lp"
     read -r t_win m_win <<< "$(best_of env VELMIRA_QUIT_AFTER_LOAD=1 \
         QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$bin/velmira-decoder" "$log")"
 
@@ -80,12 +83,18 @@ for size in "${sizes[@]}"; do
     row "velmira-cli --summary" "$t_sum" "$(rate "$gb" "$t_sum" GB/s)" "$(ratio "$t_sum" "$t_cat")" "$m_sum"
     row "velmira-cli --csv FILE" "$t_csv" "$(rate "$mbeacons" "$t_csv" "M rec/s")" \
         "$(ratio "$t_csv" "$t_cat")" "$m_csv"
+    row "velmira-cli --jsonl FILE" "$t_json" "$(rate "$mbeacons" "$t_json" "M rec/s")" \
+        "$(ratio "$t_json" "$t_cat")" "$m_json"
+    row "velmira-cli --influx FILE" "$t_lp" "$(rate "$mbeacons" "$t_lp" "M rec/s")" \
+        "$(ratio "$t_lp" "$t_cat")" "$m_lp"
     row "window: load until painted" "$t_win" "$(rate "$gb" "$t_win" GB/s)" \
         "$(ratio "$t_win" "$t_cat")" "$m_win"
     {
         echo "$size,$beacons,cat,$t_cat,$m_cat"
         echo "$size,$beacons,summary,$t_sum,$m_sum"
         echo "$size,$beacons,csv,$t_csv,$m_csv"
+        echo "$size,$beacons,jsonl,$t_json,$m_json"
+        echo "$size,$beacons,influx,$t_lp,$m_lp"
         echo "$size,$beacons,window,$t_win,$m_win"
     } >> "$csv"
     rm -f "$log" "$work/out.csv"

@@ -16,6 +16,7 @@
 #include "fuzz/ReferenceLog.h"
 #include "loading/KissReader.h"
 #include "streaming/StreamingExport.h"
+#include "streaming/TimeSeries.h"
 
 namespace velmira::fuzz {
 
@@ -118,13 +119,40 @@ void CheckStreaming(const TelemetryState& state, std::span<const std::uint8_t> b
     const std::size_t count = state.records.RecordCount();
     StringSink csv;
     StringSink rawLog;
-    StreamingExport streamed({.csv = &csv,
-                              .rawFrameLog = &rawLog,
-                              .decimalSeparator = separator,
-                              .captureRecord = count});
+    StringSink jsonl;
+    StringSink points;
+    JsonLinesWriter json(jsonl);
+    LineProtocolWriter lines(points);
+    json.StartLog("fuzz.kss");
+    lines.StartLog("fuzz.kss");
+    StreamingExport streamed(
+        {.csv = &csv,
+         .rawFrameLog = &rawLog,
+         .decimalSeparator = separator,
+         .captureRecord = count,
+         .onBeaconWholeTime = [&](std::uint64_t record, std::string_view timeText,
+                                  const std::uint8_t* beacon) {
+             json.OnBeacon(record, timeText, beacon);
+             lines.OnBeacon(timeText, beacon);
+         }});
     FeedInPieces(streamed, bytes);
     streamed.EndLog();
     streamed.Flush();
+    json.Flush();
+    lines.Flush();
+
+    // One line per beacon (a point only for those with a time), whatever bytes the time
+    // texts and call signs hold: no control character may end a line early.
+    const auto lineCount = [](std::string_view text) {
+        std::size_t n = 0;
+        for (const char c : text) {
+            FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 || c == '\n');
+            n += static_cast<std::size_t>(c == '\n');
+        }
+        return n;
+    };
+    FUZZ_CHECK(lineCount(jsonl.text) == count);
+    FUZZ_CHECK(lineCount(points.text) + lines.LeftOut() == count);
 
     StringSink storedCsv;
     WriteCsv(state.records, DefaultFieldNames(), separator, storedCsv);

@@ -3,16 +3,19 @@
 // It streams: frames go to the exports as they are read and are not kept, so memory does not
 // grow with the logs.
 
+#include <array>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -37,6 +40,7 @@
 #include "state/CommandLine.h"
 #include "state/FsPath.h"
 #include "streaming/StreamingExport.h"
+#include "streaming/TimeSeries.h"
 #include "velmira/Version.h"
 
 namespace {
@@ -50,7 +54,8 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "usage: velmira-cli [--csv PATH] [--report PATH] [--record N] [--summary]\n"
-    "                   [--limits FILE] [--violations PATH] LOGFILE...\n"
+    "                   [--limits FILE] [--violations PATH] [--jsonl PATH]\n"
+    "                   [--influx PATH] LOGFILE...\n"
     "       velmira-cli --follow LOGFILE [--record-to FILE.kss]\n"
     "       velmira-cli --kiss-tcp HOST:PORT [--no-reconnect] [--record-to FILE.kss]\n"
     "\n"
@@ -67,6 +72,9 @@ constexpr const char* kUsage =
     "                 the window's configuration folder)\n"
     "  --violations PATH  write each record and field outside its limits as CSV\n"
     "                 (\"-\" for standard output)\n"
+    "  --jsonl PATH   write one JSON object per beacon to PATH (\"-\" for standard output)\n"
+    "  --influx PATH  write one InfluxDB line protocol point per beacon to PATH (\"-\" for\n"
+    "                 standard output); beacons without a reception time are left out\n"
     "  --follow LOGFILE     read LOGFILE, then what is appended to it, until interrupted;\n"
     "                       a truncated or replaced file is read again from its start\n"
     "  --kiss-tcp HOST:PORT read frames from a KISS TCP server (direwolf, gr-satellites),\n"
@@ -78,7 +86,8 @@ constexpr const char* kUsage =
     "  --version      print the version\n"
     "  --             end of options; later arguments are log files\n"
     "\n"
-    "Without --csv, --report, --summary or --violations the CSV export goes to standard output.\n"
+    "Without --csv, --report, --summary, --violations, --jsonl or --influx the CSV export goes\n"
+    "to standard output.\n"
     "--follow and --kiss-tcp write the CSV header, then each beacon's line as it is decoded,\n"
     "to standard output, and their notes to standard error.\n"
     "Exit status: 0 success, 1 a log cannot be read or an output cannot be written,\n"
@@ -89,6 +98,8 @@ struct Options {
     std::optional<std::string> reportPath;
     std::optional<std::string> limitsPath;
     std::optional<std::string> violationsPath;
+    std::optional<std::string> jsonlPath;
+    std::optional<std::string> influxPath;
     long long record = 1;
     bool summary = false;
     std::vector<std::string> logs;
@@ -146,6 +157,10 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& opt) {
             const char* v = value(arg.c_str());
             if (v == nullptr) return UsageError("option " + arg + " needs a value");
             (arg == "--limits" ? opt.limitsPath : opt.violationsPath) = v;
+        } else if (arg == "--jsonl" || arg == "--influx") {
+            const char* v = value(arg.c_str());
+            if (v == nullptr) return UsageError("option " + arg + " needs a value");
+            (arg == "--jsonl" ? opt.jsonlPath : opt.influxPath) = v;
         } else if (arg == "--csv" || arg == "--report" || arg == "--record") {
             const char* v = value(arg.c_str());
             if (v == nullptr) return UsageError("option " + arg + " needs a value");
@@ -162,7 +177,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& opt) {
         if (opt.live.followPath && opt.live.server)
             return UsageError("--follow and --kiss-tcp cannot be used together");
         if (!opt.logs.empty() || opt.csvPath || opt.reportPath || opt.summary || opt.limitsPath ||
-            opt.violationsPath)
+            opt.violationsPath || opt.jsonlPath || opt.influxPath)
             return UsageError("--follow and --kiss-tcp take no other log files or outputs");
         if (opt.noReconnect && !opt.live.server)
             return UsageError("--no-reconnect needs --kiss-tcp");
@@ -245,6 +260,13 @@ std::string DecimalSeparatorFromEnvironment() {
     return sep;
 }
 
+// Takes a log's path as given; returns its file name, which the machine exports name it by
+// ("-" stays "-": standard input has no name).
+std::string LogName(const std::string& path) {
+    if (path == "-") return path;
+    return FromFsPath(ToFsPath(path).filename());
+}
+
 std::unique_ptr<AtomicOutputFile> OpenOutput(const std::string& path, Status& error) {
     if (path == "-") return AtomicOutputFile::StandardOutput();
     return AtomicOutputFile::Open(path, error);
@@ -262,19 +284,25 @@ int Run(int argc, char** argv) {
         // A live run never ends by itself: its lines must reach a pipe at once.
         return RunLive(opt.live, ExportDecimalSeparator(DecimalSeparatorFromEnvironment()));
     }
-    if (!opt.csvPath && !opt.reportPath && !opt.summary && !opt.violationsPath) opt.csvPath = "-";
+    if (!opt.csvPath && !opt.reportPath && !opt.summary && !opt.violationsPath && !opt.jsonlPath &&
+        !opt.influxPath)
+        opt.csvPath = "-";
     // Each output has its own buffer and temporary file, so two in one place would
     // interleave or the later would replace the earlier; refuse before reading any log.
-    if (opt.csvPath && opt.reportPath && SameOutput(*opt.csvPath, *opt.reportPath)) {
-        std::fprintf(stderr, "velmira-cli: --csv %s and --report %s are the same output\n",
-                     opt.csvPath->c_str(), opt.reportPath->c_str());
-        return kExitUsage;
-    }
-    for (const auto& [name, other] :
-         {std::pair{"--csv", &opt.csvPath}, {"--report", &opt.reportPath}}) {
-        if (opt.violationsPath && *other && SameOutput(**other, *opt.violationsPath)) {
-            std::fprintf(stderr, "velmira-cli: %s %s and --violations %s are the same output\n",
-                         name, (*other)->c_str(), opt.violationsPath->c_str());
+    const std::array<std::pair<const char*, const std::optional<std::string>*>, 5> named{{
+        {"--csv", &opt.csvPath},
+        {"--report", &opt.reportPath},
+        {"--violations", &opt.violationsPath},
+        {"--jsonl", &opt.jsonlPath},
+        {"--influx", &opt.influxPath},
+    }};
+    for (std::size_t a = 0; a < named.size(); ++a) {
+        for (std::size_t b = a + 1; b < named.size(); ++b) {
+            const auto& [nameA, pathA] = named[a];
+            const auto& [nameB, pathB] = named[b];
+            if (!*pathA || !*pathB || !SameOutput(**pathA, **pathB)) continue;
+            std::fprintf(stderr, "velmira-cli: %s %s and %s %s are the same output\n", nameA,
+                         (*pathA)->c_str(), nameB, (*pathB)->c_str());
             return kExitUsage;
         }
     }
@@ -297,10 +325,13 @@ int Run(int argc, char** argv) {
     const bool showProgress = isatty(fileno(stderr)) != 0;
     // The bytes of each stream, kept by a first pass for the second: a stream reads once.
     std::vector<std::vector<std::vector<std::uint8_t>>> spooled(inputs.size());
+    // Told of each log before its bytes, with its index in inputs; none when empty.
+    std::function<void(std::size_t)> onLogStart;
     // Reads every log into exporter; spool keeps the streams' bytes, replay takes them back.
     auto readAll = [&](StreamingExport& exporter, bool spool) -> Status {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             LogInput& in = *inputs[i];
+            if (onLogStart) onLogStart(i);
             if (in.IsStream() && !spool && !spooled[i].empty()) {
                 for (const auto& block : spooled[i]) exporter.Feed(block);
                 exporter.EndLog();
@@ -354,10 +385,14 @@ int Run(int argc, char** argv) {
     std::unique_ptr<AtomicOutputFile> csv;
     std::unique_ptr<AtomicOutputFile> report;
     std::unique_ptr<AtomicOutputFile> violationsCsv;
+    std::unique_ptr<AtomicOutputFile> jsonl;
+    std::unique_ptr<AtomicOutputFile> influx;
     if (opt.csvPath && !(csv = OpenOutput(*opt.csvPath, error))) return Fail(*error);
     if (opt.reportPath && !(report = OpenOutput(*opt.reportPath, error))) return Fail(*error);
     if (opt.violationsPath && !(violationsCsv = OpenOutput(*opt.violationsPath, error)))
         return Fail(*error);
+    if (opt.jsonlPath && !(jsonl = OpenOutput(*opt.jsonlPath, error))) return Fail(*error);
+    if (opt.influxPath && !(influx = OpenOutput(*opt.influxPath, error))) return Fail(*error);
     // With no records the report shows the window's record of zeros.
     if (report) WriteReportHead(ViewOfRecord(shown.value_or(TelemetryRecord{}), sep), *report);
     ViolationsWriter violations(limits, violationsCsv.get(), sep);
@@ -370,16 +405,42 @@ int Run(int argc, char** argv) {
             violations.OnBeacon(record, rxTime, beacon);
         };
     }
+    std::optional<JsonLinesWriter> jsonLines;
+    std::optional<LineProtocolWriter> points;
+    if (jsonl) jsonLines.emplace(*jsonl);
+    if (influx) points.emplace(*influx);
+    if (jsonl || influx) {
+        outputs.onBeaconWholeTime = [&](std::uint64_t record, std::string_view timeText,
+                                        const std::uint8_t* beacon) {
+            if (jsonLines) jsonLines->OnBeacon(record, timeText, beacon);
+            if (points) points->OnBeacon(timeText, beacon);
+        };
+        onLogStart = [&](std::size_t i) {
+            const std::string name = LogName(inputs[i]->Path());
+            if (jsonLines) jsonLines->StartLog(name);
+            if (points) points->StartLog(name);
+        };
+    }
     StreamingExport exporter(outputs);
     if (const Status s = readAll(exporter, false)) return Fail(*s);
     exporter.Flush();
     violations.Flush();
+    if (jsonLines) jsonLines->Flush();
+    if (points) points->Flush();
     if (report) WriteReportTail(*report);
-    for (AtomicOutputFile* out : {csv.get(), report.get(), violationsCsv.get()}) {
+    for (AtomicOutputFile* out :
+         {csv.get(), report.get(), violationsCsv.get(), jsonl.get(), influx.get()}) {
         if (out == nullptr) continue;
         if (const Status s = out->Commit()) return Fail(*s);
     }
     const ReadStats stats = exporter.Stats();
+    if (points && points->LeftOut() > 0) {
+        std::fprintf(
+            stderr,
+            "velmira-cli: --influx %s: beacons left out for want of a usable reception time: "
+            "%llu\n",
+            opt.influxPath->c_str(), static_cast<unsigned long long>(points->LeftOut()));
+    }
 
     if (opt.summary) {
         std::printf("Files read: %zu\n", opt.logs.size());

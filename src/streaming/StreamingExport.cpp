@@ -20,9 +20,10 @@ StreamingExport::StreamingExport(const Outputs& outputs)
     : rawFrameLog_(outputs.rawFrameLog),
       captureRecord_(outputs.captureRecord),
       onBeacon_(outputs.onBeacon),
+      onBeaconWholeTime_(outputs.onBeaconWholeTime),
       framer_(ToExport{this}, rawFrameLog_ != nullptr ? kNoFrameLimit : kFrameLimit) {
-    countOnly_ =
-        outputs.csv == nullptr && rawFrameLog_ == nullptr && !onBeacon_ && captureRecord_ == 0;
+    countOnly_ = outputs.csv == nullptr && rawFrameLog_ == nullptr && !onBeacon_ &&
+                 !onBeaconWholeTime_ && captureRecord_ == 0;
     if (outputs.csv != nullptr) {
         csv_ = std::make_unique<CsvWriter>(*outputs.csv, outputs.decimalSeparator);
         csv_->WriteHeader(DefaultFieldNames());
@@ -58,6 +59,9 @@ void StreamingExport::OnFrame(std::span<const std::uint8_t> frame) {
     const std::string_view rxTime = rxTime_.View();
     if (csv_ != nullptr) csv_->WriteBeacon(rxTime, frame.data());
     if (onBeacon_) onBeacon_(stats_.beacons, rxTime, frame.data());
+    if (onBeaconWholeTime_) {
+        onBeaconWholeTime_(stats_.beacons, {wholeTime_.data(), wholeTimeLength_}, frame.data());
+    }
     if (stats_.beacons == captureRecord_) {
         TelemetryRecord& r = captured_.emplace();
         FieldValues(frame.data(), r.Values);
@@ -118,6 +122,11 @@ void StreamingExport::TakeTimeText(std::string_view text) {
         std::memcpy(rxTime_.chars.data(), text.data(), kept);
     }
     rxTime_.length = static_cast<std::uint8_t>(kept);
+    if (onBeaconWholeTime_) {
+        const std::size_t whole = std::min(text.size(), wholeTime_.size());
+        std::memcpy(wholeTime_.data(), text.data(), whole);
+        wholeTimeLength_ = static_cast<std::uint8_t>(whole);
+    }
     ++stats_.timestamps;
 }
 

@@ -16,6 +16,7 @@
 #include "state/ByteSink.h"
 #include "state/Error.h"
 #include "state/TelemetryRecord.h"
+#include "state/TimeText.h"
 
 namespace velmira {
 
@@ -41,7 +42,15 @@ class StreamingExport {
         std::function<void(std::uint64_t record, std::string_view rxTime,
                            const std::uint8_t* beacon)>
             onBeacon{};
+        // Called as onBeacon, but with the time text in force up to kWholeTimeMax characters
+        // rather than the reception time's 19, so that a binary stamp's milliseconds reach
+        // the exports that keep them; none when empty.
+        std::function<void(std::uint64_t record, std::string_view timeText,
+                           const std::uint8_t* beacon)>
+            onBeaconWholeTime{};
     };
+    // What onBeaconWholeTime is given of a time text at most: "YYYY-MM-DD HH:MM:SS.mmm".
+    static constexpr std::size_t kWholeTimeMax = MillisecondTimeText::kLength;
 
     // Writes the CSV header at once when there is a CSV output.
     explicit StreamingExport(const Outputs& outputs);
@@ -104,6 +113,7 @@ class StreamingExport {
     std::string rawText_;
     std::size_t captureRecord_ = 0;
     std::function<void(std::uint64_t, std::string_view, const std::uint8_t*)> onBeacon_;
+    std::function<void(std::uint64_t, std::string_view, const std::uint8_t*)> onBeaconWholeTime_;
     std::optional<TelemetryRecord> captured_;
     // A reception time: at most the first 19 characters of a time text. Fixed, so that
     // taking one per frame is a copy of a few words, not a string assignment.
@@ -118,6 +128,8 @@ class StreamingExport {
     RxText firstRxTime_;
     RxText lastRxTime_;
     RxText spareRxTime_;  // takes the current time after a frame that is no beacon
+    std::array<char, kWholeTimeMax> wholeTime_{};  // the current time text's head, when asked
+    std::uint8_t wholeTimeLength_ = 0;
     ReadStats stats_;
     bool countOnly_ = false;        // no output wants the frames themselves
     std::uint64_t longFrames_ = 0;  // those that the raw frame log kept

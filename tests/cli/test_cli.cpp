@@ -156,6 +156,11 @@ TEST_F(Cli, UsageErrors) {
         {{"--follow", log, "--violations", "-"}, "take no other log files or outputs"},
         {{"--csv", "-", "--violations", "-", log},
          "--csv - and --violations - are the same output"},
+        {{"--jsonl"}, "needs a value"},
+        {{log, "--influx"}, "needs a value"},
+        {{"--follow", log, "--jsonl", "-"}, "take no other log files or outputs"},
+        {{"--jsonl", "-", "--influx", "-", log}, "--jsonl - and --influx - are the same output"},
+        {{"--influx", "-", "--csv", "-", log}, "--csv - and --influx - are the same output"},
     };
     for (const auto& c : cases) {
         const Result r = Run(c.args);
@@ -380,6 +385,49 @@ TEST_F(Cli, UnreadableLogsFailAndWriteNothing) {
 
 // Standard input ("-") and a named pipe are read as streams: every output must be what the
 // same bytes give from a file, the report too, which reads a stream's bytes twice.
+// The machine exports name each record's log by its file name, "-" for standard input, and
+// leave out of the line protocol, with a note, the beacons that have no time.
+TEST_F(Cli, MachineExportsNameTheLogsAndSayWhatIsLeftOut) {
+    Log("b.kss", 2, 20);
+    const fs::path untimed = dir / "A.kss";
+    WriteFile(untimed, Kiss(Beacon("CQ", "QX0ZZ", Bytes(kPayloadLength, 0))));
+    const fs::path jsonl = dir / "out.jsonl";
+    const Result r = Run({"--influx", "-", "--jsonl", FromFsPath(jsonl), FromFsPath(dir / "b.kss"),
+                          FromFsPath(untimed), "-"},
+                         {}, Log("stdin.kss", 1, 40));
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Sorted: "-", A.kss, b.kss; A.kss's beacon comes after standard input's time.
+    auto point = [](const std::string& log, const std::string& mcu, int txPackets,
+                    const std::string& ns) {
+        return "velmira_hk,log=" + log + ",source=QX0ZZ mcu_temperature=" + mcu +
+               ",pa_temperature=0,last_rx_rssi=0,last_rx_rf_error=0,tx_packets=" +
+               std::to_string(txPackets) +
+               ",rx_packets=0,tx_bytes=0,rx_bytes=0,active_configuration=0,number_of_reboots=0,"
+               "cause_of_reboot=0,last_pkt_timestamp=0,background_rssi=0,tx_duty_time=0,"
+               "total_tx_packets=0,total_rx_packets=0,total_tx_bytes=0,total_rx_bytes=0 " +
+               ns + "\n";
+    };
+    EXPECT_EQ(r.out, point("-", "-3.5", 40, "1709633740000000000") +
+                         point("A.kss", "0", 0, "1709633740000000000") +
+                         point("b.kss", "-3.5", 20, "1709633720000000000") +
+                         point("b.kss", "-3.5", 21, "1709633721000000000"));
+    EXPECT_EQ(r.err, "");
+    const std::string json = ReadAll(jsonl);
+    EXPECT_EQ(CountLines(json), 4) << json;
+    for (const char* part : {"\"record\":1,\"source\":\"QX0ZZ\",\"log\":\"-\"",
+                             "\"record\":2,\"source\":\"QX0ZZ\",\"log\":\"A.kss\"",
+                             "{\"time\":\"2024-03-05T10:15:21Z\",\"record\":4,"})
+        EXPECT_NE(json.find(part), std::string::npos) << part;
+
+    // Without a time before it, a beacon has no point: it is counted on standard error.
+    const Result alone = Run({"--influx", "-", "--jsonl", FromFsPath(jsonl), FromFsPath(untimed)});
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.out, "");
+    EXPECT_EQ(alone.err,
+              "velmira-cli: --influx -: beacons left out for want of a usable reception time: 1\n");
+    EXPECT_TRUE(ReadAll(jsonl).starts_with("{\"time\":null,"));
+}
+
 TEST_F(Cli, StandardInputAndPipesReadLikeFiles) {
     const fs::path log = Log("pass.kss", 4);
     // Read after the stream in both runs ("-" sorts first); its beacon takes the stream's

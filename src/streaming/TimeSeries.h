@@ -1,0 +1,156 @@
+#pragma once
+
+// The exports for machines: JSON Lines and InfluxDB's line protocol, one beacon per line, as
+// the records stream by. Values are the CSV's number texts, made by the same function, with
+// "." as the decimal separator whatever the locale.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "state/ByteSink.h"
+#include "state/FieldTable.h"
+
+namespace velmira {
+
+// The fields' keys in both exports, in index order. Written out rather than derived from the
+// display names, so that renaming a field on screen never breaks a dashboard or a query.
+inline constexpr std::array<std::string_view, kFieldCount> kFieldKeys{{
+    "mcu_temperature",
+    "pa_temperature",
+    "last_rx_rssi",
+    "last_rx_rf_error",
+    "tx_packets",
+    "rx_packets",
+    "tx_bytes",
+    "rx_bytes",
+    "active_configuration",
+    "number_of_reboots",
+    "cause_of_reboot",
+    "last_pkt_timestamp",
+    "background_rssi",
+    "tx_duty_time",
+    "total_tx_packets",
+    "total_rx_packets",
+    "total_tx_bytes",
+    "total_rx_bytes",
+}};
+
+// The measurement of the line protocol export.
+inline constexpr std::string_view kMeasurement = "velmira_hk";
+
+// Takes a beacon (kBeaconLength bytes, KISS command byte first); returns its AX.25 source
+// call sign as the address path shows it (bytes 8..13 halved), without the blanks that pad
+// it; a character outside printable ASCII becomes "?". Empty when it is all blanks.
+std::string SourceCallSign(const std::uint8_t* beacon);
+
+// Takes a time text ("YYYY-MM-DD HH:MM:SS", a binary stamp's "... .mmm", the other forms
+// ParseRxTime reads); returns milliseconds since 1970-01-01 UTC, or nullopt when the text
+// gives no time.
+std::optional<std::int64_t> TimeTextMilliseconds(std::string_view timeText);
+
+// An ISO 8601 UTC time: "YYYY-MM-DDTHH:MM:SSZ" or "YYYY-MM-DDTHH:MM:SS.mmmZ".
+struct IsoTimeText {
+    std::array<char, 24> chars{};
+    std::uint8_t length = 0;
+    std::string_view View() const { return {chars.data(), length}; }
+};
+
+// Takes milliseconds since 1970 (years 0 to 9999); returns its ISO 8601 UTC text, with
+// ".mmm" before the Z when the milliseconds are not 0.
+IsoTimeText IsoUtcText(std::int64_t ms);
+
+// Appends text to out as the inside of a JSON string: quote and backslash escaped, control
+// characters as \u00XX. Other bytes are copied as they are.
+void AppendJsonEscaped(std::string& out, std::string_view text);
+
+// Appends text to out as a line protocol tag value: comma, equals sign, blank and backslash
+// escaped by a backslash; a control character, which would end the line, becomes "?".
+void AppendTagEscaped(std::string& out, std::string_view text);
+
+// Remembers the last time text and what it gave, so that the beacons under one timestamp
+// frame parse it once.
+class TimeTextCache {
+  public:
+    // Takes a time text; returns its milliseconds as TimeTextMilliseconds does.
+    const std::optional<std::int64_t>& Milliseconds(std::string_view timeText);
+
+  private:
+    std::string text_;
+    std::optional<std::int64_t> ms_;
+    bool parsed_ = false;
+};
+
+// Writes one JSON object per beacon and line (LF): "time" (ISO 8601 UTC, null when the
+// record has no reception time), "record", "source", "log", then each field under its key
+// in kFieldKeys with its number as the CSV writes it.
+class JsonLinesWriter {
+  public:
+    // sink must outlive the writer.
+    explicit JsonLinesWriter(ByteSink& sink);
+    JsonLinesWriter(const JsonLinesWriter&) = delete;
+    JsonLinesWriter& operator=(const JsonLinesWriter&) = delete;
+
+    // Takes the file name of the log whose beacons follow ("-" for standard input).
+    void StartLog(std::string_view logName);
+    // Takes record number record (1-based), the time text in force and the beacon
+    // (kBeaconLength bytes, KISS command byte first); writes its line.
+    void OnBeacon(std::uint64_t record, std::string_view timeText, const std::uint8_t* beacon);
+    // Hands the buffered text to the sink; call it before the sink is closed.
+    void Flush();
+
+  private:
+    ByteSink& sink_;
+    std::string text_;
+    std::string logJson_;  // the log's name, escaped
+    TimeTextCache times_;
+    std::optional<std::int64_t> timeMs_;
+    std::string timeJson_;  // that time as JSON: a quoted text or null
+    bool haveTime_ = false;
+    std::array<std::uint8_t, 6> sourceBytes_{};
+    std::string sourceJson_;
+    bool haveSource_ = false;
+};
+
+// Writes one line protocol point per beacon and line (LF): measurement kMeasurement, tags
+// log and source (left out when the call sign is empty), every field under its key as a
+// float, and the reception time in nanoseconds. A beacon whose time repeats that of the beacon
+// before it (text stamps have whole seconds) is put 1 ns later for each repeat, so that
+// InfluxDB, which keeps one point per series and time, does not let it replace the other.
+// A beacon without a usable reception time, or with one beyond what nanoseconds since 1970
+// can hold in 64 bits (before 1677, after 2262), is left out and counted: a point of another
+// time would be wrong.
+class LineProtocolWriter {
+  public:
+    // sink must outlive the writer.
+    explicit LineProtocolWriter(ByteSink& sink);
+    LineProtocolWriter(const LineProtocolWriter&) = delete;
+    LineProtocolWriter& operator=(const LineProtocolWriter&) = delete;
+
+    // Takes the file name of the log whose beacons follow ("-" for standard input).
+    void StartLog(std::string_view logName);
+    // Takes the time text in force and the beacon (kBeaconLength bytes, KISS command byte
+    // first); writes its point or counts it as left out.
+    void OnBeacon(std::string_view timeText, const std::uint8_t* beacon);
+    // Hands the buffered text to the sink; call it before the sink is closed.
+    void Flush();
+    // The beacons left out so far for want of a time.
+    std::uint64_t LeftOut() const { return leftOut_; }
+
+  private:
+    ByteSink& sink_;
+    std::string text_;
+    std::string logTag_;  // ",log=..." escaped
+    std::string head_;    // measurement and tags, up to the blank before the fields
+    TimeTextCache times_;
+    std::optional<std::int64_t> lastMs_;  // of the beacon before, within this log
+    std::int64_t repeats_ = 0;
+    std::array<std::uint8_t, 6> sourceBytes_{};
+    bool haveHead_ = false;
+    std::uint64_t leftOut_ = 0;
+};
+
+}  // namespace velmira

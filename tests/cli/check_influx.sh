@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Usage: check_influx.sh VELMIRA_CLI SAMPLE_LOG
+# The line protocol export against a real InfluxDB: starts influxd on a temporary folder and
+# free loopback ports, writes velmira-cli's --influx of SAMPLE_LOG through the HTTP /write API,
+# queries it back through /query and compares every point with the CSV export of the same log.
+# Then a burst of beacons under one timestamp frame must come back whole, not as one point.
+# Exits 77 (skipped) only when influxd is not installed; stops influxd whatever happens.
+set -euo pipefail
+cli=$1
+log=$2
+
+if ! command -v influxd >/dev/null; then
+    echo "SKIP: influxd is not installed (scripts/deps installs Debian's package influxdb)"
+    exit 77
+fi
+
+work=$(mktemp -d)
+influxd_pid=
+cleanup() {
+    if [[ -n $influxd_pid ]]; then
+        kill "$influxd_pid" 2>/dev/null || true
+        wait "$influxd_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() {
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+http_port=$(free_port)
+rpc_port=$(free_port)
+cat >"$work/influxdb.conf" <<EOF
+reporting-disabled = true
+bind-address = "127.0.0.1:$rpc_port"
+[meta]
+  dir = "$work/meta"
+[data]
+  dir = "$work/data"
+  wal-dir = "$work/wal"
+  query-log-enabled = false
+[monitor]
+  store-enabled = false
+[http]
+  bind-address = "127.0.0.1:$http_port"
+  log-enabled = false
+EOF
+influxd run -config "$work/influxdb.conf" >"$work/influxd.log" 2>&1 &
+influxd_pid=$!
+url=http://127.0.0.1:$http_port
+for _ in $(seq 1 100); do
+    curl -sf "$url/ping" >/dev/null && break
+    if ! kill -0 "$influxd_pid" 2>/dev/null; then
+        echo "FAIL: influxd did not start:" >&2
+        cat "$work/influxd.log" >&2
+        exit 1
+    fi
+    sleep 0.2
+done
+curl -sf "$url/ping" >/dev/null || {
+    echo "FAIL: influxd does not answer on $url/ping" >&2
+    exit 1
+}
+curl -sf -XPOST "$url/query" --data-urlencode "q=CREATE DATABASE velmira" >/dev/null
+
+# A beacon repeats the time of the one before it: all three must stay apart in the database.
+python3 - "$work/burst.kss" <<'EOF'
+import sys
+def kiss(frame):
+    return b"\xc0" + frame.replace(b"\xdb", b"\xdb\xdd").replace(b"\xc0", b"\xdb\xdc") + b"\xc0"
+def beacon(tx_packets):
+    f = bytearray(75)
+    f[1:7] = bytes(ord(c) << 1 for c in "CQ    ")
+    f[8:14] = bytes(ord(c) << 1 for c in "QX0ZZ ")
+    f[29:33] = tx_packets.to_bytes(4, "big")
+    return bytes(f)
+with open(sys.argv[1], "wb") as out:
+    out.write(kiss(b"\x002024-03-05 10:15:30") + b"".join(kiss(beacon(n)) for n in (1, 2, 3)))
+EOF
+
+"$cli" --csv "$work/pass.csv" "$log"
+"$cli" --influx "$work/pass.lp" "$log" "$work/burst.kss"
+status=$(curl -s -o "$work/write.txt" -w '%{http_code}' -XPOST "$url/write?db=velmira" \
+    --data-binary @"$work/pass.lp")
+if [[ $status != 204 ]]; then
+    echo "FAIL: /write answered $status: $(cat "$work/write.txt")" >&2
+    exit 1
+fi
+curl -sf -G "$url/query" --data-urlencode "db=velmira" --data-urlencode "epoch=ns" \
+    --data-urlencode "q=SELECT * FROM velmira_hk GROUP BY \"log\"" >"$work/query.json"
+
+python3 - "$work/pass.csv" "$work/pass.lp" "$work/query.json" "$(basename "$log")" <<'EOF'
+import datetime, json, sys
+csv_path, lp_path, query_path, log_name = sys.argv[1:]
+with open(csv_path, encoding="latin-1") as f:
+    rows = [line.rstrip("\r\n").split(";")[:-1] for line in f][1:]
+# The keys in the fields' order, which is the CSV's column order, from the first point.
+with open(lp_path) as f:
+    keys = [kv.split("=")[0] for kv in f.readline().split(" ")[1].split(",")]
+series = {s["tags"]["log"]: s for s in json.load(open(query_path))["results"][0]["series"]}
+failures = []
+def points(name):
+    s = series.get(name)
+    if s is None:
+        failures.append(f"no points of log {name}")
+        return []
+    return [dict(zip(s["columns"], v)) for v in s["values"]]
+stored = points(log_name)
+if len(stored) != len(rows):
+    failures.append(f"{len(stored)} points of {log_name}, the CSV has {len(rows)} records")
+for k, (row, point) in enumerate(zip(rows, stored), start=1):
+    when = datetime.datetime.fromtimestamp(point["time"] // 10**9, datetime.timezone.utc)
+    if when.strftime("%Y-%m-%d %H:%M:%S") != row[0]:
+        failures.append(f"record {k}: time {when} in the database, {row[0]} in the CSV")
+    if point["source"] != "QX0ZZ":
+        failures.append(f"record {k}: source {point['source']!r}")
+    for key, text in zip(keys, row[1:]):
+        if point[key] != float(text):
+            failures.append(f"record {k}: {key} is {point[key]} in the database, {text} in the CSV")
+burst = points("burst.kss")
+if [p["tx_packets"] for p in burst] != [1, 2, 3]:
+    failures.append(f"the burst came back as {[p['tx_packets'] for p in burst]}, not [1, 2, 3]")
+for line in failures[:20]:
+    print("FAIL:", line, file=sys.stderr)
+if failures:
+    sys.exit(1)
+print(f"{len(stored) + len(burst)} points written to InfluxDB and read back as the CSV has them")
+EOF
