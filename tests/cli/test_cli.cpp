@@ -423,7 +423,10 @@ TEST_F(Cli, MachineExportsNameTheLogsAndSayWhatIsLeftOut) {
     const Result alone = Run({"--influx", "-", "--jsonl", FromFsPath(jsonl), FromFsPath(untimed)});
     EXPECT_EQ(alone.status, 0) << alone.err;
     EXPECT_EQ(alone.out, "");
-    EXPECT_EQ(alone.err,
+    // Standard error is text on Windows, where its line ends become CR LF.
+    std::string err = alone.err;
+    std::erase(err, '\r');
+    EXPECT_EQ(err,
               "velmira-cli: --influx -: beacons left out for want of a usable reception time: 1\n");
     EXPECT_TRUE(ReadAll(jsonl).starts_with("{\"time\":null,"));
 }
