@@ -72,9 +72,11 @@ std::pair<double, double> FieldExtents::Range(std::size_t first, std::size_t las
         lo = std::min(lo, a);
         hi = std::max(hi, b);
     };
-    std::size_t i = first + 1;
     // Single entries up to a block border, whole blocks up to a group border, whole groups,
-    // then blocks and single entries again.
+    // then blocks and single entries again. A span from a block border (as the columns of
+    // many records are) starts with that block, first taken twice: it then reads no single
+    // entry but first.
+    std::size_t i = first % kBlock == 0 ? first : first + 1;
     for (; i < last && i % kBlock != 0; ++i) take(Value(i), Value(i));
     for (; i % kGroup != 0 && i + kBlock <= last && i + kBlock <= covered_; i += kBlock)
         take(min_[i / kBlock], max_[i / kBlock]);
