@@ -86,14 +86,18 @@ void PlotArea::Render(QPainter& painter, QSize size, bool forExport) const {
     const std::vector<std::size_t> borders =
         count == 0 ? std::vector<std::size_t>{}
                    : ColumnBorders(index_, t0, t1, std::max(plots::PaneRectIn(0, count, area).width(), 1));
+    // The gap rule's spacing is the same for every pane, and sampling it reads thousands of
+    // times far apart.
+    const double median =
+        borders.empty() ? 0 : index_.MedianSpacing(borders.front(), borders.back());
     for (int i = 0; i < count; ++i)
-        RenderPane(painter, i, plots::PaneRectIn(i, count, area), t0, t1, borders);
+        RenderPane(painter, i, plots::PaneRectIn(i, count, area), t0, t1, borders, median);
     RenderTimeAxis(painter, area, picture.bottom(), t0, t1);
     painter.restore();
 }
 
 void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t0, double t1,
-                          std::span<const std::size_t> borders) const {
+                          std::span<const std::size_t> borders, double median) const {
     const PlotPane& pane = panes_[static_cast<std::size_t>(paneIndex)];
     // Legend: each field's colour and name, then the unit.
     int x = plot.left();
@@ -177,7 +181,6 @@ void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t
     painter.save();
     painter.setClipRect(plot.adjusted(0, -2, 1, 3));
     RenderLimits(painter, pane, plot, t0, t1, yOf);
-    const double median = index_.MedianSpacing(index_.LowerBound(t0), index_.LowerBound(t1));
     const int baseline = static_cast<int>(std::lround(yOf(std::clamp(0.0, axis.lo, axis.hi))));
     for (std::size_t s = 0; s < series.size(); ++s) {
         const std::vector<PlotColumn>& cols = series[s];
