@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPicture>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
@@ -232,6 +234,41 @@ TEST(PlotArea, ViewFollowsNewRecordsOnlyFromTheNewestEdge) {
     add("2024-03-06 10:00:00");
     area.Refresh();
     EXPECT_TRUE(area.ShowsAll());
+}
+
+TEST(PlotArea, StampedPointsMatchPointsDrawnAsEllipses) {
+    // Values at many fractions of a pixel. A picture takes the dots as stamps; a recording,
+    // played back, draws each as an ellipse: the pixels in the plot must not tell them apart.
+    TelemetryState state;
+    ReadStats stats;
+    for (int k = 0; k < 40; ++k) {
+        Bytes payload(54, 0);
+        payload[27 - 21 + 1] = static_cast<std::uint8_t>((k * 37) % 101);  // field 3
+        const auto text = UtcSecondText(1709596800000ULL + static_cast<std::uint64_t>(k) * 1000);
+        ProcessFrame(state, TimeFrame(std::string(text.data(), text.size())), stats);
+        ProcessFrame(state, velmira::test::Beacon("QX0ZZ", "CQ", payload), stats);
+    }
+    PlotArea area(state.records);
+    area.SetPanes({{{3}, PlotStyle::Points}});
+    const QSize size(420, 260);
+    QImage stamped(size, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&stamped);
+        area.Render(painter, size, false);
+    }
+    QPicture recording;
+    {
+        QPainter painter(&recording);
+        area.Render(painter, size, false);
+    }
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::black);
+    {
+        QPainter painter(&drawn);
+        painter.drawPicture(0, 0, recording);
+    }
+    const QRect plot = area.PaneRect(0, size);
+    EXPECT_EQ(stamped.copy(plot), drawn.copy(plot));
 }
 
 TEST(PlotColumns, ColumnsHoldTheLeastAndGreatestOfTheirRecords) {
