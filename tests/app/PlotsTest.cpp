@@ -284,9 +284,18 @@ TEST(PlotColumns, ColumnsHoldTheLeastAndGreatestOfTheirRecords) {
         ProcessFrame(state, TimeFrame(std::string(text.data(), text.size())), stats);
         ProcessFrame(state, velmira::test::Beacon("QX0ZZ", "CQ", payload), stats);
     }
+    // The blocks are made over the first 100 records, then brought up to all of them, as when
+    // records arrive while the window is open: the partial block is summed again.
     TimeIndex index;
-    index.Update(state.records);
-    const FieldExtents extents(index, state.records, 3);
+    const auto timeOf = [](std::size_t k) -> std::optional<double> {
+        return 1709596800.0 + static_cast<double>(k - 1);
+    };
+    index.Extend(100, timeOf);
+    FieldExtents extents(index, state.records, 3);
+    index.Extend(9000, timeOf);
+    extents.Sync();
+    // The values read from the records themselves, not through the blocks under test.
+    const auto value = [&](std::size_t i) { return state.records.Value(index.Record(i), 3); };
     struct {
         double from, to;  // seconds after the first record
         int columns;
@@ -300,15 +309,16 @@ TEST(PlotColumns, ColumnsHoldTheLeastAndGreatestOfTheirRecords) {
             EXPECT_EQ(col.first, next) << c.from;  // no record lost or drawn twice
             next = col.last;
             if (col.Empty()) continue;
-            double lo = extents.Value(col.first);
+            double lo = value(col.first);
             double hi = lo;
             for (std::size_t i = col.first; i < col.last; ++i) {
-                lo = std::min(lo, extents.Value(i));
-                hi = std::max(hi, extents.Value(i));
+                lo = std::min(lo, value(i));
+                hi = std::max(hi, value(i));
             }
             EXPECT_EQ(col.min, lo) << c.from << " at " << col.first;
             EXPECT_EQ(col.max, hi) << c.from << " at " << col.first;
-            EXPECT_EQ(col.lastValue, extents.Value(col.last - 1));
+            EXPECT_EQ(col.firstValue, value(col.first)) << c.from << " at " << col.first;
+            EXPECT_EQ(col.lastValue, value(col.last - 1)) << c.from << " at " << col.first;
         }
         EXPECT_EQ(next, index.LowerBound(1709596800 + c.to)) << c.from;
     }
