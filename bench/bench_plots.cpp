@@ -90,9 +90,11 @@ void BM_ZoomPanFrame(benchmark::State& state) {
     window.show();
     QApplication::processEvents();
     velmira::PlotArea& area = *window.Plots();
-    const auto [t0, t1] = area.View();
-    // range(0) 0: all records in view; 1: one day (16 passes).
-    const double span = state.range(0) == 0 ? t1 - t0 : 86400;
+    const auto [all0, all1] = area.View();
+    // range(0) 0: all records in view; 1: one day (16 passes) from the first record, not from
+    // the margin before it, where a day holds no record.
+    const double t0 = state.range(0) == 0 ? all0 : area.Index().Time(0);
+    const double span = state.range(0) == 0 ? all1 - all0 : 86400;
     double shift = 0;
     for (auto _ : state) {
         shift = shift > span ? 0 : shift + span / 100;

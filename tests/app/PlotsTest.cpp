@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPicture>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
@@ -234,6 +236,41 @@ TEST(PlotArea, ViewFollowsNewRecordsOnlyFromTheNewestEdge) {
     EXPECT_TRUE(area.ShowsAll());
 }
 
+TEST(PlotArea, StampedPointsMatchPointsDrawnAsEllipses) {
+    // Values at many fractions of a pixel. A picture takes the dots as stamps; a recording,
+    // played back, draws each as an ellipse: the pixels in the plot must not tell them apart.
+    TelemetryState state;
+    ReadStats stats;
+    for (int k = 0; k < 40; ++k) {
+        Bytes payload(54, 0);
+        payload[27 - 21 + 1] = static_cast<std::uint8_t>((k * 37) % 101);  // field 3
+        const auto text = UtcSecondText(1709596800000ULL + static_cast<std::uint64_t>(k) * 1000);
+        ProcessFrame(state, TimeFrame(std::string(text.data(), text.size())), stats);
+        ProcessFrame(state, velmira::test::Beacon("QX0ZZ", "CQ", payload), stats);
+    }
+    PlotArea area(state.records);
+    area.SetPanes({{{3}, PlotStyle::Points}});
+    const QSize size(420, 260);
+    QImage stamped(size, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&stamped);
+        area.Render(painter, size, false);
+    }
+    QPicture recording;
+    {
+        QPainter painter(&recording);
+        area.Render(painter, size, false);
+    }
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::black);
+    {
+        QPainter painter(&drawn);
+        painter.drawPicture(0, 0, recording);
+    }
+    const QRect plot = area.PaneRect(0, size);
+    EXPECT_EQ(stamped.copy(plot), drawn.copy(plot));
+}
+
 TEST(PlotColumns, ColumnsHoldTheLeastAndGreatestOfTheirRecords) {
     // A saw of values one second apart: groups of blocks, blocks, block borders and single
     // records all count.
@@ -247,9 +284,18 @@ TEST(PlotColumns, ColumnsHoldTheLeastAndGreatestOfTheirRecords) {
         ProcessFrame(state, TimeFrame(std::string(text.data(), text.size())), stats);
         ProcessFrame(state, velmira::test::Beacon("QX0ZZ", "CQ", payload), stats);
     }
+    // The blocks are made over the first 100 records, then brought up to all of them, as when
+    // records arrive while the window is open: the partial block is summed again.
     TimeIndex index;
-    index.Update(state.records);
-    const FieldExtents extents(index, state.records, 3);
+    const auto timeOf = [](std::size_t k) -> std::optional<double> {
+        return 1709596800.0 + static_cast<double>(k - 1);
+    };
+    index.Extend(100, timeOf);
+    FieldExtents extents(index, state.records, 3);
+    index.Extend(9000, timeOf);
+    extents.Sync();
+    // The values read from the records themselves, not through the blocks under test.
+    const auto value = [&](std::size_t i) { return state.records.Value(index.Record(i), 3); };
     struct {
         double from, to;  // seconds after the first record
         int columns;
@@ -263,15 +309,16 @@ TEST(PlotColumns, ColumnsHoldTheLeastAndGreatestOfTheirRecords) {
             EXPECT_EQ(col.first, next) << c.from;  // no record lost or drawn twice
             next = col.last;
             if (col.Empty()) continue;
-            double lo = extents.Value(col.first);
+            double lo = value(col.first);
             double hi = lo;
             for (std::size_t i = col.first; i < col.last; ++i) {
-                lo = std::min(lo, extents.Value(i));
-                hi = std::max(hi, extents.Value(i));
+                lo = std::min(lo, value(i));
+                hi = std::max(hi, value(i));
             }
             EXPECT_EQ(col.min, lo) << c.from << " at " << col.first;
             EXPECT_EQ(col.max, hi) << c.from << " at " << col.first;
-            EXPECT_EQ(col.lastValue, extents.Value(col.last - 1));
+            EXPECT_EQ(col.firstValue, value(col.first)) << c.from << " at " << col.first;
+            EXPECT_EQ(col.lastValue, value(col.last - 1)) << c.from << " at " << col.first;
         }
         EXPECT_EQ(next, index.LowerBound(1709596800 + c.to)) << c.from;
     }

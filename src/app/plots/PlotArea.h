@@ -133,8 +133,10 @@ class PlotArea : public QWidget {
     void Rescan();
     void RenderLimits(QPainter& painter, const PlotPane& pane, QRect plot, double t0, double t1,
                       const std::function<double(double)>& yOf) const;
+    // Draws pane into rect; borders are the columns' (ColumnBorders), median the gap rule's
+    // spacing in view.
     void RenderPane(QPainter& painter, int pane, QRect rect, double t0, double t1,
-                    std::span<const std::size_t> borders) const;
+                    std::span<const std::size_t> borders, double median) const;
     void RenderTimeAxis(QPainter& painter, QRect plot, int bottom, double t0, double t1) const;
 
     const RecordStore& store_;

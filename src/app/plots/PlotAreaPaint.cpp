@@ -1,5 +1,7 @@
 // Drawing of the Plots window's panes and time axis, on screen and into saved pictures.
 
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -8,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/LocaleText.h"
 #include "app/chart/ChartMath.h"
@@ -44,6 +47,71 @@ QString PaneUnit(const PlotPane& pane) {
     }
     return {};
 }
+
+// Antialiased dots of one colour and radius, drawn as stamps: an ellipse costs the painter a
+// path to flatten and fill, thousands a frame, while the dots of a pane sit at few fractions
+// of a pixel (values repeat). A small picture of the dot at each fraction, copied onto every
+// dot there, blends to the same pixels far sooner. Stamps need a raster device drawn pixel
+// for pixel (not scaled, as on a high-resolution screen, nor a saved SVG); elsewhere the dots
+// are drawn as ellipses.
+class DotStamper {
+  public:
+    // Draws with painter (its brush and pen are set here) until destroyed.
+    DotStamper(QPainter& painter, const QColor& colour, double radius)
+        : painter_(painter), colour_(colour), radius_(radius) {
+        const QTransform device = painter.deviceTransform();
+        useStamps_ = painter.paintEngine() != nullptr &&
+                     painter.paintEngine()->type() == QPaintEngine::Raster &&
+                     painter.testRenderHint(QPainter::Antialiasing) &&
+                     painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                     painter.opacity() == 1 && device.type() <= QTransform::TxTranslate &&
+                     device.dx() == std::floor(device.dx()) &&
+                     device.dy() == std::floor(device.dy());
+        painter_.setBrush(colour);
+        painter_.setPen(Qt::NoPen);
+    }
+
+    // Draws the dot about centre: its stamp when the device takes one, else an ellipse.
+    void Draw(QPointF centre) {
+        const QPointF whole(std::floor(centre.x()), std::floor(centre.y()));
+        const QImage* stamp = useStamps_ ? StampAt(centre - whole) : nullptr;
+        if (stamp == nullptr) {
+            painter_.drawEllipse(centre, radius_, radius_);
+            return;
+        }
+        painter_.drawImage(QPointF(whole.x() - Pad(), whole.y() - Pad()), *stamp);
+    }
+
+  private:
+    // Stamps kept at most: dots at more fractions than this are drawn as ellipses.
+    static constexpr std::size_t kMostStamps = 64;
+
+    int Pad() const { return static_cast<int>(std::ceil(radius_)) + 2; }
+
+    // The dot at fraction (each part in [0, 1)) of its pixel, or null when too many are kept.
+    const QImage* StampAt(QPointF fraction) {
+        // Exactly equal: QPointF's == forgives a difference a stamp would show.
+        for (const auto& [at, image] : made_)
+            if (at.x() == fraction.x() && at.y() == fraction.y()) return &image;
+        if (made_.size() >= kMostStamps) return nullptr;
+        QImage image(2 * Pad() + 1, 2 * Pad() + 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter dot(&image);
+        dot.setRenderHint(QPainter::Antialiasing, true);
+        dot.setPen(Qt::NoPen);
+        dot.setBrush(colour_);
+        dot.drawEllipse(QPointF(Pad() + fraction.x(), Pad() + fraction.y()), radius_, radius_);
+        dot.end();
+        made_.emplace_back(fraction, std::move(image));
+        return &made_.back().second;
+    }
+
+    QPainter& painter_;
+    QColor colour_;
+    double radius_;
+    bool useStamps_ = false;
+    std::vector<std::pair<QPointF, QImage>> made_;
+};
 
 }  // namespace
 
@@ -86,14 +154,18 @@ void PlotArea::Render(QPainter& painter, QSize size, bool forExport) const {
     const std::vector<std::size_t> borders =
         count == 0 ? std::vector<std::size_t>{}
                    : ColumnBorders(index_, t0, t1, std::max(plots::PaneRectIn(0, count, area).width(), 1));
+    // The gap rule's spacing is the same for every pane, and sampling it reads thousands of
+    // times far apart.
+    const double median =
+        borders.empty() ? 0 : index_.MedianSpacing(borders.front(), borders.back());
     for (int i = 0; i < count; ++i)
-        RenderPane(painter, i, plots::PaneRectIn(i, count, area), t0, t1, borders);
+        RenderPane(painter, i, plots::PaneRectIn(i, count, area), t0, t1, borders, median);
     RenderTimeAxis(painter, area, picture.bottom(), t0, t1);
     painter.restore();
 }
 
 void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t0, double t1,
-                          std::span<const std::size_t> borders) const {
+                          std::span<const std::size_t> borders, double median) const {
     const PlotPane& pane = panes_[static_cast<std::size_t>(paneIndex)];
     // Legend: each field's colour and name, then the unit.
     int x = plot.left();
@@ -177,7 +249,6 @@ void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t
     painter.save();
     painter.setClipRect(plot.adjusted(0, -2, 1, 3));
     RenderLimits(painter, pane, plot, t0, t1, yOf);
-    const double median = index_.MedianSpacing(index_.LowerBound(t0), index_.LowerBound(t1));
     const int baseline = static_cast<int>(std::lround(yOf(std::clamp(0.0, axis.lo, axis.hi))));
     for (std::size_t s = 0; s < series.size(); ++s) {
         const std::vector<PlotColumn>& cols = series[s];
@@ -220,9 +291,8 @@ void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t
         painter.setPen(pen);
         painter.drawLines(lines.data(), static_cast<int>(lines.size()));
         if (!points.empty()) {
-            painter.setBrush(colour);
-            painter.setPen(Qt::NoPen);
-            for (const QPointF& p : points) painter.drawEllipse(p, 2.2, 2.2);
+            DotStamper dots(painter, colour, 2.2);
+            for (const QPointF& p : points) dots.Draw(p);
             painter.setBrush(Qt::NoBrush);
         }
     }

@@ -19,6 +19,16 @@ FieldExtents::FieldExtents(const TimeIndex& index, const RecordStore& store, int
 }
 
 double FieldExtents::Value(std::size_t i) const {
+    const std::size_t block = i / kBlock;
+    if (i < covered_ && block < firstOf_.size()) {
+        if (i % kBlock == 0) return firstOf_[block];
+        // The partial last block's last value is not at a block border: never taken here.
+        if ((i + 1) % kBlock == 0) return lastOf_[block];
+    }
+    return ReadValue(i);
+}
+
+double FieldExtents::ReadValue(std::size_t i) const {
     return store_.Value(index_.Record(i), field_);
 }
 
@@ -28,6 +38,8 @@ void FieldExtents::Sync() {
         covered_ = 0;
         min_.clear();
         max_.clear();
+        firstOf_.clear();
+        lastOf_.clear();
         groupMin_.clear();
         groupMax_.clear();
     }
@@ -35,21 +47,26 @@ void FieldExtents::Sync() {
     if (covered_ >= size) return;
     // The partial last block is summed again with the entries that complete it.
     std::size_t block = covered_ / kBlock;
-    min_.resize(block);
-    max_.resize(block);
-    min_.reserve((size + kBlock - 1) / kBlock);
-    max_.reserve((size + kBlock - 1) / kBlock);
+    const std::size_t blocks = (size + kBlock - 1) / kBlock;
+    for (std::vector<double>* v : {&min_, &max_, &firstOf_, &lastOf_}) {
+        v->resize(block);
+        v->reserve(blocks);
+    }
     for (std::size_t start = block * kBlock; start < size; start += kBlock, ++block) {
         const std::size_t end = std::min(start + kBlock, size);
-        double lo = Value(start);
+        const double first = ReadValue(start);
+        double lo = first;
         double hi = lo;
+        double v = first;
         for (std::size_t i = start + 1; i < end; ++i) {
-            const double v = Value(i);
+            v = ReadValue(i);
             lo = std::min(lo, v);
             hi = std::max(hi, v);
         }
         min_.push_back(lo);
         max_.push_back(hi);
+        firstOf_.push_back(first);
+        lastOf_.push_back(v);
     }
     // The partial last group is taken again from its blocks, as the partial last block.
     std::size_t group = (covered_ / kBlock) / kGroupBlocks;
@@ -72,9 +89,11 @@ std::pair<double, double> FieldExtents::Range(std::size_t first, std::size_t las
         lo = std::min(lo, a);
         hi = std::max(hi, b);
     };
-    std::size_t i = first + 1;
     // Single entries up to a block border, whole blocks up to a group border, whole groups,
-    // then blocks and single entries again.
+    // then blocks and single entries again. A span from a block border (as the columns of
+    // many records are) starts with that block, first taken twice: it then reads no single
+    // entry but first.
+    std::size_t i = first % kBlock == 0 ? first : first + 1;
     for (; i < last && i % kBlock != 0; ++i) take(Value(i), Value(i));
     for (; i % kGroup != 0 && i + kBlock <= last && i + kBlock <= covered_; i += kBlock)
         take(min_[i / kBlock], max_[i / kBlock]);
@@ -87,7 +106,8 @@ std::pair<double, double> FieldExtents::Range(std::size_t first, std::size_t las
 }
 
 std::size_t FieldExtents::MemoryBytes() const {
-    return (min_.capacity() + max_.capacity() + groupMin_.capacity() + groupMax_.capacity()) *
+    return (min_.capacity() + max_.capacity() + firstOf_.capacity() + lastOf_.capacity() +
+            groupMin_.capacity() + groupMax_.capacity()) *
            sizeof(double);
 }
 

@@ -42,7 +42,8 @@ class FieldExtents {
     // again.
     void Sync();
     int Field() const { return field_; }
-    // The value of entry i.
+    // The value of entry i (i < the index's size when last synced). The first and last entries
+    // of whole blocks are answered from the blocks, without reading the record.
     double Value(std::size_t i) const;
     // The least and greatest value of entries [first, last), which must not be empty.
     std::pair<double, double> Range(std::size_t first, std::size_t last) const;
@@ -50,11 +51,18 @@ class FieldExtents {
     std::size_t MemoryBytes() const;
 
   private:
+    // The value of entry i read from its record.
+    double ReadValue(std::size_t i) const;
+
     const TimeIndex& index_;
     const RecordStore& store_;
     int field_;
     std::vector<double> min_;
     std::vector<double> max_;
+    // The value of each block's first and last entry: the columns of many records begin and
+    // end on block borders, and reading their records costs a cache miss each.
+    std::vector<double> firstOf_;
+    std::vector<double> lastOf_;
     std::vector<double> groupMin_;
     std::vector<double> groupMax_;
     std::size_t covered_ = 0;  // entries summed, whole blocks and the partial last one
