@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
@@ -132,6 +133,15 @@ class KissFramer {
         pendingEscape_ = false;
         skipping_ = false;
     }
+    // From now on, hands a frame with escapes in it on as it was read, where onFrame can
+    // take that: as onFrame(frame, pairs), frame holding pairs FESC pairs, so that its
+    // length un-escaped is frame.size() - pairs. Its bytes are the frame's only where pairs
+    // is 0, and a frame in which a pair stood for a FEND or FESC is no text: for a caller
+    // that wants only lengths and text, for whom un-escaping cost more than all the rest.
+    void HandEscapedFrames(bool on) requires
+        std::is_invocable_v<OnFrame&, std::span<const std::uint8_t>, std::size_t> {
+        escapedFrames_ = on;
+    }
     // Frames longer than the limit so far, each counted once it has ended.
     std::uint64_t LongFrames() const { return longFrames_; }
     // Bytes of memory held for frames in progress.
@@ -160,6 +170,51 @@ class KissFramer {
             Take<true>(base + __builtin_ctzll(mask), p, nullptr);
     }
     static constexpr std::ptrdiff_t kWideRoom = 64 + detail::FrameBuffer::kSlack;
+    static constexpr bool kCanHandEscaped =
+        std::is_invocable_v<OnFrame&, std::span<const std::uint8_t>, std::size_t>;
+    // Takes the FENDs that fend marks among the 64 bytes from base, escapes and all, where
+    // pairs marks the FESCs that begin a pair; p as for Scan. Whether a block or a frame
+    // holds an escape is as random as the bytes on a noisy channel, and a branch on it was
+    // mispredicted at nearly every other block: here no branch asks.
+    void TakeEscaped(std::uint64_t fend, std::uint64_t pairs, const std::uint8_t* base,
+                     const std::uint8_t*& p) {
+        if constexpr (kCanHandEscaped) {
+            for (; fend != 0; fend &= fend - 1) {
+                const int at = __builtin_ctzll(fend);
+                const std::uint64_t before = pairs & ((std::uint64_t{1} << at) - 1);
+                pairs ^= before;
+                const std::size_t held =
+                    pairsHeld_ + static_cast<std::size_t>(__builtin_popcountll(before));
+                pairsHeld_ = 0;
+                const std::uint8_t* const hit = base + at;
+                if (frame_.Empty()) [[likely]] {
+                    const auto n = static_cast<std::size_t>(hit - p);
+                    if (n - held > frameLimit_) {
+                        ++longFrames_;
+                    } else if (n != 0) {
+                        onFrame_(std::span<const std::uint8_t>(p, n), held);
+                    }
+                } else {
+                    // Begun in an earlier piece, and so un-escaped already.
+                    AppendUnescaped(p, hit);
+                    HandCollected();
+                }
+                p = hit + 1;
+            }
+            pairsHeld_ += static_cast<std::size_t>(__builtin_popcountll(pairs));
+        }
+    }
+    // Appends [from, to) un-escaped to frame_, taking the byte at to as well when a pair
+    // begins at to - 1 (it must be readable); returns where the untaken bytes begin.
+    const std::uint8_t* AppendUnescaped(const std::uint8_t* from, const std::uint8_t* to) {
+        while (from < to) {
+            const std::uint8_t* const fesc = FindFendOrFesc(from, to);
+            AppendRun<false>(from, fesc);
+            if (fesc == to) return to;
+            from = fesc + 1 + Unescape(fesc[1]);
+        }
+        return from;
+    }
     // The same for the last bytes, fewer than 64, scanned from base.
     const std::uint8_t* ScanRest(const std::uint8_t* p, const std::uint8_t* base,
                                  const std::uint8_t* end) {
@@ -176,6 +231,12 @@ class KissFramer {
                                                                  const std::uint8_t* end);
 #endif
 
+    // Ends the blocks taken by TakeEscaped, the next from base: the open frame's bytes before
+    // base go un-escaped into frame_, where the rest of the scan expects them; returns p.
+    const std::uint8_t* EndEscaped(const std::uint8_t* p, const std::uint8_t* base) {
+        pairsHeld_ = 0;
+        return p < base ? AppendUnescaped(p, base) : p;
+    }
     // Takes the FEND or FESC at hit. False when hit is a FESC that ends the piece. kWide:
     // the bytes from hit on are readable for a wide copy and hold hit's pair; end unused.
     template <bool kWide>
@@ -246,6 +307,8 @@ class KissFramer {
     bool inFrame_ = false;
     bool pendingEscape_ = false;
     bool skipping_ = false;  // in a frame already longer than the limit
+    bool escapedFrames_ = false;  // HandEscapedFrames
+    std::size_t pairsHeld_ = 0;   // pairs in the frame in progress, from blocks before
 };
 
 template <typename OnFrame>
@@ -298,6 +361,24 @@ inline BlockMasks BlockMasks64(const std::uint8_t* base) {
     }
     return masks;
 }
+
+// The FESCs among the 64 bytes from base that begin a pair: a TFEND or TFESC follows. Reads
+// base[64].
+inline std::uint64_t PairMask64(const std::uint8_t* base) {
+    const __m128i fesc = _mm_set1_epi8(static_cast<char>(kFesc));
+    const __m128i tfend = _mm_set1_epi8(static_cast<char>(kTfend));
+    const __m128i lowBitOff = _mm_set1_epi8(static_cast<char>(0xFE));  // TFESC to TFEND
+    std::uint64_t pairs = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto* at = base + 16 * i;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+        const __m128i pair = _mm_and_si128(_mm_cmpeq_epi8(v, fesc),
+                                           _mm_cmpeq_epi8(_mm_and_si128(next, lowBitOff), tfend));
+        pairs |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(pair))} << (16 * i);
+    }
+    return pairs;
+}
 #endif
 
 #ifdef VELMIRA_AVX2_SCAN
@@ -313,6 +394,23 @@ __attribute__((target("avx2"))) inline BlockMasks BlockMasks64Avx2(const std::ui
     return {bits(lo, fend) | bits(hi, fend) << 32, bits(lo, fesc) | bits(hi, fesc) << 32};
 }
 
+__attribute__((target("avx2"))) inline std::uint64_t PairMask64Avx2(const std::uint8_t* base) {
+    const __m256i fesc = _mm256_set1_epi8(static_cast<char>(kFesc));
+    const __m256i tfend = _mm256_set1_epi8(static_cast<char>(kTfend));
+    const __m256i lowBitOff = _mm256_set1_epi8(static_cast<char>(0xFE));
+    std::uint64_t pairs = 0;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto* at = base + 32 * i;
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+        const __m256i pair =
+            _mm256_and_si256(_mm256_cmpeq_epi8(v, fesc),
+                             _mm256_cmpeq_epi8(_mm256_and_si256(next, lowBitOff), tfend));
+        pairs |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(pair))} << (32 * i);
+    }
+    return pairs;
+}
+
 // Whether framers use their AVX2 scan: asked once, where the processor has AVX2. Tests
 // set it to false to run the SSE2 baseline on such a processor too.
 inline bool& Avx2ScanEnabled() {
@@ -324,6 +422,11 @@ template <typename OnFrame>
 const std::uint8_t* KissFramer<OnFrame>::ScanAvx2(const std::uint8_t* p, const std::uint8_t* end) {
     // As Scan, with the mask of 64 bytes from two loads instead of four.
     const std::uint8_t* base = p;
+    if (kCanHandEscaped && escapedFrames_) {
+        for (; end - base >= kWideRoom; base += 64)
+            TakeEscaped(BlockMasks64Avx2(base).fend, PairMask64Avx2(base), base, p);
+        return ScanRest(EndEscaped(p, base), base, end);
+    }
     for (; end - base >= kWideRoom; base += 64) TakeMasked(BlockMasks64Avx2(base), base, p);
     return ScanRest(p, base, end);
 }
@@ -340,6 +443,11 @@ const std::uint8_t* KissFramer<OnFrame>::Scan(const std::uint8_t* p, const std::
     // it skips is no FEND or FESC, so the next block's mask has no bit before p.
     const std::uint8_t* base = p;
 #ifdef VELMIRA_SSE2_SCAN
+    if (kCanHandEscaped && escapedFrames_) {
+        for (; end - base >= kWideRoom; base += 64)
+            TakeEscaped(BlockMasks64(base).fend, PairMask64(base), base, p);
+        return ScanRest(EndEscaped(p, base), base, end);
+    }
     for (; end - base >= kWideRoom; base += 64) TakeMasked(BlockMasks64(base), base, p);
 #endif
     return ScanRest(p, base, end);

@@ -29,6 +29,9 @@ StreamingExport::StreamingExport(const Outputs& outputs)
         csv_->WriteHeader(DefaultFieldNames());
     }
     if (rawFrameLog_ != nullptr) rawText_.reserve(kRawTextFlushAt * 2);
+    // Counting needs a frame's bytes only where it may be a timestamp, so frames with
+    // escapes, which a noisy channel has at every other beacon, are not un-escaped.
+    framer_.HandEscapedFrames(countOnly_);
 }
 
 void StreamingExport::OnFrame(std::span<const std::uint8_t> frame) {
@@ -92,17 +95,37 @@ bool HasDatePrefix(std::span<const std::uint8_t> frame) {
     return IsTextTimestampFrame(frame);
 }
 
+// Un-escapes frame, read with its FESC pairs, into out, which holds exactly its length
+// un-escaped.
+void Unescape(std::span<const std::uint8_t> frame, std::span<std::uint8_t> out) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < frame.size() && n < out.size(); ++i) {
+        const std::uint8_t next = i + 1 < frame.size() ? frame[i + 1] : 0;
+        if (frame[i] == kFesc && (next == kTfend || next == kTfesc)) {
+            out[n++] = next == kTfend ? kFend : kFesc;
+            ++i;
+        } else {
+            out[n++] = frame[i];
+        }
+    }
+}
+
 }  // namespace
 
-void StreamingExport::CountFrame(std::span<const std::uint8_t> frame) {
-    const std::size_t n = frame.size();
+void StreamingExport::CountFrame(std::span<const std::uint8_t> frame, std::size_t pairs) {
+    const std::size_t n = frame.size() - pairs;
     // Only a date-like text costs a branch that follows the frames' order; a beacon's
-    // count and time are taken without asking.
-    if (HasDatePrefix(frame) && detail::AllPrintable(frame.data() + 1, n - 1)) {
+    // count and time are taken without asking. A frame with a pair is never text: the
+    // pair's FESC is among its bytes as read.
+    if (HasDatePrefix(frame) && detail::AllPrintable(frame.data() + 1, frame.size() - 1)) {
         TakeTimeText({reinterpret_cast<const char*>(frame.data() + 1), n - 1});
-    } else if (IsBinaryTimestampFrame(frame)) [[unlikely]] {
-        MillisecondTimeText binaryText = BinaryTimeText(frame);
-        TakeTimeText(binaryText.View());
+    } else if (n == kBinaryTimeFrameLength) [[unlikely]] {
+        std::array<std::uint8_t, kBinaryTimeFrameLength> bytes{};
+        Unescape(frame, bytes);
+        if (IsBinaryTimestampFrame(bytes)) {
+            MillisecondTimeText binaryText = BinaryTimeText(bytes);
+            TakeTimeText(binaryText.View());
+        }
     }
     const bool beacon = n == kBeaconLength;
     ++stats_.frames;

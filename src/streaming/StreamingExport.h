@@ -99,10 +99,15 @@ class StreamingExport {
                 to->OnFrame(frame);
             }
         }
+        // A frame with escapes as read, when only counts are asked for (HandEscapedFrames).
+        void operator()(std::span<const std::uint8_t> frame, std::size_t pairs) const {
+            to->CountFrame(frame, pairs);
+        }
     };
 
-    // OnFrame when only the counts and the first and last reception times are asked for.
-    void CountFrame(std::span<const std::uint8_t> frame);
+    // OnFrame when only the counts and the first and last reception times are asked for;
+    // frame may be as read, with pairs FESC pairs still in it (KissFramer::HandEscapedFrames).
+    void CountFrame(std::span<const std::uint8_t> frame, std::size_t pairs = 0);
     // Makes text (a timestamp frame's time text) the current reception time.
     void TakeTimeText(std::string_view text);
     // Appends the frame's line to the raw frame log text, handing it on when it is large.

@@ -129,10 +129,26 @@ std::vector<Bytes> ReferenceFrames(const Bytes& stream) {
     return frames;
 }
 
-std::vector<Bytes> FramerFrames(const Bytes& stream, std::size_t piece) {
+// Collects frames, and frames handed on as read (HandEscapedFrames) un-escaped by the
+// reference, after checking that their pairs give their length.
+struct Collect {
+    std::vector<Bytes>* frames;
+    void operator()(std::span<const std::uint8_t> f) const {
+        frames->emplace_back(f.begin(), f.end());
+    }
+    void operator()(std::span<const std::uint8_t> f, std::size_t pairs) const {
+        const std::vector<Bytes> unescaped =
+            ReferenceFrames(Cat({B({kFend}), Bytes(f.begin(), f.end()), B({kFend})}));
+        ASSERT_EQ(unescaped.size(), 1u);
+        EXPECT_EQ(unescaped[0].size(), f.size() - pairs);
+        frames->push_back(unescaped[0]);
+    }
+};
+
+std::vector<Bytes> FramerFrames(const Bytes& stream, std::size_t piece, bool asRead = false) {
     std::vector<Bytes> frames;
-    KissFramer framer(
-        [&frames](std::span<const std::uint8_t> f) { frames.emplace_back(f.begin(), f.end()); });
+    KissFramer framer(Collect{&frames});
+    framer.HandEscapedFrames(asRead);
     for (std::size_t at = 0; at < stream.size(); at += piece)
         framer.Feed(std::span(stream).subspan(at, std::min(piece, stream.size() - at)));
     framer.Finish();
@@ -153,6 +169,7 @@ TEST(Framing, WideScansAgreeWithByteByByteFraming) {
             if (b == kFend && !escapes) continue;
             stream.push_back(b == kFend ? kFesc : b);
             if (b == kFend) stream.push_back(kTfend);
+            if (b == kFesc && escapes) stream.push_back(kTfesc);  // elsewhere a lone FESC
         }
         if (rng() % 16 == 0) stream.push_back(kFesc);  // a lone FESC before the FEND
     }
@@ -167,8 +184,11 @@ TEST(Framing, WideScansAgreeWithByteByByteFraming) {
 #endif
         for (const std::size_t piece : {stream.size(), std::size_t{63}, std::size_t{64},
                                         std::size_t{65}, std::size_t{1000}, std::size_t{1}}) {
-            EXPECT_EQ(FramerFrames(stream, piece), expected)
-                << "piece " << piece << (useAvx2 ? " AVX2" : " SSE2");
+            for (const bool asRead : {false, true}) {
+                EXPECT_EQ(FramerFrames(stream, piece, asRead), expected)
+                    << "piece " << piece << (useAvx2 ? " AVX2" : " SSE2")
+                    << (asRead ? " as read" : "");
+            }
         }
     }
 #ifdef VELMIRA_AVX2_SCAN

@@ -93,6 +93,22 @@ Exports Counted(const std::vector<Bytes>& logs, std::size_t piece, std::uint64_t
             counted.Stats().frames};
 }
 
+// Counting takes frames with escapes as they were read: a binary timestamp whose time needs
+// escapes still sets the reception time, and a beacon that needs them is still one.
+TEST(Streaming, CountingTakesFramesWithEscapesAsTheStoredReadingDoes) {
+    const Bytes stamp = BinaryTimeFrame(0x0000'018C'C0DB'1234);  // C0 and DB among its bytes
+    const Bytes beacon = Beacon("CQ", "QX0ZZ", Bytes(kPayloadLength, kFesc));
+    const Bytes log = Cat({Kiss(stamp), Kiss(beacon), Kiss(stamp), Kiss(beacon), Kiss(beacon)});
+    const Exports stored = Stored({log}, 1, ".");
+    ASSERT_FALSE(stored.last.empty());
+    std::uint64_t beacons = 0;
+    const Exports counted = Counted({log}, log.size(), beacons);
+    EXPECT_EQ(beacons, 3u);
+    EXPECT_EQ(counted.first, stored.first);
+    EXPECT_EQ(counted.last, stored.last);
+    EXPECT_EQ(counted.frames, stored.frames);
+}
+
 Bytes ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
