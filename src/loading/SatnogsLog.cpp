@@ -122,8 +122,8 @@ bool SatnogsStampFrame(std::string_view time, std::vector<std::uint8_t>& stamp) 
         if (!IsDigit(time[i])) return false;
         if (i < 23) millis += (time[i] - '0') * (i == 20 ? 100 : i == 21 ? 10 : 1);
     }
-    const std::int64_t seconds =
-        DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    const std::int64_t seconds = DaysFromCivil(year, month, day) * 86400 +
+                                 std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
     if (seconds < 0) return false;  // before 1970: no binary stamp holds it
     const std::uint64_t ms = static_cast<std::uint64_t>(seconds) * 1000 + millis;
     stamp.resize(kBinaryTimeFrameLength);
