@@ -9,16 +9,20 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <string>
 
 #include "app/DesktopSettings.h"
-#include "app/form1/Form1.h"
 #include "app/UserDialogs.h"
+#include "app/form1/Form1.h"
 #include "export/Exports.h"
 #include "live/FileFollower.h"
 #include "live/FrameRecorder.h"
 #include "live/LiveFramer.h"
 #include "live/TcpStream.h"
+#include "loading/LogInput.h"
+#include "loading/SatnogsLog.h"
 
 namespace velmira {
 
@@ -29,6 +33,16 @@ constexpr const char* kConfServerKey = "KISS_SERVER";
 constexpr std::uint8_t kFendByte = 0xC0;
 // The field an Open selects after each file ("Last RX RF Error").
 constexpr int kOpenField = 3;
+
+// The form of the followed file, from its head as the Open read saw it.
+LogForm FollowedForm(const QString& path) {
+    ::velmira::Status failed;
+    const std::unique_ptr<LogInput> in = LogInput::Open(path.toStdString(), false, failed);
+    if (!in) return LogForm::Kiss;
+    std::array<std::uint8_t, kLogFormHead> head{};
+    const std::size_t got = in->Read(head, failed);
+    return DetectLogForm(std::span(head).first(got));
+}
 
 }  // namespace
 
@@ -134,10 +148,14 @@ void LiveSources::Follow(const QString& path) {
     follower_ = std::move(follower);
     follower_->MarkRead(read.bytes);
     MakeFramer(false);
-    // The Open read ended between frames: what is appended next may begin without a FEND of
-    // its own when the writer shares one FEND between two frames.
-    const std::uint8_t fend = kFendByte;
-    framer_->Feed(std::span<const std::uint8_t>(&fend, 1));
+    if (FollowedForm(path) == LogForm::SatnogsText) {
+        framer_->ReadSatnogsLines();
+    } else {
+        // The Open read ended between frames: what is appended next may begin without a
+        // FEND of its own when the writer shares one FEND between two frames.
+        const std::uint8_t fend = kFendByte;
+        framer_->Feed(std::span<const std::uint8_t>(&fend, 1));
+    }
     pollTimer_->start();
     UpdateActions();
 }

@@ -36,6 +36,7 @@
 #include "live/TcpStream.h"
 #include "loading/KissReader.h"
 #include "loading/LogInput.h"
+#include "loading/SatnogsLog.h"
 #include "loading/Selection.h"
 #include "state/CommandLine.h"
 #include "state/FsPath.h"
@@ -327,6 +328,17 @@ int Run(int argc, char** argv) {
     std::vector<std::vector<std::vector<std::uint8_t>>> spooled(inputs.size());
     // Told of each log before its bytes, with its index in inputs; none when empty.
     std::function<void(std::size_t)> onLogStart;
+    // The bad lines of each SatNOGS export, by log, from the pass that writes.
+    std::vector<std::pair<std::string, BadLines>> badLines;
+    auto endLog = [&](StreamingExport& exporter, std::size_t i, bool spool) -> Status {
+        if (Status failed = exporter.EndLog()) {
+            failed->path = inputs[i]->Path();
+            return failed;
+        }
+        if (!spool && exporter.LastBadLines().count > 0)
+            badLines.emplace_back(inputs[i]->Path(), exporter.LastBadLines());
+        return std::nullopt;
+    };
     // Reads every log into exporter; spool keeps the streams' bytes, replay takes them back.
     auto readAll = [&](StreamingExport& exporter, bool spool) -> Status {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -334,7 +346,7 @@ int Run(int argc, char** argv) {
             if (onLogStart) onLogStart(i);
             if (in.IsStream() && !spool && !spooled[i].empty()) {
                 for (const auto& block : spooled[i]) exporter.Feed(block);
-                exporter.EndLog();
+                if (const Status s = endLog(exporter, i, spool)) return s;
                 continue;
             }
             ReadProgress progress;
@@ -355,7 +367,7 @@ int Run(int argc, char** argv) {
                 progress);
             if (showProgress) std::fprintf(stderr, "\r\033[K");
             if (status) return status;
-            exporter.EndLog();
+            if (const Status s = endLog(exporter, i, spool)) return s;
         }
         return std::nullopt;
     };
@@ -453,6 +465,8 @@ int Run(int argc, char** argv) {
             std::printf("Frames longer than %zu KiB, skipped: %llu\n",
                         StreamingExport::kFrameLimit >> 10,
                         static_cast<unsigned long long>(longFrames));
+        for (const auto& [path, bad] : badLines)
+            std::printf("%s: %s\n", path.c_str(), BadLinesText(bad).c_str());
         const std::string first(exporter.FirstRxTime());
         const std::string last(exporter.LastRxTime());
         std::printf("First reception time: %s\nLast reception time: %s\n", first.c_str(),

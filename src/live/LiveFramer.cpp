@@ -27,7 +27,19 @@ LiveFramer::LiveFramer(FrameHandler onFrame, Options options)
     if (!options_.clock) options_.clock = &LiveFramer::SystemClockMs;
 }
 
+void LiveFramer::ReadSatnogsLines() {
+    lines_ = std::make_unique<SatnogsTextFramer<ToSelf>>(ToSelf{this});
+}
+
 void LiveFramer::Feed(std::span<const std::uint8_t> bytes) {
+    if (lines_) {
+        // A line is bounded by the framer's own limit; its bad lines are told one by one.
+        const std::uint64_t badBefore = lines_->Bad().count;
+        lines_->Feed(bytes);
+        if (lines_->Bad().count != badBefore && options_.onNote)
+            options_.onNote(BadLinesText(lines_->Bad()));
+        return;
+    }
     while (!bytes.empty()) {
         const auto* fend =
             static_cast<const std::uint8_t*>(std::memchr(bytes.data(), kFend, bytes.size()));
@@ -66,6 +78,7 @@ void LiveFramer::Drop() {
 }
 
 void LiveFramer::Restart() {
+    if (lines_) lines_ = std::make_unique<SatnogsTextFramer<ToSelf>>(ToSelf{this});
     framer_.Discard();
     openBytes_ = 0;
     dropping_ = false;

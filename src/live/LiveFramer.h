@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "loading/KissFramer.h"
+#include "loading/SatnogsLog.h"
 
 namespace velmira {
 
@@ -43,6 +45,10 @@ class LiveFramer {
     // that was truncated or replaced, or a connection made again. Whether the stream has
     // sent its own timestamps is kept.
     void Restart();
+    // Takes what follows as the lines of a SatNOGS DB text export rather than KISS bytes: a
+    // followed export grows by lines. Bad lines are told to onNote as they come.
+    void ReadSatnogsLines();
+
     // Frames dropped for growing past the limit so far.
     std::uint64_t DroppedFrames() const { return dropped_; }
     // Whether the stream has sent a timestamp frame of its own.
@@ -68,6 +74,7 @@ class LiveFramer {
     FrameHandler onFrame_;
     Options options_;
     KissFramer<ToSelf> framer_{ToSelf{this}};
+    std::unique_ptr<SatnogsTextFramer<ToSelf>> lines_;  // set for a SatNOGS export
     std::size_t openBytes_ = 0;  // bytes fed since the last FEND
     bool dropping_ = false;      // skipping to the next FEND after a drop
     bool ownTimestamps_ = false;

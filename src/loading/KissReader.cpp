@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "decoding/Beacon.h"
 #include "loading/LogInput.h"
@@ -92,7 +93,10 @@ bool KissFileReader::ReadNextBlock() {
     const std::size_t got = in_->Read(std::span(buffer_.get(), kReadBlockSize), error_);
     if (got == 0) {
         ended_ = true;
-        decoder_.Finish();
+        if (Status failed = decoder_.Finish(); failed && !error_) {
+            failed->path = in_->Path();
+            error_ = std::move(failed);
+        }
         return false;
     }
     decoder_.Feed(std::span<const std::uint8_t>(buffer_.get(), got));
@@ -100,7 +104,7 @@ bool KissFileReader::ReadNextBlock() {
 }
 
 Status ReadKissFile(TelemetryState& state, const std::string& path, ReadStats* stats,
-                    const ReadProgress& progress) {
+                    const ReadProgress& progress, BadLines* bad) {
     Status result;
     const std::unique_ptr<KissFileReader> reader = KissFileReader::Open(state, path, result);
     if (!reader) return result;
@@ -111,6 +115,7 @@ Status ReadKissFile(TelemetryState& state, const std::string& path, ReadStats* s
         if (progress) progress(reader->BytesRead(), reader->Size());
     }
     if (stats != nullptr) *stats += reader->Stats();
+    if (bad != nullptr) *bad = reader->Bad();
     return reader->Error();
 }
 

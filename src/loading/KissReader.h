@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "loading/KissFramer.h"
+#include "loading/LogFramer.h"
 #include "loading/LogInput.h"
 #include "loading/TimestampFrame.h"
 #include "state/Error.h"
@@ -44,8 +44,8 @@ std::int32_t HexToLong(std::string_view text);
 // stats.
 void ProcessFrame(TelemetryState& state, std::span<const std::uint8_t> frame, ReadStats& stats);
 
-// Splits a KISS byte stream fed in pieces of any size into frames and un-escapes them, as
-// KissFramer does, and hands the frames to ProcessFrame: the window's reading.
+// Splits a log fed in pieces of any size into frames (LogFramer: a KISS byte stream
+// un-escaped, or a SatNOGS export) and hands the frames to ProcessFrame: the window's reading.
 class KissDecoder {
   public:
     explicit KissDecoder(TelemetryState& state) : framer_(ToState{&state, &stats_}) {}
@@ -58,9 +58,12 @@ class KissDecoder {
         stats_.bytes += bytes.size();
         framer_.Feed(bytes);
     }
-    // Ends the stream: a frame left open by the end of the data is processed.
-    void Finish() { framer_.Finish(); }
+    // Ends the stream: a frame left open by the end of the data is processed. Returns the
+    // failure of a SatNOGS JSON log that could not be read (its path left empty).
+    Status Finish() { return framer_.Finish(); }
     const ReadStats& Stats() const { return stats_; }
+    // The bad lines of a SatNOGS log, once it has ended.
+    const BadLines& LastBadLines() const { return framer_.LastBadLines(); }
 
   private:
     struct ToState {
@@ -72,7 +75,7 @@ class KissDecoder {
     };
 
     ReadStats stats_;
-    KissFramer<ToState> framer_;
+    LogFramer<ToState> framer_;
 };
 
 // One log file read into state a block at a time, so that the caller can do other work
@@ -99,6 +102,8 @@ class KissFileReader {
     std::uint64_t BytesRead() const { return decoder_.Stats().bytes; }
     std::uint64_t Size() const { return in_->Size(); }
     const ReadStats& Stats() const { return decoder_.Stats(); }
+    // The bad lines skipped when the file is a SatNOGS export; known once it has ended.
+    const BadLines& Bad() const { return decoder_.LastBadLines(); }
 
   private:
     KissFileReader(TelemetryState& state, std::unique_ptr<LogInput> in);
@@ -110,10 +115,11 @@ class KissFileReader {
     bool ended_ = false;
 };
 
-// Reads the log file at path (UTF-8) into state, appending its frames to those read before.
-// Returns an error when the file is missing, is a directory or not a regular file, cannot
-// be opened, or a read fails part-way; frames read before a failure stay in state.
+// Reads the log file at path (UTF-8) into state, appending its frames to those read before;
+// a SatNOGS export's bad lines go to bad when given. Returns an error when the file is
+// missing, is a directory or not a regular file, cannot be opened, a read fails part-way or
+// a SatNOGS JSON log is no JSON array; frames read before a failure stay in state.
 Status ReadKissFile(TelemetryState& state, const std::string& path, ReadStats* stats = nullptr,
-                    const ReadProgress& progress = {});
+                    const ReadProgress& progress = {}, BadLines* bad = nullptr);
 
 }  // namespace velmira

@@ -12,6 +12,7 @@
 
 #include "export/Exports.h"
 #include "loading/KissReader.h"
+#include "loading/LogFramer.h"
 #include "loading/LogInput.h"
 #include "state/ByteSink.h"
 #include "state/Error.h"
@@ -60,14 +61,18 @@ class StreamingExport {
     // Handles one un-escaped frame (KISS command byte first), as ProcessFrame does.
     void OnFrame(std::span<const std::uint8_t> frame);
 
-    // Frames the log's bytes, fed in pieces, and hands each frame to OnFrame. Each log is
-    // its own byte stream; the time text carries over from one log to the next.
+    // Frames the log's bytes, fed in pieces, and hands each frame to OnFrame; a SatNOGS
+    // export gives the frames a KISS log would. Each log is its own byte stream; the time
+    // text carries over from one log to the next.
     void Feed(std::span<const std::uint8_t> bytes) {
         stats_.bytes += bytes.size();
         framer_.Feed(bytes);
     }
-    // Ends one log: a frame left open by its end is handled.
-    void EndLog() { framer_.Finish(); }
+    // Ends one log: a frame left open by its end is handled. Returns the failure of a
+    // SatNOGS JSON log that could not be read (its path left empty).
+    Status EndLog() { return framer_.Finish(); }
+    // The bad lines of the log ended last, when it was a SatNOGS export.
+    const BadLines& LastBadLines() const { return framer_.LastBadLines(); }
 
     // Hands the buffered text to the sinks; call it before they are closed.
     void Flush();
@@ -138,7 +143,7 @@ class StreamingExport {
     ReadStats stats_;
     bool countOnly_ = false;        // no output wants the frames themselves
     std::uint64_t longFrames_ = 0;  // those that the raw frame log kept
-    KissFramer<ToExport> framer_;
+    LogFramer<ToExport> framer_;
 };
 
 }  // namespace velmira

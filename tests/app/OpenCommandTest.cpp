@@ -111,6 +111,17 @@ TEST_F(OpenCommandTest, HostileLogsAreNamedInTheStatusLine) {
     EXPECT_EQ(form->State().records.RecordCount(), 0u);
 }
 
+TEST_F(OpenCommandTest, ASatnogsExportIsReadAndItsBadLinesNamedInTheStatusLine) {
+    std::string beacon(148, '0');  // 74 bytes: a beacon once the command byte is put before it
+    const std::string text = "2024-03-05 10:15:30|" + beacon + "\n2024-03-05 10:15:31\n" +
+                             "2024-03-05T10:15:32Z|" + beacon + "\n";
+    const QString path = dir.filePath("pass.txt");
+    WriteBytes(path, Bytes(text.begin(), text.end()));
+    OpenThroughDialog({path});
+    EXPECT_EQ(form->State().records.RecordCount(), 2u);
+    EXPECT_EQ(ui().Text4->text(), path + QStringLiteral(": 1 bad line skipped (line 2)"));
+}
+
 TEST_F(OpenCommandTest, ACancelReadsThePreviousSelectionAgain) {
     const QString a = WriteLog("a.kss", CountingBeacons(2));
     const QString b = WriteLog("b.kss", CountingBeacons(3));

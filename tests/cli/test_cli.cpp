@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -264,6 +265,43 @@ TEST_F(Cli, AFrameOverTheLimitIsSkippedAndNamedInTheSummary) {
               std::string::npos)
         << summary.out;
     EXPECT_EQ(Run({"--summary", FromFsPath(log)}).out.find("64 KiB"), std::string::npos);
+}
+
+// A SatNOGS DB text export, from a file or standard input, gives the CSV of the KISS log of
+// the same beacons; its bad line is named in the summary once, though --report reads twice.
+TEST_F(Cli, ASatnogsExportReadsAsItsKissLogAndNamesItsBadLines) {
+    const std::string kiss = ReadAll(Log("pass.kss", 2));
+    // The log's frames hold no byte to escape: its beacons are the 75-byte runs between FENDs.
+    std::string lines;
+    int second = 0;
+    for (std::size_t at = 0; at < kiss.size();) {
+        const std::size_t end = kiss.find('\xC0', at);
+        if (end - at == 75) {
+            std::string hex;
+            for (std::size_t i = at + 1; i < end; ++i) {
+                char two[3];
+                std::snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(kiss[i]));
+                hex += two;
+            }
+            lines += "2024-03-05T10:15:0" + std::to_string(second++) + "Z|" + hex + "\n";
+            if (second == 1) lines += "2024-03-05 10:15:00|ABC\n";
+        }
+        at = end + 1;
+    }
+    ASSERT_EQ(second, 2);
+    const fs::path satnogs = dir / "pass.txt";
+    WriteFile(satnogs, Text(lines));
+    const std::string want = Run({FromFsPath(dir / "pass.kss")}).out;
+    ASSERT_NE(want, kHeader);
+    EXPECT_EQ(Run({FromFsPath(satnogs)}).out, want);
+    EXPECT_EQ(Run({"-"}, {}, satnogs).out, want);
+    const Result summary =
+        Run({"--summary", "--report", FromFsPath(dir / "r.tlm"), "-"}, {}, satnogs);
+    EXPECT_EQ(summary.status, 0) << summary.err;
+    EXPECT_NE(summary.out.find("Beacons: 2\nTimestamp frames: 2\n"
+                               "-: 1 bad line skipped (line 2)\nFirst reception time"),
+              std::string::npos)
+        << summary.out;
 }
 
 TEST_F(Cli, CommaLocale) {

@@ -149,6 +149,39 @@ TEST(LiveFramer, FrameGrowingPastTheLimitIsDroppedAndTheStreamGoesOn) {
     EXPECT_EQ(live.stats.frames, 2u);
 }
 
+// A followed SatNOGS export grows by lines, which may arrive cut anywhere; a line cut off by
+// a truncation is dropped with the rest, and a bad line is told as it comes.
+TEST(LiveFramer, FollowedSatnogsLinesGiveTheRecordsOfTheFile) {
+    const Bytes beacon = Beacon("CQ", "QX0ZZ", {7});
+    std::string hex;
+    for (const std::uint8_t b : std::span(beacon).subspan(1)) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    const Bytes lines = Text("2024-03-05 10:15:30|" + hex + "\n2024-03-05 10:15:31|" + hex +
+                             "\nbad\n2024-03-05T10:15:32.250Z|" + hex + "\n");
+    std::mt19937 rng(5);
+    LiveState live(true);
+    live.framer.ReadSatnogsLines();
+    FeedInPieces(live.framer, lines, rng);
+    ASSERT_EQ(live.state.records.RecordCount(), 3u);
+    EXPECT_EQ(live.state.records.RxTime(3), "2024-03-05 10:15:32");
+    EXPECT_EQ(CsvOf(live.state), [&] {
+        TelemetryState state;
+        KissDecoder decoder(state);
+        decoder.Feed(lines);
+        decoder.Finish();
+        return CsvOf(state);
+    }());
+    EXPECT_EQ(live.notes, std::vector<std::string>{"1 bad line skipped (line 3)"});
+    live.framer.Feed(Text("2024-03-05 10:15:33|" + hex.substr(0, 20)));
+    live.framer.Restart();
+    live.framer.Feed(Text("2024-03-05 10:15:34|" + hex + "\n"));
+    EXPECT_EQ(live.state.records.RecordCount(), 4u);
+    EXPECT_EQ(live.notes.size(), 1u);
+}
+
 TEST(FileFollower, ReadsWhatIsAppendedAndStartsOverOnTruncation) {
     const fs::path dir = TempDir("follow");
     const fs::path log = dir / "pass.kss";

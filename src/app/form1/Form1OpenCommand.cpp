@@ -7,9 +7,10 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/form1/Form1.h"
 #include "app/UserDialogs.h"
+#include "app/form1/Form1.h"
 #include "loading/KissReader.h"
+#include "loading/SatnogsLog.h"
 #include "loading/Selection.h"
 
 namespace velmira {
@@ -172,7 +173,9 @@ Status Form1::ReadLogFile(const std::string& path, ReadStats* stats) {
         if (exiting_) return {};
     }
     if (stats != nullptr) *stats += reader->Stats();
-    ui_.Text4->setText(QString::fromStdString(path));
+    // A SatNOGS export's bad lines are named beside the path, which the status line shows.
+    const std::string bad = BadLinesText(reader->Bad());
+    ui_.Text4->setText(QString::fromStdString(bad.empty() ? path : path + ": " + bad));
     return reader->Error();
 }
 
