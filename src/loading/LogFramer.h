@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "loading/KissFramer.h"
@@ -55,6 +56,12 @@ class LogFramer {
         decided_ = false;
         head_.clear();
         return error;
+    }
+    // KISS logs' frames with escapes are handed on as read, with their pairs counted, where
+    // onFrame takes that (KissFramer::HandEscapedFrames); the other forms hand frames as ever.
+    void HandEscapedFrames(bool on) requires
+        std::is_invocable_v<OnFrame&, std::span<const std::uint8_t>, std::size_t> {
+        kiss_.HandEscapedFrames(on);
     }
     // Frames over the frame limit so far (KISS logs only).
     std::uint64_t LongFrames() const { return kiss_.LongFrames(); }
