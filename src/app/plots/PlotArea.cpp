@@ -127,14 +127,28 @@ void PlotArea::PanesEdited() {
 }
 
 FieldExtents& PlotArea::ExtentsOf(int field) const {
-    for (const auto& e : extents_) {
-        if (e->Field() == field) {
-            e->Sync();
-            return *e;
-        }
-    }
-    extents_.push_back(std::make_unique<FieldExtents>(index_, store_, field));
-    return *extents_.back();
+    const auto find = [this](int f) -> FieldExtents* {
+        for (const auto& e : extents_)
+            if (e->Field() == f) return e.get();
+        return nullptr;
+    };
+    FieldExtents* extents = find(field);
+    if (extents != nullptr && !extents->Behind()) return *extents;
+    // The first field of a paint to be behind brings every plotted field up with it, in one
+    // pass over the records instead of one a field.
+    const auto add = [&](int f) {
+        if (find(f) != nullptr) return;
+        extents_.push_back(
+            std::make_unique<FieldExtents>(index_, store_, f, FieldExtents::Unsynced{}));
+    };
+    add(field);
+    for (const PlotPane& pane : panes_)
+        for (const int f : pane.fields) add(f);
+    std::vector<FieldExtents*> behind;
+    for (const auto& e : extents_)
+        if (e->Behind()) behind.push_back(e.get());
+    FieldExtents::SyncTogether(behind);
+    return *find(field);
 }
 
 void PlotArea::SetLimits(const LimitSet& limits) {
