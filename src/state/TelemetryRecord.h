@@ -146,6 +146,13 @@ class RecordStore {
         rxIndex_.Reset(TimeBase::Reception);
     }
 
+    // Makes room in the reception time index for the beacons a log of bytes can hold. A hint
+    // only.
+    void ReserveFor(std::uint64_t bytes) {
+        // A beacon takes its bytes and a frame end in the file.
+        rxIndex_.Reserve(static_cast<std::size_t>(bytes / (kBeaconLength + 1)));
+    }
+
     // The records' reception times in time order (TimeBase::Reception), kept up to date as
     // records are appended and started over by Reset(). The reference stays valid as long as
     // the store.

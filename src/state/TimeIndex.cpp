@@ -175,6 +175,14 @@ void TimeIndex::Extend(std::size_t count,
     ExtendWith(count, timeOf);
 }
 
+void TimeIndex::Reserve(std::size_t more) {
+    if (more > times_.max_size() - times_.size()) return;
+    const std::size_t wanted = times_.size() + more;
+    if (wanted <= times_.capacity()) return;
+    // Still doubling at least: many small logs read one after another copy as few times.
+    times_.reserve(std::max(wanted, times_.capacity() * 2));
+}
+
 void TimeIndex::AddOutOfOrder(std::optional<double> t) {
     const std::size_t k = ++covered_;
     if (inRecordOrder_) {

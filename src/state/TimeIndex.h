@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "state/LargeBlock.h"
+
 namespace velmira {
 
 class RecordStore;
@@ -69,6 +71,8 @@ class TimeIndex {
         }
         AddOutOfOrder(t);
     }
+    // Makes room for more entries than held, so that Add does not move them.
+    void Reserve(std::size_t more);
     // Puts the entries Add took in out of order into time order; nothing when none.
     void Settle() {
         if (unsettledFrom_ == 0) return;
@@ -119,7 +123,8 @@ class TimeIndex {
     void KeepRecordNumbers();
     void AddOutOfOrder(std::optional<double> t);
 
-    std::vector<double> times_;
+    // Grows with the records as they are read: whole blocks, not a page fault a page.
+    std::vector<double, LargeBlockAllocator<double>> times_;
     // Empty while inRecordOrder_: entry i is then record i + 1.
     std::vector<std::uint32_t> records_;
     bool inRecordOrder_ = true;
