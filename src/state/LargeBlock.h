@@ -77,6 +77,8 @@ std::unique_ptr<T[], FreeDeleter> AllocateLargeBlock(std::size_t count) {
 
 // An allocator of large blocks for a std::vector that grows by millions of elements: each of
 // its buffers comes whole, in huge pages where the system allows, instead of a fault a page.
+// The member names are those the standard gives an allocator.
+// NOLINTBEGIN(readability-identifier-naming)
 template <typename T>
 struct LargeBlockAllocator {
     using value_type = T;
@@ -88,5 +90,6 @@ struct LargeBlockAllocator {
     void deallocate(T* p, std::size_t /*n*/) noexcept { FreeDeleter()(p); }
     friend bool operator==(const LargeBlockAllocator&, const LargeBlockAllocator&) { return true; }
 };
+// NOLINTEND(readability-identifier-naming)
 
 }  // namespace velmira
