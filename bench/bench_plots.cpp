@@ -106,7 +106,8 @@ void BM_ZoomPanFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomPanFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The time index alone: the reception times read and parsed.
+// The time index alone: the reception times read and parsed, as the on-board index is made
+// when chosen; beside it the bytes of the reception index the store kept while loading.
 void BM_TimeIndex(benchmark::State& state) {
     const velmira::TelemetryState& s = BigState();
     std::size_t bytes = 0;
@@ -117,6 +118,8 @@ void BM_TimeIndex(benchmark::State& state) {
         benchmark::DoNotOptimize(index.Size());
     }
     state.counters["bytes_per_record"] = static_cast<double>(bytes) / static_cast<double>(kRecords);
+    state.counters["kept_bytes_per_record"] =
+        static_cast<double>(s.records.RxTimeIndex().MemoryBytes()) / static_cast<double>(kRecords);
 }
 BENCHMARK(BM_TimeIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -84,7 +84,11 @@ std::unique_ptr<KissFileReader> KissFileReader::Open(TelemetryState& state, cons
 KissFileReader::KissFileReader(TelemetryState& state, std::unique_ptr<LogInput> in)
     : in_(std::move(in)),
       buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlockSize)),
-      decoder_(state) {}
+      decoder_(state) {
+    // The reception time index grows by a double a record: room for the most beacons the file
+    // can hold spares it copying itself over as it doubles. Pages not filled cost nothing.
+    state.records.ReserveFor(in_->Size());
+}
 
 KissFileReader::~KissFileReader() = default;
 

@@ -75,4 +75,21 @@ std::unique_ptr<T[], FreeDeleter> AllocateLargeBlock(std::size_t count) {
     return std::unique_ptr<T[], FreeDeleter>(static_cast<T*>(p));
 }
 
+// An allocator of large blocks for a std::vector that grows by millions of elements: each of
+// its buffers comes whole, in huge pages where the system allows, instead of a fault a page.
+// The member names are those the standard gives an allocator.
+// NOLINTBEGIN(readability-identifier-naming)
+template <typename T>
+struct LargeBlockAllocator {
+    using value_type = T;
+    LargeBlockAllocator() = default;
+    template <typename U>
+    explicit LargeBlockAllocator(const LargeBlockAllocator<U>& /*other*/) {}
+    // Takes a count of elements; returns their storage. Throws std::bad_alloc.
+    T* allocate(std::size_t n) { return AllocateLargeBlock<T>(n).release(); }
+    void deallocate(T* p, std::size_t /*n*/) noexcept { FreeDeleter()(p); }
+    friend bool operator==(const LargeBlockAllocator&, const LargeBlockAllocator&) { return true; }
+};
+// NOLINTEND(readability-identifier-naming)
+
 }  // namespace velmira

@@ -3,12 +3,14 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "state/ChunkedVector.h"
 #include "state/FieldTable.h"
 #include "state/RawFrameLog.h"
+#include "state/TimeIndex.h"
 
 namespace velmira {
 
@@ -44,6 +46,8 @@ struct RxTimeRef {
     std::uint16_t block = 0;
     std::uint8_t length = 0;  // 0..19
     Kind kind = None;
+
+    friend bool operator==(const RxTimeRef&, const RxTimeRef&) = default;
 };
 
 // What the store keeps of a beacon: where its 75 bytes lie in the raw frame log and where
@@ -126,10 +130,36 @@ class RecordStore {
         StoredBeacon& b = beacons_.EmplaceBack();
         b.frame = RawFrameLog::PlaceOf(frame);
         b.rxTime = rxTime;
+        // The index is kept here, as the records come, so that a plot of millions of records
+        // finds it ready instead of walking every time text in the log.
+        if (rxTime != lastRxTime_) {
+            lastRxTime_ = rxTime;
+            lastRxSeconds_ = rxTimeReader_(TextOf(rxTime));
+        }
+        rxIndex_.Add(lastRxSeconds_);
     }
-    // Sets the count to 0; the memory is kept for the next load. The table of reception
-    // times is kept whole: the time in force carries over to the next load.
-    void Reset() { beacons_.Clear(); }
+    // Sets the count to 0 and starts the reception time index over; the memory is kept for
+    // the next load. The table of reception times is kept whole: the time in force carries
+    // over to the next load.
+    void Reset() {
+        beacons_.Clear();
+        rxIndex_.Reset(TimeBase::Reception);
+    }
+
+    // Makes room in the reception time index for the beacons a log of bytes can hold. A hint
+    // only.
+    void ReserveFor(std::uint64_t bytes) {
+        // A beacon takes its bytes and a frame end in the file.
+        rxIndex_.Reserve(static_cast<std::size_t>(bytes / (kBeaconLength + 1)));
+    }
+
+    // The records' reception times in time order (TimeBase::Reception), kept up to date as
+    // records are appended and started over by Reset(). The reference stays valid as long as
+    // the store.
+    const TimeIndex& RxTimeIndex() const {
+        rxIndex_.Settle();
+        return rxIndex_;
+    }
 
     // The kBeaconLength bytes of record k's beacon (KISS command byte first), where the
     // bound log keeps them; k must lie in 1..RecordCount().
@@ -143,6 +173,13 @@ class RecordStore {
     const RawFrameLog* log_ = nullptr;
     ChunkedVector<StoredBeacon, 14> beacons_;
     ChunkedVector<std::array<char, kRxTimeMax>, 10> times_;
+    // Sorting in late records waits for the first reader, so that a load of logs from several
+    // stations sorts once, not once a record.
+    mutable TimeIndex rxIndex_;
+    // Records share the time of their timestamp frame: each text is read once.
+    RxTimeRef lastRxTime_;
+    std::optional<double> lastRxSeconds_;
+    RxTimeReader rxTimeReader_;
 };
 
 }  // namespace velmira

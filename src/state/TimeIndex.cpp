@@ -27,9 +27,6 @@ int Digits(std::string_view text, std::size_t at, std::size_t n) {
 // On-board time is counted in half seconds.
 constexpr int kOnBoardTimeField = 11;
 
-// "YYYY-MM-DD HH:MM:", the part of a time text that seconds share.
-constexpr std::size_t kMinutePrefix = 17;
-
 // Spacings looked at for the median: enough for a steady estimate, few enough for a frame.
 constexpr std::size_t kMedianSamples = 4096;
 
@@ -79,9 +76,27 @@ std::optional<double> ParseRxTime(std::string_view text) {
     return seconds;
 }
 
+std::optional<double> RxTimeReader::operator()(std::string_view text) {
+    if (minuteKnown_ && text.size() == kMinutePrefix + 2 &&
+        std::memcmp(text.data(), minute_.data(), kMinutePrefix) == 0) {
+        const int second = Digits(text, kMinutePrefix, 2);
+        if (second >= 0 && second <= 60) return minuteStart_ + second;
+    }
+    const std::optional<double> seconds = ParseRxTime(text);
+    minuteKnown_ = seconds && text.size() == kMinutePrefix + 2 && text[16] == ':' &&
+                   Digits(text, kMinutePrefix, 2) >= 0;
+    if (minuteKnown_) {
+        std::memcpy(minute_.data(), text.data(), kMinutePrefix);
+        minuteStart_ = *seconds - Digits(text, kMinutePrefix, 2);
+    }
+    return seconds;
+}
+
 void TimeIndex::Reset(TimeBase base) {
     base_ = base;
     covered_ = 0;
+    unsettledFrom_ = 0;
+    ++starts_;
     ++orderVersion_;
     times_.clear();
     records_.clear();
@@ -99,6 +114,7 @@ void TimeIndex::KeepRecordNumbers() {
 template <typename TimeOf>
 void TimeIndex::ExtendWith(std::size_t count, TimeOf&& timeOf) {
     if (count <= covered_) return;
+    Settle();
     const std::size_t firstNew = times_.size();
     const std::size_t wanted = firstNew + (count - covered_);
     // A first build reserves exactly; live growth doubles, as vectors do.
@@ -141,9 +157,7 @@ void TimeIndex::Update(const RecordStore& store) {
     const char* lastText = nullptr;
     std::size_t lastLength = 0;
     std::optional<double> lastTime;
-    std::array<char, kMinutePrefix> minute{};
-    double minuteStart = 0;
-    bool minuteKnown = false;
+    RxTimeReader reader;
     ExtendWith(count, [&](std::size_t k) -> std::optional<double> {
         // The texts lie far apart in the raw frame log, each behind a beacon: asking for the
         // text of a record some way ahead hides the wait for memory.
@@ -152,25 +166,34 @@ void TimeIndex::Update(const RecordStore& store) {
         if (text.data() == lastText && text.size() == lastLength) return lastTime;
         lastText = text.data();
         lastLength = text.size();
-        if (minuteKnown && text.size() == kMinutePrefix + 2 &&
-            std::memcmp(text.data(), minute.data(), kMinutePrefix) == 0) {
-            const int second = Digits(text, kMinutePrefix, 2);
-            if (second >= 0 && second <= 60) return lastTime = minuteStart + second;
-        }
-        lastTime = ParseRxTime(text);
-        minuteKnown = lastTime && text.size() == kMinutePrefix + 2 && text[16] == ':' &&
-                      Digits(text, kMinutePrefix, 2) >= 0;
-        if (minuteKnown) {
-            std::memcpy(minute.data(), text.data(), kMinutePrefix);
-            minuteStart = *lastTime - Digits(text, kMinutePrefix, 2);
-        }
-        return lastTime;
+        return lastTime = reader(text);
     });
 }
 
 void TimeIndex::Extend(std::size_t count,
                        const std::function<std::optional<double>(std::size_t)>& timeOf) {
     ExtendWith(count, timeOf);
+}
+
+void TimeIndex::Reserve(std::size_t more) {
+    if (more > times_.max_size() - times_.size()) return;
+    const std::size_t wanted = times_.size() + more;
+    if (wanted <= times_.capacity()) return;
+    // Still doubling at least: many small logs read one after another copy as few times.
+    times_.reserve(std::max(wanted, times_.capacity() * 2));
+}
+
+void TimeIndex::AddOutOfOrder(std::optional<double> t) {
+    const std::size_t k = ++covered_;
+    if (inRecordOrder_) {
+        KeepRecordNumbers();
+        if (records_.capacity() < times_.capacity()) records_.reserve(times_.capacity());
+    }
+    if (!t) return;
+    if (unsettledFrom_ == 0 && !times_.empty() && *t < times_.back())
+        unsettledFrom_ = times_.size();
+    times_.push_back(*t);
+    records_.push_back(static_cast<std::uint32_t>(k));
 }
 
 void TimeIndex::RestoreOrder(std::size_t firstNew) {

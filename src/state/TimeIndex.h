@@ -4,12 +4,15 @@
 // so that the records of a stretch of time are found by binary search, and the breaks that
 // part the line where the records lie far apart (between two passes).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "state/LargeBlock.h"
 
 namespace velmira {
 
@@ -21,6 +24,20 @@ class RecordStore;
 // form (a zone, a station's note). Returns nullopt for a text of no such form or a date or
 // time that does not exist (month 13, 25:00).
 std::optional<double> ParseRxTime(std::string_view text);
+
+// ParseRxTime for a run of texts in reading order: a station's texts of one minute differ
+// only in their seconds, so a text of the minute before is read from its seconds on.
+class RxTimeReader {
+  public:
+    // Takes a reception time text; returns what ParseRxTime returns for it.
+    std::optional<double> operator()(std::string_view text);
+
+  private:
+    static constexpr std::size_t kMinutePrefix = 17;  // "YYYY-MM-DD HH:MM:"
+    std::array<char, kMinutePrefix> minute_{};
+    double minuteStart_ = 0;
+    bool minuteKnown_ = false;
+};
 
 // Which clock the time axis shows.
 enum class TimeBase : std::uint8_t {
@@ -43,6 +60,26 @@ class TimeIndex {
     // Takes in records Covered()+1 .. count, the time of record k being timeOf(k) (nullopt
     // leaves it out), and keeps the order.
     void Extend(std::size_t count, const std::function<std::optional<double>(std::size_t)>& timeOf);
+    // Takes in record Covered()+1 with time t (nullopt leaves it out), as records are read.
+    // A time earlier than one held is sorted in by the next Settle(); until then the order
+    // of entries is that of arrival.
+    void Add(std::optional<double> t) {
+        if (inRecordOrder_ && t && (times_.empty() || *t >= times_.back())) {
+            times_.push_back(*t);
+            ++covered_;
+            return;
+        }
+        AddOutOfOrder(t);
+    }
+    // Makes room for more entries than held, so that Add does not move them.
+    void Reserve(std::size_t more);
+    // Puts the entries Add took in out of order into time order; nothing when none.
+    void Settle() {
+        if (unsettledFrom_ == 0) return;
+        const std::size_t from = unsettledFrom_;
+        unsettledFrom_ = 0;
+        RestoreOrder(from);
+    }
 
     TimeBase Base() const { return base_; }
     // Number of records taken in, with or without a time.
@@ -68,6 +105,8 @@ class TimeIndex {
     // in); unchanged while entries are only added at the end. Caches over entry positions
     // hold while it stays.
     std::uint64_t OrderVersion() const { return orderVersion_; }
+    // Changes whenever the index starts over (Reset, or Update on a new data set).
+    std::uint64_t Starts() const { return starts_; }
 
     // The median of the positive spacings between neighbouring entries of [first, last):
     // records stamped with the same time do not make every spacing a gap. Above a few
@@ -82,13 +121,18 @@ class TimeIndex {
     void RestoreOrder(std::size_t firstNew);
     // Gives every entry its record number, for an order that is no longer the records'.
     void KeepRecordNumbers();
+    void AddOutOfOrder(std::optional<double> t);
 
-    std::vector<double> times_;
+    // Grows with the records as they are read: whole blocks, not a page fault a page.
+    std::vector<double, LargeBlockAllocator<double>> times_;
     // Empty while inRecordOrder_: entry i is then record i + 1.
     std::vector<std::uint32_t> records_;
     bool inRecordOrder_ = true;
     std::size_t covered_ = 0;
     std::uint64_t orderVersion_ = 0;
+    std::uint64_t starts_ = 0;
+    // The first entry Add took in before an earlier one; 0 while all are in order.
+    std::size_t unsettledFrom_ = 0;
     TimeBase base_ = TimeBase::Reception;
 };
 

@@ -324,6 +324,49 @@ TEST(PlotColumns, ColumnsHoldTheLeastAndGreatestOfTheirRecords) {
     }
 }
 
+TEST(PlotColumns, FieldsReadTogetherHoldWhatEachHoldsAlone) {
+    // Field 3 is summed over the first records; then field 2 joins it over more, in one pass
+    // that must give each the blocks and groups of its own records only.
+    TelemetryState state;
+    ReadStats stats;
+    const auto add = [&](int from, int to) {
+        for (int k = from; k < to; ++k) {
+            Bytes payload(54, 0);
+            payload[25 - 21] = static_cast<std::uint8_t>((k * 13) % 256 >> 1);  // field 2
+            payload[25 - 21 + 1] = static_cast<std::uint8_t>(k % 7);
+            payload[27 - 21] = static_cast<std::uint8_t>((k * 37) % 256 >> 1);  // field 3
+            payload[27 - 21 + 1] = static_cast<std::uint8_t>(k % 256);
+            const auto text =
+                UtcSecondText(1709596800000ULL + static_cast<std::uint64_t>(k) * 1000);
+            ProcessFrame(state, TimeFrame(std::string(text.data(), text.size())), stats);
+            ProcessFrame(state, velmira::test::Beacon("QX0ZZ", "CQ", payload), stats);
+        }
+    };
+    add(0, 5000);
+    TimeIndex index;
+    index.Update(state.records);
+    FieldExtents three(index, state.records, 3);
+    add(5000, 9100);
+    index.Update(state.records);
+    FieldExtents two(index, state.records, 2, FieldExtents::Unsynced{});
+    FieldExtents* const both[] = {&three, &two};
+    FieldExtents::SyncTogether(both);
+    const std::pair<std::size_t, std::size_t> ranges[] = {
+        {0, 9100}, {100, 4500}, {4990, 5130}, {4096, 8195}, {8190, 9100}};
+    for (const FieldExtents* e : both) {
+        for (const auto& [first, last] : ranges) {
+            double lo = e->Value(first);
+            double hi = lo;
+            for (std::size_t i = first; i < last; ++i) {
+                lo = std::min(lo, e->Value(i));
+                hi = std::max(hi, e->Value(i));
+            }
+            EXPECT_EQ(e->Range(first, last), std::make_pair(lo, hi))
+                << "field " << e->Field() << " from " << first;
+        }
+    }
+}
+
 TEST_F(PlotsTest, SavePlotWritesPngOrSvgWithTitleAndRange) {
     OpenThroughDialog({WriteLog("pass.kss", CountingBeacons(30))});
     PlotsWindow& w = OpenPlots();

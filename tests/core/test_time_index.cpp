@@ -130,6 +130,54 @@ TEST(TimeIndex, ReadsTheStoreOnEitherClock) {
     EXPECT_EQ(index.Size(), 0u);
 }
 
+// The index the store keeps as records are read must equal one built afresh from its texts.
+void ExpectSameAsFresh(const RecordStore& store, const char* when) {
+    TimeIndex fresh;
+    fresh.Update(store);
+    const TimeIndex& kept = store.RxTimeIndex();
+    ASSERT_EQ(kept.Covered(), fresh.Covered()) << when;
+    ASSERT_EQ(kept.Size(), fresh.Size()) << when;
+    for (std::size_t i = 0; i < fresh.Size(); ++i) {
+        EXPECT_EQ(kept.Time(i), fresh.Time(i)) << when << " entry " << i;
+        EXPECT_EQ(kept.Record(i), fresh.Record(i)) << when << " entry " << i;
+    }
+}
+
+TEST(TimeIndex, TheStoreKeepsItsIndexAsRecordsAreRead) {
+    TelemetryState state;
+    ReadStats stats;
+    const auto beacon = [&] { ProcessFrame(state, Beacon("QX0ZZ", "CQ", Bytes(54, 0)), stats); };
+    const auto stamp = [&](const char* text) { ProcessFrame(state, TimeFrame(text), stats); };
+    beacon();  // before any timestamp
+    stamp("2024-03-05 10:15:30");
+    beacon();
+    beacon();
+    stamp("2024-03-05 10:15:50");
+    beacon();
+    ExpectSameAsFresh(state.records, "in order");  // read between loads, as a live refresh
+    stamp("2024-03-05 10:15:40");                  // another station's log, earlier
+    beacon();
+    stamp("2024-03-05 10:16:05");  // a minute on: not read from the seconds of the last
+    beacon();
+    ProcessFrame(state, BinaryTimeFrame(1709633731500), stats);
+    beacon();
+    state.TimeText = "2024-03-05 09:00:00 set by hand";
+    beacon();
+    state.TimeText = "no time";
+    beacon();
+    ExpectSameAsFresh(state.records, "out of order");
+    EXPECT_EQ(state.records.RxTimeIndex().LeftOut(), 2u);
+
+    // A new data set with more records than the last starts over, not on top of the last.
+    state.records.Reset();
+    for (int s = 10; s < 20; ++s) {
+        stamp(("2024-03-06 08:00:" + std::to_string(s)).c_str());
+        beacon();
+    }
+    ExpectSameAsFresh(state.records, "after a reset");
+    EXPECT_EQ(state.records.RxTimeIndex().Time(0), k20240305 + 86400 + 8 * 3600 + 10);
+}
+
 TEST(TimeIndex, LineBreaksBetweenPasses) {
     // Three passes of records 10 s apart (one second of jitter, two records sharing a time),
     // 90 minutes from pass to pass.

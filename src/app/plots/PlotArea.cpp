@@ -41,12 +41,14 @@ QColor PlotColour(std::size_t i) {
     return QColor(kColours[i % kColours.size()]);
 }
 
-PlotArea::PlotArea(const RecordStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+PlotArea::PlotArea(const RecordStore& store, QWidget* parent)
+    : QWidget(parent), store_(store), index_(store.RxTimeIndex()) {
     setMouseTracking(true);
     setMinimumSize(320, 200);
     setFocusPolicy(Qt::ClickFocus);
-    index_.Reset(TimeBase::Reception);
-    index_.Update(store_);
+    SyncIndex();
+    seenStarts_ = index_.Starts();
+    if (!index_.Empty()) seenNewest_ = index_.Time(index_.Size() - 1);
 }
 
 PlotArea::~PlotArea() = default;
@@ -125,14 +127,28 @@ void PlotArea::PanesEdited() {
 }
 
 FieldExtents& PlotArea::ExtentsOf(int field) const {
-    for (const auto& e : extents_) {
-        if (e->Field() == field) {
-            e->Sync();
-            return *e;
-        }
-    }
-    extents_.push_back(std::make_unique<FieldExtents>(index_, store_, field));
-    return *extents_.back();
+    const auto find = [this](int f) -> FieldExtents* {
+        for (const auto& e : extents_)
+            if (e->Field() == f) return e.get();
+        return nullptr;
+    };
+    FieldExtents* extents = find(field);
+    if (extents != nullptr && !extents->Behind()) return *extents;
+    // The first field of a paint to be behind brings every plotted field up with it, in one
+    // pass over the records instead of one a field.
+    const auto add = [&](int f) {
+        if (find(f) != nullptr) return;
+        extents_.push_back(
+            std::make_unique<FieldExtents>(index_, store_, f, FieldExtents::Unsynced{}));
+    };
+    add(field);
+    for (const PlotPane& pane : panes_)
+        for (const int f : pane.fields) add(f);
+    std::vector<FieldExtents*> behind;
+    for (const auto& e : extents_)
+        if (e->Behind()) behind.push_back(e.get());
+    FieldExtents::SyncTogether(behind);
+    return *find(field);
 }
 
 void PlotArea::SetLimits(const LimitSet& limits) {
@@ -154,10 +170,28 @@ LimitState PlotArea::StateOf(int field, std::size_t k) const {
                    [this, field](std::size_t i) { return store_.Value(i + 1, field); });
 }
 
+void PlotArea::SyncIndex() {
+    if (index_.Base() == TimeBase::OnBoard) {
+        onBoard_.Update(store_);
+    } else {
+        (void)store_.RxTimeIndex();  // sorts in late records
+    }
+}
+
 void PlotArea::SetTimeBase(TimeBase base) {
     if (base == index_.Base()) return;
-    index_.Reset(base);
-    index_.Update(store_);
+    if (base == TimeBase::OnBoard) {
+        onBoard_.Reset(base);
+        onBoard_.Update(store_);
+        index_.Point(onBoard_);
+    } else {
+        onBoard_ = TimeIndex();  // its memory goes back
+        index_.Point(store_.RxTimeIndex());
+    }
+    // The blocks read the entries of the index they were made on.
+    extents_.clear();
+    seenStarts_ = index_.Starts();
+    seenNewest_ = index_.Empty() ? std::nullopt : std::optional(index_.Time(index_.Size() - 1));
     Rescan();
     view_.reset();
     update();
@@ -165,16 +199,20 @@ void PlotArea::SetTimeBase(TimeBase base) {
 }
 
 void PlotArea::Refresh() {
-    const bool restarted = store_.RecordCount() < index_.Covered();
-    const bool hadRecords = !index_.Empty();
-    const double newest = hadRecords ? index_.Time(index_.Size() - 1) : 0;
-    index_.Update(store_);
+    // The store's index follows the records by itself: what changed is told by what the last
+    // refresh saw.
+    SyncIndex();
+    const bool restarted = index_.Starts() != seenStarts_;
+    const bool hadRecords = seenNewest_.has_value();
+    const double newest = seenNewest_.value_or(0);
+    seenStarts_ = index_.Starts();
+    seenNewest_ = index_.Empty() ? std::nullopt : std::optional(index_.Time(index_.Size() - 1));
     const std::size_t violations = scan_.All().size();
     scan_.Update(store_, index_);
     if (restarted || scan_.All().size() != violations) emit ViolationsChanged();
     if (restarted) {
         view_.reset();
-    } else if (view_ && hadRecords && view_->second > newest) {
+    } else if (view_ && hadRecords && !index_.Empty() && view_->second > newest) {
         // The right edge was at the newest record: keep the span and move on with the new ones.
         const double latest = index_.Time(index_.Size() - 1);
         if (latest > newest) {

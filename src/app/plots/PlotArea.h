@@ -34,6 +34,36 @@ struct PlotPane {
     PlotStyle style = PlotStyle::Line;
 };
 
+// The time index a plot reads, which is either the store's or one of the plot's own: it
+// reads as the TimeIndex it names.
+class TimeIndexRef {
+  public:
+    explicit TimeIndexRef(const TimeIndex& index) : index_(&index) {}
+    void Point(const TimeIndex& index) { index_ = &index; }
+    operator const TimeIndex&() const { return *index_; }  // NOLINT: reads as the index
+
+    TimeBase Base() const { return index_->Base(); }
+    std::size_t Covered() const { return index_->Covered(); }
+    std::size_t LeftOut() const { return index_->LeftOut(); }
+    std::size_t Size() const { return index_->Size(); }
+    bool Empty() const { return index_->Empty(); }
+    double Time(std::size_t i) const { return index_->Time(i); }
+    std::size_t Record(std::size_t i) const { return index_->Record(i); }
+    std::size_t LowerBound(double t) const { return index_->LowerBound(t); }
+    std::size_t UpperBound(double t) const { return index_->UpperBound(t); }
+    std::optional<std::size_t> EntryOfRecord(std::size_t k) const {
+        return index_->EntryOfRecord(k);
+    }
+    std::uint64_t OrderVersion() const { return index_->OrderVersion(); }
+    std::uint64_t Starts() const { return index_->Starts(); }
+    double MedianSpacing(std::size_t first, std::size_t last) const {
+        return index_->MedianSpacing(first, last);
+    }
+
+  private:
+    const TimeIndex* index_;
+};
+
 class PlotArea : public QWidget {
     Q_OBJECT
 
@@ -60,7 +90,8 @@ class PlotArea : public QWidget {
 
     // --- Time axis ---
     const TimeIndex& Index() const { return index_; }
-    // Starts the index over on base and shows all records.
+    // Changes to base and shows all records. Reception time is the store's index, kept as
+    // records are read; on-board time is indexed here when chosen.
     void SetTimeBase(TimeBase base);
     TimeBase Base() const { return index_.Base(); }
     // Takes in records added to the store since the last refresh (or a new data set, which
@@ -139,8 +170,15 @@ class PlotArea : public QWidget {
                     std::span<const std::size_t> borders, double median) const;
     void RenderTimeAxis(QPainter& painter, QRect plot, int bottom, double t0, double t1) const;
 
+    // Brings the index in use up to the store's records.
+    void SyncIndex();
+
     const RecordStore& store_;
-    TimeIndex index_;
+    TimeIndex onBoard_;
+    TimeIndexRef index_;
+    // What the last refresh saw of the index: its start and its newest time, if any.
+    std::uint64_t seenStarts_ = 0;
+    std::optional<double> seenNewest_;
     std::vector<PlotPane> panes_;
     // Blocks of the fields plotted, made when a field is first drawn.
     mutable std::vector<std::unique_ptr<FieldExtents>> extents_;

@@ -1,6 +1,7 @@
 #include "app/plots/PlotColumns.h"
 
 #include <algorithm>
+#include <array>
 
 #include "state/TelemetryRecord.h"
 
@@ -11,12 +12,26 @@ namespace {
 // Columns holding this many blocks on average are snapped to block borders.
 constexpr std::size_t kSnapBlocks = 8;
 
+// Records read ahead of the one whose values are taken.
+constexpr std::size_t kReadAhead = 16;
+
+void Prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 }  // namespace
 
 FieldExtents::FieldExtents(const TimeIndex& index, const RecordStore& store, int field)
-    : index_(index), store_(store), field_(field), version_(index.OrderVersion()) {
+    : FieldExtents(index, store, field, Unsynced{}) {
     Sync();
 }
+
+FieldExtents::FieldExtents(const TimeIndex& index, const RecordStore& store, int field, Unsynced)
+    : index_(index), store_(store), field_(field), version_(index.OrderVersion()) {}
 
 double FieldExtents::Value(std::size_t i) const {
     const std::size_t block = i / kBlock;
@@ -33,43 +48,80 @@ double FieldExtents::ReadValue(std::size_t i) const {
 }
 
 void FieldExtents::Sync() {
-    if (version_ != index_.OrderVersion()) {
-        version_ = index_.OrderVersion();
-        covered_ = 0;
-        min_.clear();
-        max_.clear();
-        firstOf_.clear();
-        lastOf_.clear();
-        groupMin_.clear();
-        groupMax_.clear();
-    }
-    const std::size_t size = index_.Size();
-    if (covered_ >= size) return;
+    FieldExtents* const self = this;
+    SyncTogether(std::span(&self, 1));
+}
+
+void FieldExtents::SyncTogether(std::span<FieldExtents* const> extents) {
+    if (extents.empty()) return;
+    const TimeIndex& index = extents.front()->index_;
+    const RecordStore& store = extents.front()->store_;
+    const std::size_t size = index.Size();
     // The partial last block is summed again with the entries that complete it.
-    std::size_t block = covered_ / kBlock;
-    const std::size_t blocks = (size + kBlock - 1) / kBlock;
-    for (std::vector<double>* v : {&min_, &max_, &firstOf_, &lastOf_}) {
-        v->resize(block);
-        v->reserve(blocks);
-    }
-    for (std::size_t start = block * kBlock; start < size; start += kBlock, ++block) {
-        const std::size_t end = std::min(start + kBlock, size);
-        const double first = ReadValue(start);
-        double lo = first;
-        double hi = lo;
-        double v = first;
-        for (std::size_t i = start + 1; i < end; ++i) {
-            v = ReadValue(i);
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+    std::size_t firstBlock = size;
+    std::vector<FieldExtents*> behind;
+    for (FieldExtents* e : extents) {
+        if (e->version_ != index.OrderVersion()) {
+            e->version_ = index.OrderVersion();
+            e->covered_ = 0;
+            e->min_.clear();
+            e->max_.clear();
+            e->firstOf_.clear();
+            e->lastOf_.clear();
+            e->groupMin_.clear();
+            e->groupMax_.clear();
         }
-        min_.push_back(lo);
-        max_.push_back(hi);
-        firstOf_.push_back(first);
-        lastOf_.push_back(v);
+        if (e->covered_ >= size) continue;
+        const std::size_t block = e->covered_ / kBlock;
+        for (std::vector<double>* v : {&e->min_, &e->max_, &e->firstOf_, &e->lastOf_}) {
+            v->resize(block);
+            v->reserve((size + kBlock - 1) / kBlock);
+        }
+        firstBlock = std::min(firstBlock, block);
+        behind.push_back(e);
     }
+    if (behind.empty()) return;
+    std::array<const std::uint8_t*, kBlock> beacons{};
+    for (std::size_t block = firstBlock; block * kBlock < size; ++block) {
+        const std::size_t start = block * kBlock;
+        const std::size_t n = std::min(kBlock, size - start);
+        // The block's beacons are found first, then each field is read from them while they
+        // are in the cache: a field's loop keeps its least and greatest in registers.
+        for (std::size_t i = 0; i < n; ++i) {
+            // The beacons lie apart in the raw frame log, with other frames between them:
+            // asking for one some way ahead hides the wait for memory.
+            if (start + i + kReadAhead < size)
+                Prefetch(store.BeaconBytes(index.Record(start + i + kReadAhead)));
+            beacons[i] = store.BeaconBytes(index.Record(start + i));
+        }
+        for (FieldExtents* e : behind) {
+            // Extents further on than this block have its sums already.
+            if (e->min_.size() != block) continue;
+            const int field = e->field_;
+            const double first = FieldValue(beacons[0], field);
+            double lo = first;
+            double hi = lo;
+            double v = first;
+            for (std::size_t i = 1; i < n; ++i) {
+                v = FieldValue(beacons[i], field);
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            e->min_.push_back(lo);
+            e->max_.push_back(hi);
+            e->firstOf_.push_back(first);
+            e->lastOf_.push_back(v);
+        }
+    }
+    for (FieldExtents* e : behind) {
+        e->SyncGroups(e->covered_ / kBlock);
+        e->covered_ = size;
+    }
+}
+
+void FieldExtents::SyncGroups(std::size_t fromBlock) {
     // The partial last group is taken again from its blocks, as the partial last block.
-    std::size_t group = (covered_ / kBlock) / kGroupBlocks;
+    std::size_t group = fromBlock / kGroupBlocks;
     groupMin_.resize(group);
     groupMax_.resize(group);
     for (std::size_t first = group * kGroupBlocks; first < min_.size(); first += kGroupBlocks) {
@@ -79,7 +131,6 @@ void FieldExtents::Sync() {
         groupMax_.push_back(*std::max_element(max_.begin() + static_cast<std::ptrdiff_t>(first),
                                               max_.begin() + static_cast<std::ptrdiff_t>(end)));
     }
-    covered_ = size;
 }
 
 std::pair<double, double> FieldExtents::Range(std::size_t first, std::size_t last) const {

@@ -37,10 +37,18 @@ class FieldExtents {
     static constexpr std::size_t kGroup = kBlock * kGroupBlocks;
 
     FieldExtents(const TimeIndex& index, const RecordStore& store, int field);
+    // Left empty, for SyncTogether.
+    struct Unsynced {};
+    FieldExtents(const TimeIndex& index, const RecordStore& store, int field, Unsynced);
 
     // Brings the blocks up to the index: new entries are added, a reordered index is read
     // again.
     void Sync();
+    // Sync for extents of several fields over one index and store, in one pass over the
+    // records: a beacon's fields lie side by side, so they cost about the reads of one.
+    static void SyncTogether(std::span<FieldExtents* const> extents);
+    // True when Sync has entries to add or read again.
+    bool Behind() const { return version_ != index_.OrderVersion() || covered_ < index_.Size(); }
     int Field() const { return field_; }
     // The value of entry i (i < the index's size when last synced). The first and last entries
     // of whole blocks are answered from the blocks, without reading the record.
@@ -53,6 +61,7 @@ class FieldExtents {
   private:
     // The value of entry i read from its record.
     double ReadValue(std::size_t i) const;
+    void SyncGroups(std::size_t fromBlock);
 
     const TimeIndex& index_;
     const RecordStore& store_;
