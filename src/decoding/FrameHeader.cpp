@@ -65,7 +65,10 @@ std::optional<std::string> Ax25AddressText(std::span<const std::uint8_t> frame, 
     while (!text.empty() && text.back() == ' ') text.pop_back();
     const std::uint8_t ssidByte = frame[at + kCallLength];
     const int ssid = shifted ? (ssidByte >> 1) & 0x0F : ssidByte & 0x0F;
-    if (ssid != 0) text += "-" + std::to_string(ssid);
+    if (ssid != 0) {
+        text += '-';
+        text += std::to_string(ssid);
+    }
     return text;
 }
 

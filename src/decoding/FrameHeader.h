@@ -13,6 +13,7 @@ namespace velmira {
 // as in the beacon.
 inline constexpr std::size_t kAx25DestinationAt = 1;
 inline constexpr std::size_t kAx25SourceAt = 8;
+inline constexpr std::size_t kAx25AddressesEnd = 15;  // the frame length that holds both
 inline constexpr std::size_t kCspHeaderAt = 17;
 inline constexpr std::size_t kCspHeaderSize = 4;
 

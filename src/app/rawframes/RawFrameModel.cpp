@@ -153,16 +153,9 @@ QVariant RawFrameModel::data(const QModelIndex& index, int role) const {
     case kKindColumn:
         return KindText(KindOf(line));
     case kDestinationColumn:
-    case kSourceColumn: {
-        // Any frame long enough for the address field gets it: the kind decides nothing here.
-        const std::size_t at = index.column() == kSourceColumn ? kAx25SourceAt : kAx25DestinationAt;
-        const std::optional<std::string> call = Ax25AddressText(index_.Frame(line), at);
-        return call ? QString::fromStdString(*call) : QString();
-    }
-    case kCspColumn: {
-        const std::optional<CspHeader> csp = CspHeaderOf(index_.Frame(line));
-        return csp ? QString::fromStdString(CspHeaderText(*csp)) : QString();
-    }
+    case kSourceColumn:
+    case kCspColumn:
+        return HeaderText(line, index.column());
     case kHexColumn: {
         std::string hex;
         AppendHex(hex, index_.Frame(line));
@@ -172,10 +165,28 @@ QVariant RawFrameModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+QString RawFrameModel::HeaderText(std::size_t line, int column) const {
+    // A timestamp frame is the station's text, not a radio frame: its bytes make no header.
+    const Kind kind = KindOf(line);
+    if (kind == Kind::Timestamp || kind == Kind::Arrival) return {};
+    const std::span<const std::uint8_t> frame = index_.Frame(line);
+    if (column == kCspColumn) {
+        const std::optional<CspHeader> csp = CspHeaderOf(frame);
+        return csp ? QString::fromStdString(CspHeaderText(*csp)) : QString();
+    }
+    // Any other frame that holds the whole address field gets it, and one cut short in it
+    // shows neither address.
+    if (frame.size() < kAx25AddressesEnd) return {};
+    const std::size_t at = column == kSourceColumn ? kAx25SourceAt : kAx25DestinationAt;
+    const std::optional<std::string> call = Ax25AddressText(frame, at);
+    return call ? QString::fromStdString(*call) : QString();
+}
+
 QVariant RawFrameModel::ToolTip(std::size_t line, int column) const {
     if (column == kKindColumn && KindOf(line) == Kind::Arrival)
         return QStringLiteral("made by this program of the frame's arrival time");
     if (column == kCspColumn) {
+        if (HeaderText(line, column).isEmpty()) return {};
         const std::optional<CspHeader> h = CspHeaderOf(index_.Frame(line));
         if (!h) return {};
         auto flag = [](bool set) { return set ? QStringLiteral("yes") : QStringLiteral("no"); };

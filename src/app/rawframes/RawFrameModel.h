@@ -78,6 +78,9 @@ class RawFrameModel : public QAbstractTableModel {
 
   private:
     QVariant ToolTip(std::size_t line, int column) const;
+    // The text of the destination, source or CSP column of line; empty for a timestamp frame
+    // and a frame too short for it.
+    QString HeaderText(std::size_t line, int column) const;
     bool IsArrivalLine(std::size_t line) const;
     // The lines of kind, ascending.
     std::vector<std::uint32_t> LinesOf(Kind kind) const;

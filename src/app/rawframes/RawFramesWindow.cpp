@@ -86,7 +86,8 @@ RawFramesWindow::RawFramesWindow(const RawFrameLog& log, const RecordStore& reco
     columns->resizeSection(RawFrameModel::kKindColumn, digit * 11);
     columns->resizeSection(RawFrameModel::kDestinationColumn, digit * 11);
     columns->resizeSection(RawFrameModel::kSourceColumn, digit * 11);
-    columns->resizeSection(RawFrameModel::kCspColumn, digit * 34);
+    // The usual header with a flag or two; the tooltip has every field.
+    columns->resizeSection(RawFrameModel::kCspColumn, digit * 28);
     columns->setStretchLastSection(true);
 
     connect(kindBox_, &QComboBox::currentIndexChanged, this, [this] { ApplyKindFilter(); });
