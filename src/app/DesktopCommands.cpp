@@ -121,8 +121,8 @@ void DesktopCommands::AddFileMenuEntries() {
 
 void DesktopCommands::ShowRawFrames() {
     if (rawFramesWindow_ == nullptr) {
-        rawFramesWindow_ =
-            new RawFramesWindow(form_.State().rawLog, form_.State().records, &form_);
+        rawFramesWindow_ = new RawFramesWindow(form_.State().rawLog, form_.State().records, &form_,
+                                               &form_.State().sourceFilter);
         rawFramesWindow_->Model().SetArrivalLines(&form_.Live()->ArrivalStampLines());
         connect(rawFramesWindow_, &RawFramesWindow::RecordChosen, this, [this](std::size_t k) {
             form_.Controls().HScroll1->setValue(static_cast<int>(std::min<std::size_t>(k, INT_MAX)));

@@ -56,8 +56,10 @@ void Note(const std::string& text) {
 // The frames of the source go to the recording (when asked for) and the CSV.
 class LiveRun {
   public:
-    LiveRun(const std::string& decimalSeparator, bool stampArrivals)
+    LiveRun(const std::string& decimalSeparator, bool stampArrivals,
+            const std::optional<SourceFilter>& sourceFilter)
         : decimalSeparator_(decimalSeparator),
+          sourceFilter_(sourceFilter),
           framer_([this](std::span<const std::uint8_t> f) { OnFrame(f); },
                   {.stampArrivals = stampArrivals, .clock = {}, .onNote = &Note}) {}
 
@@ -70,8 +72,8 @@ class LiveRun {
     // Writes the CSV header, once the source has been reached: a source that cannot be
     // reached at first leaves standard output empty. False when it cannot be written.
     bool Begin() {
-        exporter_.emplace(
-            StreamingExport::Outputs{.csv = &out_, .decimalSeparator = decimalSeparator_});
+        exporter_.emplace(StreamingExport::Outputs{
+            .csv = &out_, .decimalSeparator = decimalSeparator_, .sourceFilter = sourceFilter_});
         return Flush();
     }
     void Feed(std::span<const std::uint8_t> bytes) { framer_.Feed(bytes); }
@@ -103,6 +105,7 @@ class LiveRun {
     }
 
     std::string decimalSeparator_;
+    std::optional<SourceFilter> sourceFilter_;
     StandardOutputSink out_;
     std::optional<StreamingExport> exporter_;
     std::unique_ptr<FrameRecorder> recorder_;
@@ -180,7 +183,7 @@ int Serve(const LiveOptions& options, LiveRun& run) {
 }  // namespace
 
 int RunLive(const LiveOptions& options, const std::string& decimalSeparator) {
-    LiveRun run(decimalSeparator, options.server.has_value());
+    LiveRun run(decimalSeparator, options.server.has_value(), options.sourceFilter);
     if (options.recordPath && !run.StartRecording(*options.recordPath)) return kExitIo;
     if (options.followPath) return Follow(*options.followPath, run);
     return Serve(options, run);

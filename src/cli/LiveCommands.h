@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "state/SourceFilter.h"
+
 namespace velmira {
 
 // What a live run of the command-line tool reads and where it records.
@@ -14,6 +16,7 @@ struct LiveOptions {
     std::uint16_t port = 0;
     bool reconnect = true;                  // false: --no-reconnect
     std::optional<std::string> recordPath;  // --record-to FILE.kss
+    std::optional<SourceFilter> sourceFilter;  // --source CALL[-SSID]
 };
 
 // Reads the live source of options (with host and port parsed from the server text), writing the

@@ -40,6 +40,7 @@
 #include "loading/Selection.h"
 #include "state/CommandLine.h"
 #include "state/FsPath.h"
+#include "state/SourceFilter.h"
 #include "streaming/StreamingExport.h"
 #include "streaming/TimeSeries.h"
 #include "velmira/Version.h"
@@ -56,9 +57,10 @@ constexpr int kExitUsage = 2;
 constexpr const char* kUsage =
     "usage: velmira-cli [--csv PATH] [--report PATH] [--record N] [--summary]\n"
     "                   [--limits FILE] [--violations PATH] [--jsonl PATH]\n"
-    "                   [--influx PATH] LOGFILE...\n"
-    "       velmira-cli --follow LOGFILE [--record-to FILE.kss]\n"
+    "                   [--influx PATH] [--source CALL[-SSID]] LOGFILE...\n"
+    "       velmira-cli --follow LOGFILE [--record-to FILE.kss] [--source CALL[-SSID]]\n"
     "       velmira-cli --kiss-tcp HOST:PORT [--no-reconnect] [--record-to FILE.kss]\n"
+    "                   [--source CALL[-SSID]]\n"
     "\n"
     "Reads the KISS log files, sorted by path without regard to letter case, into one\n"
     "data set and writes what the options ask for. \"-\" reads standard input; pipes are\n"
@@ -76,6 +78,9 @@ constexpr const char* kUsage =
     "  --jsonl PATH   write one JSON object per beacon to PATH (\"-\" for standard output)\n"
     "  --influx PATH  write one InfluxDB line protocol point per beacon to PATH (\"-\" for\n"
     "                 standard output); beacons without a reception time are left out\n"
+    "  --source CALL[-SSID]  decode only the beacons whose AX.25 source is CALL (1 to 6\n"
+    "                 letters and digits, any case), shifted as AX.25 writes it or plain;\n"
+    "                 without -SSID any SSID, with it (0 to 15) only that one\n"
     "  --follow LOGFILE     read LOGFILE, then what is appended to it, until interrupted;\n"
     "                       a truncated or replaced file is read again from its start\n"
     "  --kiss-tcp HOST:PORT read frames from a KISS TCP server (direwolf, gr-satellites),\n"
@@ -106,6 +111,7 @@ struct Options {
     std::vector<std::string> logs;
     LiveOptions live;
     bool noReconnect = false;
+    std::optional<SourceFilter> sourceFilter;
 };
 
 int UsageError(const std::string& message) {
@@ -158,6 +164,15 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& opt) {
             const char* v = value(arg.c_str());
             if (v == nullptr) return UsageError("option " + arg + " needs a value");
             (arg == "--limits" ? opt.limitsPath : opt.violationsPath) = v;
+        } else if (arg == "--source") {
+            const char* v = value(arg.c_str());
+            if (v == nullptr) return UsageError("option " + arg + " needs a value");
+            opt.sourceFilter = ParseSourceFilter(v);
+            if (!opt.sourceFilter)
+                return UsageError(std::string("not a source CALL[-SSID] (a call sign of 1 to 6 "
+                                              "letters and digits, an SSID of 0 to 15): ") +
+                                  v);
+            opt.live.sourceFilter = opt.sourceFilter;
         } else if (arg == "--jsonl" || arg == "--influx") {
             const char* v = value(arg.c_str());
             if (v == nullptr) return UsageError("option " + arg + " needs a value");
@@ -380,7 +395,8 @@ int Run(int argc, char** argv) {
     std::optional<TelemetryRecord> shown;
     if (firstPass) {
         StreamingExport counter(
-            {.captureRecord = opt.record >= 1 ? static_cast<std::size_t>(opt.record) : 0});
+            {.captureRecord = opt.record >= 1 ? static_cast<std::size_t>(opt.record) : 0,
+             .sourceFilter = opt.sourceFilter});
         if (const Status s = readAll(counter, true)) return Fail(*s);
         const std::uint64_t count = counter.Stats().beacons;
         if (count > 0 && (opt.record < 1 || static_cast<unsigned long long>(opt.record) > count))
@@ -410,6 +426,7 @@ int Run(int argc, char** argv) {
     ViolationsWriter violations(limits, violationsCsv.get(), sep);
     StreamingExport::Outputs outputs{
         .csv = csv.get(), .rawFrameLog = report.get(), .decimalSeparator = sep};
+    outputs.sourceFilter = opt.sourceFilter;
     // Without limits no record is looked at twice.
     if (limits.Any()) {
         outputs.onBeacon = [&violations](std::uint64_t record, std::string_view rxTime,
@@ -467,6 +484,9 @@ int Run(int argc, char** argv) {
                         static_cast<unsigned long long>(longFrames));
         for (const auto& [path, bad] : badLines)
             std::printf("%s: %s\n", path.c_str(), BadLinesText(bad).c_str());
+        if (opt.sourceFilter)
+            std::printf("Frames from other sources, skipped: %llu\n",
+                        static_cast<unsigned long long>(stats.otherSources));
         const std::string first(exporter.FirstRxTime());
         const std::string last(exporter.LastRxTime());
         std::printf("First reception time: %s\nLast reception time: %s\n", first.c_str(),

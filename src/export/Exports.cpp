@@ -188,4 +188,28 @@ std::string LoadImagePath(const std::string& confPath, std::string defaultPath) 
     return LoadSetting(confPath, "IMAGE_PATH", std::move(defaultPath));
 }
 
+std::optional<SourceFilter> LoadSourceFilter(std::span<const std::string> confPaths,
+                                             Status& error) {
+    // A value never holds a line end, so this one stands for "not set in this file".
+    const std::string unset = "\n";
+    std::string value;
+    const std::string* from = nullptr;
+    for (const std::string& path : confPaths) {
+        std::string v = LoadSetting(path, "SOURCE", unset);
+        if (v == unset) continue;
+        value = std::move(v);
+        from = &path;
+    }
+    error.reset();
+    if (from == nullptr || value.empty()) return std::nullopt;
+    std::optional<SourceFilter> filter = ParseSourceFilter(value);
+    if (!filter) {
+        error = Error{*from, "cannot use SOURCE",
+                      "not CALL[-SSID] (a call sign of 1 to 6 letters and digits, an SSID of 0 "
+                      "to 15): " +
+                          value + "; no source filter"};
+    }
+    return filter;
+}
+
 }  // namespace velmira

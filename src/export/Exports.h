@@ -3,10 +3,14 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "state/ByteSink.h"
+#include "state/Error.h"
+#include "state/SourceFilter.h"
 #include "state/TelemetryState.h"
 
 namespace velmira {
@@ -95,5 +99,12 @@ std::string LoadSetting(const std::string& confPath, std::string_view key,
 
 // Reads the settings file at confPath; a missing or unreadable file gives defaultPath.
 std::string LoadImagePath(const std::string& confPath, std::string defaultPath);
+
+// The source filter of the settings files at confPaths, read in order: the SOURCE line of a
+// later file wins over an earlier's, and a missing file or key leaves the value before.
+// Returns the filter of a value "CALL[-SSID]" (as ParseSourceFilter reads it); nullopt when
+// no file sets one or the value is empty. Fails (error names the file and the value, and
+// the result is nullopt) when the value that wins is no CALL[-SSID].
+std::optional<SourceFilter> LoadSourceFilter(std::span<const std::string> confPaths, Status& error);
 
 }  // namespace velmira

@@ -62,6 +62,10 @@ void ProcessFrame(TelemetryState& state, std::span<const std::uint8_t> frame, Re
         ++stats.timestamps;
     }
     ++stats.frames;
+    if (n == kBeaconLength && state.sourceFilter && !SourceMatches(*state.sourceFilter, frame)) {
+        ++stats.otherSources;
+        return;
+    }
     if (n == kBeaconLength) {
         const std::string_view rxTime =
             std::string_view(state.TimeText).substr(0, TelemetryRecord::kRxTimeMax);

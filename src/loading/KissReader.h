@@ -22,11 +22,13 @@ struct ReadStats {
     std::uint64_t frames = 0;
     std::uint64_t beacons = 0;
     std::uint64_t timestamps = 0;
+    std::uint64_t otherSources = 0;  // beacon-length frames the source filter left out
     ReadStats& operator+=(const ReadStats& o) {
         bytes += o.bytes;
         frames += o.frames;
         beacons += o.beacons;
         timestamps += o.timestamps;
+        otherSources += o.otherSources;
         return *this;
     }
 };
@@ -40,8 +42,8 @@ std::string ByteToHex(std::uint8_t value);
 std::int32_t HexToLong(std::string_view text);
 
 // Handles one un-escaped frame: sets the time text when it is a timestamp frame, logs the
-// frame (which is what the frame byte table follows) and decodes it when it is a beacon. Updates
-// stats.
+// frame (which is what the frame byte table follows) and decodes it when it is a beacon: of
+// kBeaconLength bytes and, when state has a source filter, from that source. Updates stats.
 void ProcessFrame(TelemetryState& state, std::span<const std::uint8_t> frame, ReadStats& stats);
 
 // Splits a log fed in pieces of any size into frames (LogFramer: a KISS byte stream

@@ -16,7 +16,9 @@ std::size_t RawFrameIndex::Update() {
         if (kinds_.size() % kLinesPerMark == 0)
             marks_.push_back(Mark{at, beacons_, lastStamp_, hasStamp_});
         Kind kind = Kind::Other;
-        if (log_->Frame(ref).size() == kBeaconLength) {
+        const std::span<const std::uint8_t> frame = log_->Frame(ref);
+        if (frame.size() == kBeaconLength && (sourceFilter_ == nullptr || !*sourceFilter_ ||
+                                              SourceMatches(**sourceFilter_, frame))) {
             kind = Kind::Beacon;
             ++beacons_;
         } else if (isStamp) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "state/RawFrameLog.h"
+#include "state/SourceFilter.h"
 
 namespace velmira {
 
@@ -20,8 +21,12 @@ class RawFrameIndex {
   public:
     enum class Kind : std::uint8_t { Timestamp, Beacon, Other };
 
-    // An index of log, which must outlive it; empty until Update().
-    explicit RawFrameIndex(const RawFrameLog& log) : log_(&log) {}
+    // An index of log, which must outlive it; empty until Update(). sourceFilter, when given,
+    // must outlive the index too: it is the filter the frames were read with, so that a
+    // beacon-length frame from another source is no beacon here either.
+    explicit RawFrameIndex(const RawFrameLog& log,
+                           const std::optional<SourceFilter>* sourceFilter = nullptr)
+        : log_(&log), sourceFilter_(sourceFilter) {}
 
     // Indexes the lines logged since the last update (the log only grows). Returns how many
     // lines were added.
@@ -30,8 +35,8 @@ class RawFrameIndex {
     // Lines indexed, 0-based below.
     std::size_t Size() const { return kinds_.size(); }
     std::span<const std::uint8_t> Frame(std::size_t line) const;
-    // A frame of the beacon length is a beacon (it became a record) even if it was also a
-    // timestamp frame; else a marked timestamp frame; else other.
+    // A frame of the beacon length (and of the filter's source) is a beacon (it became a record)
+    // even if it was also a timestamp frame; else a marked timestamp frame; else other.
     Kind KindOf(std::size_t line) const { return static_cast<Kind>(kinds_[line] & kKindBits); }
     // The line's time text, as the raw frame log text writes it: the text of the latest
     // timestamp frame at or before the line, empty before the first.
@@ -68,6 +73,7 @@ class RawFrameIndex {
     static std::string_view TextOf(std::span<const std::uint8_t> stampFrame);
 
     const RawFrameLog* log_;
+    const std::optional<SourceFilter>* sourceFilter_;
     RawFrameLog::Position end_;
     std::vector<std::uint8_t> kinds_;
     std::vector<Mark> marks_;

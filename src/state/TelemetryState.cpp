@@ -14,6 +14,7 @@ TelemetryState::TelemetryState(TelemetryState&& other) noexcept
       records(std::move(other.records)),
       SelectedField(other.SelectedField),
       ImagePath(std::move(other.ImagePath)),
+      sourceFilter(other.sourceFilter),
       frameBytes_(other.frameBytes_),
       frameBytesAt_(other.frameBytesAt_) {
     records.Rebind(rawLog);
@@ -28,6 +29,7 @@ TelemetryState& TelemetryState::operator=(TelemetryState&& other) noexcept {
     records.Rebind(rawLog);
     SelectedField = other.SelectedField;
     ImagePath = std::move(other.ImagePath);
+    sourceFilter = other.sourceFilter;
     frameBytes_ = other.frameBytes_;
     frameBytesAt_ = other.frameBytesAt_;
     return *this;

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "state/RawFrameLog.h"
+#include "state/SourceFilter.h"
 #include "state/TelemetryRecord.h"
 
 namespace velmira {
@@ -43,6 +45,8 @@ struct TelemetryState {
     std::int32_t SelectedField = 0;
     // Prefix put in front of a snapshot's file name.
     std::string ImagePath;
+    // When set, only the beacons from this AX.25 source are decoded; the others are logged.
+    std::optional<SourceFilter> sourceFilter;
 
   private:
     FrameBytes frameBytes_{};

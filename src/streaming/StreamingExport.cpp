@@ -21,6 +21,7 @@ StreamingExport::StreamingExport(const Outputs& outputs)
       captureRecord_(outputs.captureRecord),
       onBeacon_(outputs.onBeacon),
       onBeaconWholeTime_(outputs.onBeaconWholeTime),
+      sourceFilter_(outputs.sourceFilter),
       framer_(ToExport{this}, rawFrameLog_ != nullptr ? kNoFrameLimit : kFrameLimit) {
     countOnly_ = outputs.csv == nullptr && rawFrameLog_ == nullptr && !onBeacon_ &&
                  !onBeaconWholeTime_ && captureRecord_ == 0;
@@ -56,6 +57,10 @@ void StreamingExport::OnFrame(std::span<const std::uint8_t> frame) {
     ++stats_.frames;
     if (rawFrameLog_ != nullptr) LogRawFrame(frame);
     if (n != kBeaconLength) return;
+    if (sourceFilter_ && !SourceMatches(*sourceFilter_, frame)) {
+        ++stats_.otherSources;
+        return;
+    }
     ++stats_.beacons;
     lastRxTime_ = rxTime_;
     if (stats_.beacons == 1) firstRxTime_ = rxTime_;
@@ -127,7 +132,11 @@ void StreamingExport::CountFrame(std::span<const std::uint8_t> frame, std::size_
             TakeTimeText(binaryText.View());
         }
     }
-    const bool beacon = n == kBeaconLength;
+    bool beacon = n == kBeaconLength;
+    if (beacon && sourceFilter_) [[unlikely]] {
+        beacon = SourceMatches(*sourceFilter_, frame);
+        stats_.otherSources += static_cast<std::uint64_t>(!beacon);
+    }
     ++stats_.frames;
     stats_.beacons += static_cast<std::uint64_t>(beacon);
     RxText& last = beacon ? lastRxTime_ : spareRxTime_;

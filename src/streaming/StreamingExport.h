@@ -16,6 +16,7 @@
 #include "loading/LogInput.h"
 #include "state/ByteSink.h"
 #include "state/Error.h"
+#include "state/SourceFilter.h"
 #include "state/TelemetryRecord.h"
 #include "state/TimeText.h"
 
@@ -49,6 +50,9 @@ class StreamingExport {
         std::function<void(std::uint64_t record, std::string_view timeText,
                            const std::uint8_t* beacon)>
             onBeaconWholeTime{};
+        // When set, a beacon-length frame from another AX.25 source is no beacon: it is
+        // counted in ReadStats::otherSources and only the raw frame log gets it.
+        std::optional<SourceFilter> sourceFilter{};
     };
     // What onBeaconWholeTime is given of a time text at most: "YYYY-MM-DD HH:MM:SS.mmm".
     static constexpr std::size_t kWholeTimeMax = MillisecondTimeText::kLength;
@@ -125,6 +129,7 @@ class StreamingExport {
     std::function<void(std::uint64_t, std::string_view, const std::uint8_t*)> onBeacon_;
     std::function<void(std::uint64_t, std::string_view, const std::uint8_t*)> onBeaconWholeTime_;
     std::optional<TelemetryRecord> captured_;
+    std::optional<SourceFilter> sourceFilter_;
     // A reception time: at most the first 19 characters of a time text. Fixed, so that
     // taking one per frame is a copy of a few words, not a string assignment.
     struct RxText {

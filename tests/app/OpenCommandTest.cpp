@@ -16,6 +16,7 @@
 
 #include "app/AppFixtures.h"
 #include "app/chart/TrendChart.h"
+#include "core/KissBytes.h"
 #include "loading/KissReader.h"
 
 #include <QDir>
@@ -365,6 +366,46 @@ TEST_F(OpenCommandTest, CommandLineAndDroppedFilesLoadAsOneSelection) {
     QCoreApplication::processEvents();  // the drop reads its files once it has ended
     EXPECT_EQ(Field4OfRecords(*form), (std::vector<double>{1, 3}));
     EXPECT_EQ(form->State().CurrentFile, p3.toStdString());
+}
+
+// SOURCE= in conf.ini: only that satellite's beacons become records; a bad value is said in
+// the status line and reading goes on without a filter.
+TEST_F(WindowTest, SourceInConfIniKeepsOneSatellitesBeacons) {
+    const QString folder = dir.filePath("program");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString log = dir.filePath("shared.kss");
+    WriteBytes(log,
+               KissStream({TimestampFrame("2019-12-18 10:00:01"), BeaconFrame({1}, "CQ", "VELMRA"),
+                           BeaconFrame({2}, "CQ", "OTHER"), BeaconFrame({3}, "CQ", "VELMRA")}));
+    struct Case {
+        const char* conf;
+        std::vector<double> values;  // field 0 of each record
+        bool complains;
+    };
+    const Case cases[] = {
+        {"SOURCE = velmra\n", {0.1, 0.3}, false},
+        {"SOURCE=OTHER-0\n", {0.2}, false},
+        {"# SOURCE=OTHER\n", {0.1, 0.2, 0.3}, false},
+        {"SOURCE=NO SUCH CALL\n", {0.1, 0.2, 0.3}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.conf);
+        WriteBytes(folder + "/conf.ini", Text(c.conf));
+        form.reset();
+        auto fake = std::make_unique<FakeDialogs>();
+        dialogs = fake.get();
+        form = std::make_unique<Form1>(std::move(fake), ProgramPlace{folder, {}});
+        const QString said = ui().Text4->text();
+        EXPECT_EQ(said.contains("cannot use SOURCE"), c.complains) << said.toStdString();
+        if (c.complains) {
+            EXPECT_TRUE(said.contains("NO SUCH CALL")) << said.toStdString();
+        }
+        OpenThroughDialog({log});
+        std::vector<double> values;
+        for (std::size_t k = 1; k <= form->State().records.RecordCount(); ++k)
+            values.push_back(form->State().records.Value(k, 0));
+        EXPECT_EQ(values, c.values);
+    }
 }
 
 }  // namespace

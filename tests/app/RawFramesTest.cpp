@@ -16,6 +16,7 @@
 #include "app/LiveSources.h"
 #include "app/rawframes/RawFrameModel.h"
 #include "app/rawframes/RawFramesWindow.h"
+#include "loading/KissReader.h"
 
 namespace velmira::test {
 namespace {
@@ -77,6 +78,58 @@ TEST_F(RawFramesTest, RowsShowEachFrameOfTheLog) {
         EXPECT_EQ(Cell(w, c.row, RawFrameModel::kKindColumn), c.kind);
         EXPECT_EQ(Cell(w, c.row, RawFrameModel::kHexColumn).toStdString(), Hex(c.frame));
     }
+}
+
+// The headers each frame shows: AX.25 addresses from 14 bytes after the command byte on,
+// the CSP header from 4 bytes after the control and PID on, but not from a timestamp frame's
+// text; a beacon of another source than
+// the filter's is no beacon.
+TEST(RawFrameHeaders, ColumnsShowTheAddressesAndTheCspHeader) {
+    Bytes ours = BeaconFrame({}, "CQ", "VELMRA");
+    ours[14] = 0x63;                          // SSID 1
+    const Bytes csp{0x8A, 0xA7, 0xC0, 0x01};  // priority 2, 5:0 -> 10:31, CRC
+    std::copy(csp.begin(), csp.end(), ours.begin() + 17);
+    Bytes theirs = BeaconFrame({}, "CQ", "OTHER");
+    theirs[17] = 0xFF;
+    theirs[18] = 0xFF;
+    theirs[19] = 0xFF;
+    theirs[20] = 0xFE;
+    const Bytes shortest(ours.begin(), ours.begin() + 14);
+    const Bytes addressOnly(ours.begin(), ours.begin() + 20);
+    const Bytes withCsp(ours.begin(), ours.begin() + 21);
+    TelemetryState state;
+    state.sourceFilter = SourceFilter{{'V', 'E', 'L', 'M', 'R', 'A'}, -1};
+    KissDecoder decoder(state);
+    decoder.Feed(KissStream({ours, theirs, shortest, addressOnly, withCsp,
+                             TimestampFrame("2019-12-18 10:00:01.250 UTC")}));
+    decoder.Finish();
+    RawFrameModel model(state.rawLog, nullptr, &state.sourceFilter);
+    model.Refresh();
+    ASSERT_EQ(model.rowCount(), 6);
+    struct Case {
+        int row;
+        QString kind, destination, source, csp;
+    };
+    const Case cases[] = {
+        {0, "beacon", "CQ", "VELMRA-1", "pri 2  5:0 -> 10:31  CRC"},
+        {1, "other", "CQ", "OTHER", "pri 3  31:63 -> 31:63  HMAC  XTEA  RDP  res 15"},
+        {2, "other", "", "", ""},
+        {3, "other", "CQ", "VELMRA-1", ""},
+        {4, "other", "CQ", "VELMRA-1", "pri 2  5:0 -> 10:31  CRC"},
+        {5, "timestamp", "", "", ""},  // the station's text, long enough for both headers
+    };
+    auto cell = [&](int row, int column) { return model.index(row, column).data().toString(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(cell(c.row, RawFrameModel::kKindColumn), c.kind);
+        EXPECT_EQ(cell(c.row, RawFrameModel::kDestinationColumn), c.destination);
+        EXPECT_EQ(cell(c.row, RawFrameModel::kSourceColumn), c.source);
+        EXPECT_EQ(cell(c.row, RawFrameModel::kCspColumn), c.csp);
+    }
+    EXPECT_EQ(model.headerData(RawFrameModel::kCspColumn, Qt::Horizontal).toString(), "CSP header");
+    EXPECT_EQ(model.index(0, RawFrameModel::kCspColumn).data(Qt::ToolTipRole).toString(),
+              "priority 2\nsource 5, port 0\ndestination 10, port 31\n"
+              "HMAC no, XTEA no, RDP no, CRC yes");
 }
 
 TEST_F(RawFramesTest, KindFilterKeepsTheCurrentFrame) {

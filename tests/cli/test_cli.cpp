@@ -162,6 +162,9 @@ TEST_F(Cli, UsageErrors) {
         {{"--follow", log, "--jsonl", "-"}, "take no other log files or outputs"},
         {{"--jsonl", "-", "--influx", "-", log}, "--jsonl - and --influx - are the same output"},
         {{"--influx", "-", "--csv", "-", log}, "--csv - and --influx - are the same output"},
+        {{"--source", "TOOLONG", log}, "not a source CALL[-SSID]"},
+        {{"--source", "AB-16", log}, "not a source CALL[-SSID]"},
+        {{log, "--source"}, "needs a value"},
     };
     for (const auto& c : cases) {
         const Result r = Run(c.args);
@@ -302,6 +305,66 @@ TEST_F(Cli, ASatnogsExportReadsAsItsKissLogAndNamesItsBadLines) {
                                "-: 1 bad line skipped (line 2)\nFirst reception time"),
               std::string::npos)
         << summary.out;
+}
+
+// A shared ground station's log holds two satellites' beacons of the same length: --source
+// keeps ours, in every export and in the live modes, and the summary counts the others.
+TEST_F(Cli, SourceKeepsOneSatellitesBeacons) {
+    auto beacon = [](std::string_view src, int second) {
+        Bytes payload(kPayloadLength, 0);
+        payload[11] = static_cast<std::uint8_t>(second);  // TX packets
+        Bytes f = Beacon("CQ", src, payload);
+        f[14] = 0x62;  // SSID 1
+        return Kiss(f);
+    };
+    const Bytes bytes =
+        Cat({Kiss(TimeFrame("2024-03-05 10:15:00")), beacon("VELMRA", 0), beacon("OTHER", 1),
+             Kiss(TimeFrame("2024-03-05 10:15:02")), beacon("OTHER", 2), beacon("VELMRA", 3)});
+    const fs::path log = dir / "shared.kss";
+    WriteFile(log, bytes);
+    const std::string line0 = "2024-03-05 10:15:00;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n";
+    const std::string line1 = "2024-03-05 10:15:00;0;0;0;0;1;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n";
+    const std::string line2 = "2024-03-05 10:15:02;0;0;0;0;2;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n";
+    const std::string line3 = "2024-03-05 10:15:02;0;0;0;0;3;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n";
+    const std::string ours = kHeader + line0 + line3;
+    struct {
+        std::vector<std::string> source;
+        std::string csv;
+    } cases[] = {
+        {{}, kHeader + line0 + line1 + line2 + line3},
+        {{"--source", "velmra"}, ours},
+        {{"--source", "VELMRA-1"}, ours},
+        {{"--source", "VELMRA-2"}, kHeader},
+        {{"--source", "OTHER"}, kHeader + line1 + line2},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.source;
+        args.push_back(FromFsPath(log));
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.csv) << (c.source.empty() ? "" : c.source[1]);
+    }
+    const Result summary = Run({"--summary", "--source", "VELMRA", FromFsPath(log)});
+    EXPECT_NE(summary.out.find("Frames: 6\nBeacons: 2\nTimestamp frames: 2\n"
+                               "Frames from other sources, skipped: 2\n"),
+              std::string::npos)
+        << summary.out;
+    EXPECT_EQ(Run({"--summary", FromFsPath(log)}).out.find("other sources"), std::string::npos);
+    const fs::path jsonl = dir / "out.jsonl";
+    EXPECT_EQ(Run({"--source", "VELMRA", "--jsonl", FromFsPath(jsonl), FromFsPath(log)}).status, 0);
+    EXPECT_EQ(CountLines(ReadAll(jsonl)), 2);
+
+    LoopbackServer server;
+    std::thread sender([&] {
+        server.Accept();
+        server.Send(bytes);
+        server.CloseClient();
+    });
+    const Result live = Run({"--kiss-tcp", "127.0.0.1:" + std::to_string(server.Port()),
+                             "--no-reconnect", "--source", "VELMRA"});
+    sender.join();
+    EXPECT_EQ(live.status, 0) << live.err;
+    EXPECT_EQ(live.out, ours);
 }
 
 TEST_F(Cli, CommaLocale) {

@@ -93,8 +93,11 @@ TEST(TimeIndex, RecordNumbersHoldWhenTheRecordOrderBreaks) {
             EXPECT_EQ(index.Record(i), c.records[i]) << c.records.size() << " entry " << i;
             EXPECT_EQ(index.EntryOfRecord(c.records[i]), i);
         }
-        for (std::size_t k = 1; k <= all.size() + 1; ++k)
-            if (k > all.size() || !all[k - 1]) EXPECT_EQ(index.EntryOfRecord(k), std::nullopt) << k;
+        for (std::size_t k = 1; k <= all.size() + 1; ++k) {
+            if (k > all.size() || !all[k - 1]) {
+                EXPECT_EQ(index.EntryOfRecord(k), std::nullopt) << k;
+            }
+        }
     }
     EXPECT_EQ(IndexOf({10, 20, 30}).MemoryBytes(), 3 * sizeof(double));
 }

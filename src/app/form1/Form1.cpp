@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +17,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QUrl>
+
+#include <array>
+#include <string>
 
 #include "app/Artwork.h"
 #include "app/DesktopCommands.h"
@@ -91,7 +95,19 @@ void Form1::StartUp() {
     // The user's own conf.ini, read after the one beside the program, has the last word.
     state_.ImagePath = LoadImagePath(ui::UserConfigFolder().toStdString() + "/conf.ini",
                                      LoadImagePath(folder + "/conf.ini", folder + "/"));
+    const QString statusBefore = ui_.Text4->text();
     LoadLimits();
+    const std::array<std::string, 2> confPaths{folder + "/conf.ini",
+                                               ui::UserConfigFolder().toStdString() + "/conf.ini"};
+    Status bad;
+    state_.sourceFilter = LoadSourceFilter(confPaths, bad);
+    if (bad) {
+        // As a bad line of limits.ini: said, and the window goes on, here without a filter.
+        const QString limitsSaid =
+            ui_.Text4->text() != statusBefore ? ui_.Text4->text() : QString();
+        const QString said = QString::fromStdString(bad->Message());
+        ui_.Text4->setText(limitsSaid.isEmpty() ? said : limitsSaid + QStringLiteral("; ") + said);
+    }
     state_.SelectedField = 0;
     // No records yet: nothing to step through until a load brings some.
     ui_.HScroll1->setEnabled(false);

@@ -4,6 +4,8 @@
 #include <climits>
 #include <string_view>
 
+#include "decoding/FrameHeader.h"
+
 namespace velmira {
 
 namespace {
@@ -31,8 +33,9 @@ std::string HexFragment(const QString& text) {
 
 }  // namespace
 
-RawFrameModel::RawFrameModel(const RawFrameLog& log, QObject* parent)
-    : QAbstractTableModel(parent), index_(log) {}
+RawFrameModel::RawFrameModel(const RawFrameLog& log, QObject* parent,
+                             const std::optional<SourceFilter>* sourceFilter)
+    : QAbstractTableModel(parent), index_(log, sourceFilter) {}
 
 QString RawFrameModel::KindText(Kind kind) {
     switch (kind) {
@@ -149,6 +152,10 @@ QVariant RawFrameModel::data(const QModelIndex& index, int role) const {
     case kLengthColumn: return static_cast<qulonglong>(index_.Frame(line).size());
     case kKindColumn:
         return KindText(KindOf(line));
+    case kDestinationColumn:
+    case kSourceColumn:
+    case kCspColumn:
+        return HeaderText(line, index.column());
     case kHexColumn: {
         std::string hex;
         AppendHex(hex, index_.Frame(line));
@@ -158,9 +165,41 @@ QVariant RawFrameModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+QString RawFrameModel::HeaderText(std::size_t line, int column) const {
+    // A timestamp frame is the station's text, not a radio frame: its bytes make no header.
+    const Kind kind = KindOf(line);
+    if (kind == Kind::Timestamp || kind == Kind::Arrival) return {};
+    const std::span<const std::uint8_t> frame = index_.Frame(line);
+    if (column == kCspColumn) {
+        const std::optional<CspHeader> csp = CspHeaderOf(frame);
+        return csp ? QString::fromStdString(CspHeaderText(*csp)) : QString();
+    }
+    // Any other frame that holds the whole address field gets it, and one cut short in it
+    // shows neither address.
+    if (frame.size() < kAx25AddressesEnd) return {};
+    const std::size_t at = column == kSourceColumn ? kAx25SourceAt : kAx25DestinationAt;
+    const std::optional<std::string> call = Ax25AddressText(frame, at);
+    return call ? QString::fromStdString(*call) : QString();
+}
+
 QVariant RawFrameModel::ToolTip(std::size_t line, int column) const {
     if (column == kKindColumn && KindOf(line) == Kind::Arrival)
         return QStringLiteral("made by this program of the frame's arrival time");
+    if (column == kCspColumn) {
+        if (HeaderText(line, column).isEmpty()) return {};
+        const std::optional<CspHeader> h = CspHeaderOf(index_.Frame(line));
+        if (!h) return {};
+        auto flag = [](bool set) { return set ? QStringLiteral("yes") : QStringLiteral("no"); };
+        return QStringLiteral(
+                   "priority %1\nsource %2, port %3\ndestination %4, port %5\n"
+                   "HMAC %6, XTEA %7, RDP %8, CRC %9")
+            .arg(h->priority)
+            .arg(h->source)
+            .arg(h->sourcePort)
+            .arg(h->destination)
+            .arg(h->destinationPort)
+            .arg(flag(h->hmac), flag(h->xtea), flag(h->rdp), flag(h->crc));
+    }
     if (column != kHexColumn) return {};
     // The cell cuts a long frame off at its edge: the tip has all of it, a line per
     // kTipBytesPerLine bytes.
@@ -184,8 +223,8 @@ QVariant RawFrameModel::headerData(int section, Qt::Orientation orientation, int
         if (section < 0 || section >= rowCount()) return {};
         return static_cast<qulonglong>(LineOfRow(section)) + 1;
     }
-    static const char* const kTitles[kColumnCount] = {"Reception time", "Length", "Kind",
-                                                      "Frame (hex)"};
+    static const char* const kTitles[kColumnCount] = {
+        "Reception time", "Length", "Kind", "Destination", "Source", "CSP header", "Frame (hex)"};
     if (section < 0 || section >= kColumnCount) return {};
     return QString::fromLatin1(kTitles[section]);
 }

@@ -25,15 +25,21 @@ class RawFrameModel : public QAbstractTableModel {
     static constexpr int kTimeColumn = 0;
     static constexpr int kLengthColumn = 1;
     static constexpr int kKindColumn = 2;
-    static constexpr int kHexColumn = 3;
-    static constexpr int kColumnCount = 4;
+    static constexpr int kDestinationColumn = 3;  // AX.25 destination "CALL-SSID"
+    static constexpr int kSourceColumn = 4;       // AX.25 source
+    static constexpr int kCspColumn = 5;          // CSP header, CspHeaderText
+    static constexpr int kHexColumn = 6;
+    static constexpr int kColumnCount = 7;
 
     // What a row shows in its kind column: the log's own kinds, and the timestamp frames
     // that the window made of a frame's arrival time, apart from those the stream sent.
     enum class Kind : std::uint8_t { Timestamp, Arrival, Beacon, Other };
 
-    // A model of log, which must outlive it. Empty until Refresh().
-    explicit RawFrameModel(const RawFrameLog& log, QObject* parent = nullptr);
+    // A model of log, which must outlive it, as must sourceFilter (the filter the frames were
+    // read with; nullptr for none), which decides which frames are beacons. Empty until
+    // Refresh().
+    explicit RawFrameModel(const RawFrameLog& log, QObject* parent = nullptr,
+                           const std::optional<SourceFilter>* sourceFilter = nullptr);
 
     // Takes in the lines logged since the last refresh; rows appear at the end.
     void Refresh();
@@ -72,6 +78,9 @@ class RawFrameModel : public QAbstractTableModel {
 
   private:
     QVariant ToolTip(std::size_t line, int column) const;
+    // The text of the destination, source or CSP column of line; empty for a timestamp frame
+    // and a frame too short for it.
+    QString HeaderText(std::size_t line, int column) const;
     bool IsArrivalLine(std::size_t line) const;
     // The lines of kind, ascending.
     std::vector<std::uint32_t> LinesOf(Kind kind) const;

@@ -37,16 +37,16 @@ long long Overlap(const QRect& a, const QRect& b) {
 }  // namespace
 
 RawFramesWindow::RawFramesWindow(const RawFrameLog& log, const RecordStore& records,
-                                 QWidget* parent)
+                                 QWidget* parent, const std::optional<SourceFilter>* sourceFilter)
     : QWidget(parent, Qt::Window),
       records_(records),
-      model_(new RawFrameModel(log, this)),
+      model_(new RawFrameModel(log, this, sourceFilter)),
       table_(new QTableView(this)),
       kindBox_(new QComboBox(this)),
       searchBox_(new QLineEdit(this)),
       status_(new QLabel(this)) {
     setWindowTitle(QStringLiteral("Raw Frames"));
-    resize(900, 520);
+    resize(1200, 520);
 
     for (const std::optional<Kind>& kind : kKindEntries)
         kindBox_->addItem(kind ? RawFrameModel::KindText(*kind) : QStringLiteral("all kinds"));
@@ -84,6 +84,10 @@ RawFramesWindow::RawFramesWindow(const RawFrameLog& log, const RecordStore& reco
     columns->resizeSection(RawFrameModel::kTimeColumn, digit * 21);
     columns->resizeSection(RawFrameModel::kLengthColumn, digit * 7);
     columns->resizeSection(RawFrameModel::kKindColumn, digit * 11);
+    columns->resizeSection(RawFrameModel::kDestinationColumn, digit * 11);
+    columns->resizeSection(RawFrameModel::kSourceColumn, digit * 11);
+    // The usual header with a flag or two; the tooltip has every field.
+    columns->resizeSection(RawFrameModel::kCspColumn, digit * 28);
     columns->setStretchLastSection(true);
 
     connect(kindBox_, &QComboBox::currentIndexChanged, this, [this] { ApplyKindFilter(); });

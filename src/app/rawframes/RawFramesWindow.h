@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "state/SourceFilter.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -34,7 +36,9 @@ class RawFramesWindow : public QWidget {
     // A window over log, whose beacons are numbered by records (the last RecordCount()
     // beacons of the log are its records); both must outlive the window. parent owns it and
     // keeps it above itself.
-    RawFramesWindow(const RawFrameLog& log, const RecordStore& records, QWidget* parent);
+    // sourceFilter: the filter the frames were read with (see RawFrameModel); nullptr for none.
+    RawFramesWindow(const RawFrameLog& log, const RecordStore& records, QWidget* parent,
+                    const std::optional<SourceFilter>* sourceFilter = nullptr);
 
     // Takes in frames logged since the last refresh.
     void Refresh();
