@@ -354,6 +354,7 @@ TEST_F(Cli, SourceKeepsOneSatellitesBeacons) {
     EXPECT_EQ(Run({"--source", "VELMRA", "--jsonl", FromFsPath(jsonl), FromFsPath(log)}).status, 0);
     EXPECT_EQ(CountLines(ReadAll(jsonl)), 2);
 
+#ifndef _WIN32  // the loopback test server is POSIX sockets only
     LoopbackServer server;
     std::thread sender([&] {
         server.Accept();
@@ -365,6 +366,7 @@ TEST_F(Cli, SourceKeepsOneSatellitesBeacons) {
     sender.join();
     EXPECT_EQ(live.status, 0) << live.err;
     EXPECT_EQ(live.out, ours);
+#endif
 }
 
 TEST_F(Cli, CommaLocale) {
