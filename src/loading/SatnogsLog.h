@@ -83,30 +83,14 @@ class SatnogsTextFramer {
             } else {
                 if (carry_.size() < kLineLimit)
                     carry_.append(rest.substr(0, std::min(end, kLineLimit - carry_.size())));
-                if (carryLong_ || carry_.size() >= kLineLimit) {
-                    ++lineNumber_;
-                    bad_.Add(lineNumber_);
-                } else {
-                    Line(carry_);
-                }
-                carry_.clear();
-                carryLong_ = false;
+                TakeCarried();
             }
             rest.remove_prefix(end + 1);
         }
     }
     // Ends the log: a last line without a line end is taken.
     void Finish() {
-        if (!carry_.empty() || carryLong_) {
-            if (carryLong_) {
-                ++lineNumber_;
-                bad_.Add(lineNumber_);
-            } else {
-                Line(carry_);
-            }
-        }
-        carry_.clear();
-        carryLong_ = false;
+        if (!carry_.empty() || carryLong_) TakeCarried();
     }
     const BadLines& Bad() const { return bad_; }
 
@@ -114,6 +98,17 @@ class SatnogsTextFramer {
     static constexpr std::size_t kLineLimit = std::size_t{1} << 20;
 
   private:
+    // Takes the line gathered across pieces: bad once it reached kLineLimit.
+    void TakeCarried() {
+        if (carryLong_ || carry_.size() >= kLineLimit) {
+            ++lineNumber_;
+            bad_.Add(lineNumber_);
+        } else {
+            Line(carry_);
+        }
+        carry_.clear();
+        carryLong_ = false;
+    }
     void Line(std::string_view line) {
         ++lineNumber_;
         if (line.find_first_not_of(" \t\r") == std::string_view::npos) return;

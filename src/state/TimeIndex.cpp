@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "state/Prefetch.h"
 #include "state/TelemetryRecord.h"
 #include "state/TimeAxis.h"
 
@@ -32,14 +33,6 @@ constexpr std::size_t kMedianSamples = 4096;
 
 // Records read ahead of the one whose time is taken.
 constexpr std::size_t kReadAhead = 16;
-
-void Prefetch(const char* p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "state/Prefetch.h"
 #include "state/TelemetryRecord.h"
 
 namespace velmira {
@@ -14,14 +15,6 @@ constexpr std::size_t kSnapBlocks = 8;
 
 // Records read ahead of the one whose values are taken.
 constexpr std::size_t kReadAhead = 16;
-
-void Prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
 
 }  // namespace
 
