@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace velmira {
@@ -123,5 +124,18 @@ std::string_view UnitText(int i);
 double FieldValue(const std::uint8_t* beacon, int field);
 // Takes a beacon as above; fills all 18 values in index order.
 void FieldValues(const std::uint8_t* beacon, std::array<double, kFieldCount>& values);
+
+// The least, greatest, first and last value of one field over a run of beacons.
+struct FieldExtent {
+    double min = 0;
+    double max = 0;
+    double first = 0;
+    double last = 0;
+};
+// Takes beacons (each as FieldValue takes one) and a field index 0..17; returns the field's
+// extent over them, all 0 when there are none or the field lies outside 0..17. Plots of
+// millions of records take their blocks from this, so it reads one field without a call per
+// value.
+FieldExtent FieldExtentOf(std::span<const std::uint8_t* const> beacons, int field);
 
 }  // namespace velmira

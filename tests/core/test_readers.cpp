@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -158,6 +159,33 @@ TEST(Readers, BeaconFieldsAgreeWithTheGeneralReaders) {
             EXPECT_EQ(state.records.Value(1, static_cast<int>(i)), r.Values[i]) << f.name;
         }
     }
+}
+
+// The plots' block extents compare readings as integers before scaling; they must agree with
+// the values read one by one, signed, unsigned and scaled fields alike.
+TEST(Readers, FieldExtentsAgreeWithTheValues) {
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<std::vector<std::uint8_t>> frames(37, std::vector<std::uint8_t>(kBeaconLength));
+    for (auto& frame : frames)
+        for (std::uint8_t& b : frame) b = static_cast<std::uint8_t>(byte(gen));
+    std::fill(frames[5].begin(), frames[5].end(), 0xFF);  // -0.1, 65535, 4294967295
+    std::vector<const std::uint8_t*> beacons;
+    for (const auto& frame : frames) beacons.push_back(frame.data());
+    for (std::size_t n : {std::size_t{1}, beacons.size()}) {
+        const std::span run(beacons.data(), n);
+        for (int field = 0; field < kFieldCount; ++field) {
+            std::vector<double> values;
+            for (const std::uint8_t* b : run) values.push_back(FieldValue(b, field));
+            const FieldExtent x = FieldExtentOf(run, field);
+            EXPECT_EQ(x.min, *std::min_element(values.begin(), values.end())) << field;
+            EXPECT_EQ(x.max, *std::max_element(values.begin(), values.end())) << field;
+            EXPECT_EQ(x.first, values.front()) << field;
+            EXPECT_EQ(x.last, values.back()) << field;
+        }
+    }
+    EXPECT_EQ(FieldExtentOf({}, 0).max, 0);
+    EXPECT_EQ(FieldExtentOf(beacons, kFieldCount).max, 0);
 }
 
 }  // namespace

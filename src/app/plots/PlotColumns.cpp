@@ -79,7 +79,7 @@ void FieldExtents::SyncTogether(std::span<FieldExtents* const> extents) {
         const std::size_t start = block * kBlock;
         const std::size_t n = std::min(kBlock, size - start);
         // The block's beacons are found first, then each field is read from them while they
-        // are in the cache: a field's loop keeps its least and greatest in registers.
+        // are in the cache.
         for (std::size_t i = 0; i < n; ++i) {
             // The beacons lie apart in the raw frame log, with other frames between them:
             // asking for one some way ahead hides the wait for memory.
@@ -90,20 +90,11 @@ void FieldExtents::SyncTogether(std::span<FieldExtents* const> extents) {
         for (FieldExtents* e : behind) {
             // Extents further on than this block have its sums already.
             if (e->min_.size() != block) continue;
-            const int field = e->field_;
-            const double first = FieldValue(beacons[0], field);
-            double lo = first;
-            double hi = lo;
-            double v = first;
-            for (std::size_t i = 1; i < n; ++i) {
-                v = FieldValue(beacons[i], field);
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-            }
-            e->min_.push_back(lo);
-            e->max_.push_back(hi);
-            e->firstOf_.push_back(first);
-            e->lastOf_.push_back(v);
+            const FieldExtent x = FieldExtentOf(std::span(beacons.data(), n), e->field_);
+            e->min_.push_back(x.min);
+            e->max_.push_back(x.max);
+            e->firstOf_.push_back(x.first);
+            e->lastOf_.push_back(x.last);
         }
     }
     for (FieldExtents* e : behind) {
