@@ -29,6 +29,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/velmira-bench.XXXXXX")
 cleanup() { [[ "${KEEP:-0}" == 1 ]] || rm -rf "$work"; }
 trap cleanup EXIT
 
+# The window's settings live in the scratch folder, with the Plots window on four panes, so
+# that the user's own settings neither change a figure nor are changed.
+mkdir -p "$work/config/velmira-decoder"
+printf '[Plots]\npanes=line:0, line:2, points:3, bars:12\n' \
+    > "$work/config/velmira-decoder/velmira-decoder.ini"
+
 [[ -f "$csv" ]] || echo "size_mb,beacons,measure,seconds,peak_kb" > "$csv"
 
 # best SECONDS and the peak KB of that run, of $runs runs of the command.
@@ -67,8 +73,12 @@ for size in "${sizes[@]}"; do
     read -r t_json m_json <<< "$(best_of "$bin/velmira-cli" --jsonl "$work/out.jsonl" "$log")"
     read -r t_lp m_lp <<< "$(best_of "$bin/velmira-cli" --influx "$work/out.lp" "$log")"
     rm -f "$work/out.jsonl" "$work/out.lp"
-    read -r t_win m_win <<< "$(best_of env VELMIRA_QUIT_AFTER_LOAD=1 \
+    read -r t_win m_win <<< "$(best_of env VELMIRA_QUIT_AFTER_LOAD=1 XDG_CONFIG_HOME="$work/config" \
         QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$bin/velmira-decoder" "$log")"
+    # The same load, then the "Plots" window opened on four panes and painted.
+    read -r t_plots m_plots <<< "$(best_of env VELMIRA_QUIT_AFTER_LOAD=plots \
+        XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
+        "$bin/velmira-decoder" "$log")"
 
     gb=$(awk -v b="$bytes" 'BEGIN { print b / 1e9 }')
     mbeacons=$(awk -v n="$beacons" 'BEGIN { print n / 1e6 }')
@@ -89,6 +99,8 @@ for size in "${sizes[@]}"; do
         "$(ratio "$t_lp" "$t_cat")" "$m_lp"
     row "window: load until painted" "$t_win" "$(rate "$gb" "$t_win" GB/s)" \
         "$(ratio "$t_win" "$t_cat")" "$m_win"
+    row "window: load, then Plots ×4" "$t_plots" "$(rate "$gb" "$t_plots" GB/s)" \
+        "$(ratio "$t_plots" "$t_cat")" "$m_plots"
     {
         echo "$size,$beacons,cat,$t_cat,$m_cat"
         echo "$size,$beacons,summary,$t_sum,$m_sum"
@@ -96,6 +108,7 @@ for size in "${sizes[@]}"; do
         echo "$size,$beacons,jsonl,$t_json,$m_json"
         echo "$size,$beacons,influx,$t_lp,$m_lp"
         echo "$size,$beacons,window,$t_win,$m_win"
+        echo "$size,$beacons,window-plots4,$t_plots,$m_plots"
     } >> "$csv"
     rm -f "$log" "$work/out.csv"
 

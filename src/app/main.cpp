@@ -4,7 +4,8 @@
 //
 // For measuring only: with the environment variable VELMIRA_QUIT_AFTER_LOAD set (to any
 // value), the program paints the window once after the load and ends, so that the time
-// and memory of a load can be taken from outside (/usr/bin/time -v).
+// and memory of a load can be taken from outside (/usr/bin/time -v). Set to "plots", it
+// also opens the "Plots" window with its remembered panes and paints it before it ends.
 
 #include <QApplication>
 #include <QStringList>
@@ -16,7 +17,9 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/DesktopCommands.h"
 #include "app/form1/Form1.h"
+#include "app/plots/PlotsWindow.h"
 #include "state/CommandLine.h"
 
 namespace {
@@ -69,12 +72,18 @@ int main(int argc, char** argv) {
 
     const QStringList files = line.files;
     const bool quitAfterLoad = qEnvironmentVariableIsSet("VELMIRA_QUIT_AFTER_LOAD");
+    const bool openPlots = qEnvironmentVariable("VELMIRA_QUIT_AFTER_LOAD") == "plots";
     if (!files.isEmpty() || quitAfterLoad) {
         // Once the event loop runs, so that the window is on screen while the files load.
-        QTimer::singleShot(0, &window, [&window, files, quitAfterLoad] {
+        QTimer::singleShot(0, &window, [&window, files, quitAfterLoad, openPlots] {
             if (!files.isEmpty()) window.OpenSelection(files);
             if (quitAfterLoad) {
                 window.repaint();
+                if (auto* commands = window.findChild<velmira::DesktopCommands*>();
+                    openPlots && commands != nullptr) {
+                    commands->ShowPlots();
+                    commands->Plots()->repaint();
+                }
                 QCoreApplication::quit();
             }
         });
