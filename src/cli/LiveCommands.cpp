@@ -77,6 +77,8 @@ class LiveRun {
         return Flush();
     }
     void Feed(std::span<const std::uint8_t> bytes) { framer_.Feed(bytes); }
+    // A followed file may be a SatNOGS text export, known by its first line.
+    void DetectForm() { framer_.DetectForm(); }
     void Restart() { framer_.Restart(); }
     // Sends the lines decoded so far; false when an output failed, which has been said.
     bool Flush() {
@@ -122,6 +124,7 @@ int Follow(const std::string& path, LiveRun& run) {
         return kExitIo;
     }
     if (!run.Begin()) return kExitIo;
+    run.DetectForm();
     bool unreadable = false;
     for (;;) {
         const FileFollower::PollResult r =

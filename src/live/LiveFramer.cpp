@@ -1,5 +1,6 @@
 #include "live/LiveFramer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -31,7 +32,26 @@ void LiveFramer::ReadSatnogsLines() {
     lines_ = std::make_unique<SatnogsTextFramer<ToSelf>>(ToSelf{this});
 }
 
+void LiveFramer::DetectForm() {
+    detecting_ = true;
+    head_.clear();
+}
+
 void LiveFramer::Feed(std::span<const std::uint8_t> bytes) {
+    if (detecting_) {
+        head_.insert(head_.end(), bytes.begin(), bytes.end());
+        const bool ended = std::any_of(head_.begin(), head_.end(),
+                                       [](std::uint8_t b) { return b == '\n' || b == kFend; });
+        if (!ended && head_.size() < kLogFormHead) return;
+        detecting_ = false;
+        if (DetectLogForm(std::span(head_).first(std::min(head_.size(), kLogFormHead))) ==
+            LogForm::SatnogsText)
+            ReadSatnogsLines();
+        const std::vector<std::uint8_t> head = std::move(head_);
+        head_.clear();
+        Feed(head);
+        return;
+    }
     if (lines_) {
         // A line is bounded by the framer's own limit; its bad lines are told one by one.
         const std::uint64_t badBefore = lines_->Bad().count;
@@ -79,6 +99,7 @@ void LiveFramer::Drop() {
 
 void LiveFramer::Restart() {
     if (lines_) lines_ = std::make_unique<SatnogsTextFramer<ToSelf>>(ToSelf{this});
+    head_.clear();
     framer_.Discard();
     openBytes_ = 0;
     dropping_ = false;

@@ -48,6 +48,11 @@ class LiveFramer {
     // Takes what follows as the lines of a SatNOGS DB text export rather than KISS bytes: a
     // followed export grows by lines. Bad lines are told to onNote as they come.
     void ReadSatnogsLines();
+    // Takes the form of what follows from its first bytes, as a log's is told
+    // (DetectLogForm): a SatNOGS text export is read by lines, anything else as KISS. For a
+    // followed file that may be empty when it is first looked at. The head is held until its
+    // first line or frame end, or kLogFormHead bytes, so that a short file is not held back.
+    void DetectForm();
 
     // Frames dropped for growing past the limit so far.
     std::uint64_t DroppedFrames() const { return dropped_; }
@@ -75,6 +80,8 @@ class LiveFramer {
     Options options_;
     KissFramer<ToSelf> framer_{ToSelf{this}};
     std::unique_ptr<SatnogsTextFramer<ToSelf>> lines_;  // set for a SatNOGS export
+    bool detecting_ = false;                            // DetectForm: the form is not known yet
+    std::vector<std::uint8_t> head_;                    // the bytes fed while detecting
     std::size_t openBytes_ = 0;  // bytes fed since the last FEND
     bool dropping_ = false;      // skipping to the next FEND after a drop
     bool ownTimestamps_ = false;

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+#include <optional>
+
 #include "state/TimeText.h"
 
 namespace velmira {
@@ -54,6 +57,32 @@ std::int64_t DaysFromCivil(int y, int m, int d) {
     return std::int64_t{era} * 146097 + doe - 719468;
 }
 
+// Takes the zone off the end of an ISO 8601 time: "Z", or an offset "+HH:MM", "+HHMM" or
+// "+HH" (or with "-"), as Python's isoformat writes "+00:00". Returns the offset in minutes
+// east of UTC, 0 when there is no zone (the time is UTC), or nothing for a zone of another
+// form.
+std::optional<int> TakeZone(std::string_view& time) {
+    if (!time.empty() && (time.back() == 'Z' || time.back() == 'z')) {
+        time.remove_suffix(1);
+        return 0;
+    }
+    const std::size_t sign = time.find_last_of("+-");
+    if (sign == std::string_view::npos || sign < 19) return 0;
+    const std::string_view zone = time.substr(sign + 1);
+    int hours = -1;
+    int minutes = 0;
+    if (zone.size() == 2) {
+        hours = Digits(zone, 0, 2);
+    } else if (zone.size() == 4 || (zone.size() == 5 && zone[2] == ':')) {
+        hours = Digits(zone, 0, 2);
+        minutes = Digits(zone, zone.size() - 2, 2);
+    }
+    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return std::nullopt;
+    const int east = time[sign] == '-' ? -1 : 1;
+    time = time.substr(0, sign);
+    return east * (hours * 60 + minutes);
+}
+
 bool ParseHex(std::string_view hex, std::vector<std::uint8_t>& data) {
     if (hex.empty() || hex.size() % 2 != 0) return false;
     data.resize(1 + hex.size() / 2);
@@ -96,7 +125,8 @@ LogForm DetectLogForm(std::span<const std::uint8_t> head) {
 
 bool SatnogsStampFrame(std::string_view time, std::vector<std::uint8_t>& stamp) {
     time = Trim(time);
-    if (!time.empty() && (time.back() == 'Z' || time.back() == 'z')) time.remove_suffix(1);
+    const std::optional<int> zone = TakeZone(time);
+    if (!zone) return false;
     if (time.size() < 19 || time[4] != '-' || time[7] != '-' ||
         (time[10] != ' ' && time[10] != 'T') || time[13] != ':' || time[16] != ':')
         return false;
@@ -109,6 +139,17 @@ bool SatnogsStampFrame(std::string_view time, std::vector<std::uint8_t>& stamp) 
     if (year < 0 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
         hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60)
         return false;
+    const std::int64_t seconds = DaysFromCivil(year, month, day) * 86400 +
+                                 std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second -
+                                 std::int64_t{*zone} * 60;
+    if (time.size() == 19 && *zone != 0) {
+        if (seconds < 0) return false;  // before 1970: UtcSecondText cannot write it
+        const std::array<char, 19> text = UtcSecondText(static_cast<std::uint64_t>(seconds) * 1000);
+        stamp.resize(20);
+        stamp[0] = 0x00;
+        std::memcpy(stamp.data() + 1, text.data(), text.size());
+        return true;
+    }
     if (time.size() == 19) {
         stamp.resize(20);
         stamp[0] = 0x00;
@@ -122,8 +163,6 @@ bool SatnogsStampFrame(std::string_view time, std::vector<std::uint8_t>& stamp) 
         if (!IsDigit(time[i])) return false;
         if (i < 23) millis += (time[i] - '0') * (i == 20 ? 100 : i == 21 ? 10 : 1);
     }
-    const std::int64_t seconds = DaysFromCivil(year, month, day) * 86400 +
-                                 std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
     if (seconds < 0) return false;  // before 1970: no binary stamp holds it
     const std::uint64_t ms = static_cast<std::uint64_t>(seconds) * 1000 + millis;
     stamp.resize(kBinaryTimeFrameLength);

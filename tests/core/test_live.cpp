@@ -182,6 +182,31 @@ TEST(LiveFramer, FollowedSatnogsLinesGiveTheRecordsOfTheFile) {
     EXPECT_EQ(live.notes.size(), 1u);
 }
 
+// A followed file's form is told from its first line or frame, which may come byte by byte;
+// a short KISS file is not held back for more bytes than it has.
+TEST(LiveFramer, DetectFormReadsSatnogsLinesAndKissAlike) {
+    const Bytes beacon = Beacon("CQ", "QX0ZZ", {7});
+    std::string hex;
+    for (const std::uint8_t b : std::span(beacon).subspan(1)) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    const Bytes lines = Text("2024-03-05 10:15:30|" + hex + "\n2024-03-05T10:15:31Z|" + hex + "\n");
+    const Bytes kiss = Cat({Kiss(TimeFrame("2024-03-05 10:15:30")), Kiss(beacon)});
+    for (const Bytes* log : {&lines, &kiss}) {
+        LiveState live(false);
+        live.framer.DetectForm();
+        for (const std::uint8_t b : *log) live.framer.Feed(std::span(&b, 1));
+        EXPECT_EQ(live.state.records.RecordCount(), log == &lines ? 2u : 1u);
+        EXPECT_EQ(live.state.records.RxTime(1), "2024-03-05 10:15:30");
+    }
+    LiveState live(false);
+    live.framer.DetectForm();
+    live.framer.Feed(Kiss(TimeFrame("2024-03-05 10:15:30")));
+    EXPECT_EQ(live.stats.timestamps, 1u);
+}
+
 TEST(FileFollower, ReadsWhatIsAppendedAndStartsOverOnTruncation) {
     const fs::path dir = TempDir("follow");
     const fs::path log = dir / "pass.kss";

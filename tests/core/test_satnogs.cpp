@@ -106,6 +106,18 @@ TEST(Satnogs, EachFormReadsToTheCsvOfTheSameKissLog) {
                   "2024-03-05T04:14:59Z|" + Hex(b2) + "\r\n",
                   "2024-03-06T00:00:00Z|" + Hex(b3) + "\r\n"}),
          kissSeconds},
+        {"text, zone offsets",
+         TextLog({"2024-03-05T05:12:40+01:00|" + Hex(b1) + "\n",
+                  "2024-03-05T04:13:00+00:00|" + Hex(other) + "\n",
+                  "2024-03-04T23:44:59-0430|" + Hex(b2) + "\n",
+                  "2024-03-06T00:00:00+00|" + Hex(b3) + "\n"}),
+         kissSeconds},
+        {"text, fractions and zone offsets",
+         TextLog({"2024-03-05T04:12:40.125+00:00|" + Hex(b1) + "\n",
+                  "2024-03-05T02:13:00.0-02:00|" + Hex(other) + "\n",
+                  "2024-03-05 04:14:59.999999|" + Hex(b2) + "\n",
+                  "2024-03-06T00:00:00.5Z|" + Hex(b3) + "\n"}),
+         kissMillis},
         {"text, fractions",
          TextLog({"2024-03-05T04:12:40.125Z|" + Hex(b1) + "\n",
                   "2024-03-05T04:13:00.0Z|" + Hex(other) + "\n",
@@ -166,14 +178,15 @@ TEST(Satnogs, BadLinesAreCountedNamedAndNeverBeacons) {
         "2024-03-05 04:12:45|" + beacon.substr(2) + "G1\n",  // 7 no hex digit
         "2024-03-05 04:12:46|\n",                            // 8 no frame
         "2024-03-05 04:12:47.|" + beacon + "\n",             // 9 a point without digits
-        "2024-03-05 04:12:48|" + beacon,                     // 10 good, no line end
+        "2024-03-05 04:12:48|" + beacon + "\n",              // 10 good
+        "2024-03-05T04:12:49+24:00|" + beacon,               // 11 no such zone
     });
     const Read got = ReadLog(log, 5);
     EXPECT_EQ(got.stats.beacons, 2u);
     EXPECT_EQ(got.stats.frames, 4u);
-    EXPECT_EQ(got.bad.count, 7u);
+    EXPECT_EQ(got.bad.count, 8u);
     EXPECT_EQ(got.bad.first, (std::vector<std::uint64_t>{2, 3, 4, 6, 7}));
-    EXPECT_EQ(BadLinesText(got.bad), "7 bad lines skipped (lines 2, 3, 4, 6, 7, ...)");
+    EXPECT_EQ(BadLinesText(got.bad), "8 bad lines skipped (lines 2, 3, 4, 6, 7, ...)");
     EXPECT_EQ(got.csv.find("04:12:4" /* a bad line's time */, got.csv.find("04:12:40") + 1),
               got.csv.find("04:12:48"));
 
