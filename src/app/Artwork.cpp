@@ -4,7 +4,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#if VELMIRA_HAVE_SVG
 #include <QSvgRenderer>
+#endif
 
 #include <cstdint>
 
@@ -77,6 +79,7 @@ std::uint32_t NextRandom(std::uint32_t& seed) {
     return seed >> 8;
 }
 
+#if VELMIRA_HAVE_SVG
 // The launcher's icon, compiled in (packaging/CMakeLists.txt), so that the window shows the
 // same picture as the desktop's menu and task switcher.
 QPixmap IconPixmap(QSvgRenderer& drawing, int size) {
@@ -87,13 +90,16 @@ QPixmap IconPixmap(QSvgRenderer& drawing, int size) {
     drawing.render(&p);
     return pixmap;
 }
+#endif
 
 }  // namespace
 
 QIcon ProgramIcon() {
-    QSvgRenderer drawing(QStringLiteral(":/icons/org.velmira.Decoder.svg"));
     QIcon icon;
+#if VELMIRA_HAVE_SVG
+    QSvgRenderer drawing(QStringLiteral(":/icons/org.velmira.Decoder.svg"));
     for (const int size : {16, 24, 32, 48, 64, 128}) icon.addPixmap(IconPixmap(drawing, size));
+#endif
     return icon;
 }
 

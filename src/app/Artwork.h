@@ -9,7 +9,7 @@
 namespace velmira::ui {
 
 // The window icon of both windows: the launcher's icon (org.velmira.Decoder.svg), in sizes
-// 16 to 128 px.
+// 16 to 128 px; empty in a build without Qt SVG, where the system's own icon stands in.
 QIcon ProgramIcon();
 
 // The Info picture, 361 x 300 px: a satellite above the Earth's limb sending to the ground.

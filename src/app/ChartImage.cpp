@@ -4,7 +4,9 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#if VELMIRA_HAVE_SVG
 #include <QSvgGenerator>
+#endif
 #include <QWidget>
 
 #include <memory>
@@ -52,12 +54,14 @@ int CaptionBandHeight(const QWidget& chart) {
     return QFontMetrics(TitleFont(chart)).height() + 2 * kBandPad;
 }
 
-QByteArray EncodeChartImage(QWidget& chart, const ChartCaption& caption, ChartImageFormat format) {
+QByteArray EncodeChartImage(QWidget& chart, const ChartCaption& caption,
+                            [[maybe_unused]] ChartImageFormat format) {
     const int band = CaptionBandHeight(chart);
     const QSize size(chart.width(), chart.height() + band);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
+#if VELMIRA_HAVE_SVG
     if (format == ChartImageFormat::Svg) {
         QSvgGenerator svg;
         svg.setOutputDevice(&buffer);
@@ -67,9 +71,14 @@ QByteArray EncodeChartImage(QWidget& chart, const ChartCaption& caption, ChartIm
         svg.setResolution(chart.logicalDpiY());
         svg.setTitle(caption.title.isEmpty() ? QStringLiteral("VELMIRA trend chart")
                                              : caption.title);
-        QPainter painter(&svg);
-        PaintCaptionedChart(painter, chart, caption, band);
-    } else {
+        {
+            QPainter painter(&svg);
+            PaintCaptionedChart(painter, chart, caption, band);
+        }
+        return bytes;
+    }
+#endif
+    {
         // Drawn at one pixel per widget pixel whatever the screen's scale, so the chart keeps
         // the widget's size in the file.
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -83,7 +92,20 @@ QByteArray EncodeChartImage(QWidget& chart, const ChartCaption& caption, ChartIm
     return bytes;
 }
 
+QStringList ChartImageFilters() {
+    QStringList filters{QStringLiteral("PNG image (*.png)")};
+    if (kSvgImages) filters << QStringLiteral("SVG drawing (*.svg)");
+    return filters;
+}
+
+Status UnwritableFormat(const QString& path, ChartImageFormat format) {
+    if (format == ChartImageFormat::Svg && !kSvgImages)
+        return Error{path.toStdString(), "cannot write", "this build saves PNG images only"};
+    return {};
+}
+
 Status SaveChartImage(QWidget& chart, const ChartCaption& caption, const QString& path) {
+    if (Status refused = UnwritableFormat(path, ChartImageFormatFor(path))) return refused;
     // Encoded before the file is opened: a failure can then only be the file's, and the
     // output goes through the exports' atomic file, so a failed write leaves nothing behind.
     const QByteArray bytes = EncodeChartImage(chart, caption, ChartImageFormatFor(path));

@@ -166,8 +166,7 @@ void DesktopCommands::ShowPlots() {
 
 void DesktopCommands::SaveChartAs() {
     const std::optional<QString> path = form_.Dialogs().GetSaveFileName(
-        &form_, QStringLiteral("Save Chart As"),
-        {QStringLiteral("PNG image (*.png)"), QStringLiteral("SVG drawing (*.svg)")});
+        &form_, QStringLiteral("Save Chart As"), ui::ChartImageFilters());
     if (!path) return;
     // The file stands alone, away from the frame that names the field: it carries the name
     // and the unit itself.

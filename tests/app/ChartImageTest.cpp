@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -49,7 +50,8 @@ TEST_F(ChartImageTest, PngHoldsTheChartAsOnScreen) {
 
     EXPECT_EQ(dialogs->saveCalls, 1);
     EXPECT_EQ(dialogs->lastSaveFilters.filter("*.png").size(), 1);
-    EXPECT_EQ(dialogs->lastSaveFilters.filter("*.svg").size(), 1);
+    // A build without Qt SVG offers PNG alone.
+    EXPECT_EQ(dialogs->lastSaveFilters.filter("*.svg").size(), ui::kSvgImages ? 1 : 0);
     EXPECT_TRUE(dialogs->messages.empty());
     EXPECT_EQ(ui().Text4->text(), path + " has been written");
     QImage saved;
@@ -63,6 +65,7 @@ TEST_F(ChartImageTest, PngHoldsTheChartAsOnScreen) {
 }
 
 TEST_F(ChartImageTest, TheSavedChartNamesItsFieldAndUnit) {
+    if (!ui::kSvgImages) GTEST_SKIP() << "built without Qt SVG: the names are read from drawings";
     struct Case {
         int field;
         const char* name;
@@ -92,6 +95,13 @@ TEST_F(ChartImageTest, SvgIsADrawingOfTheChartsSize) {
         SCOPED_TRACE(name);
         const QString path = dir.filePath(QLatin1String(name));
         SaveThroughDialog(path);
+        if (!ui::kSvgImages) {
+            // A name typed with .svg in a build without Qt SVG is refused, not filled with PNG.
+            EXPECT_EQ(ui().Text4->text(),
+                      path + ": cannot write: this build saves PNG images only");
+            EXPECT_FALSE(QFile::exists(path));
+            continue;
+        }
         const std::string svg = ReadBytes(path);
         EXPECT_NE(svg.find("<svg"), std::string::npos);
         EXPECT_NE(

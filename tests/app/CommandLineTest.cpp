@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QProcess>
 #include <QSettings>
+#if VELMIRA_HAVE_SVG
 #include <QSvgRenderer>
+#endif
 #include <QTemporaryDir>
 
 #include "app/AppFixtures.h"
@@ -125,7 +127,9 @@ TEST(CommandLineTest, WindowAgreesWithTheLauncher) {
     QCoreApplication::setApplicationName(name);
     QGuiApplication::setDesktopFileName(desktopName);
 
+#if VELMIRA_HAVE_SVG
     // The window's icon is the launcher's drawing, pixel for pixel, at the sizes installed.
+    // (A build without Qt SVG cannot draw it; Windows takes the program's icon from the .exe.)
     const Form1 window(std::make_unique<FakeDialogs>());
     QSvgRenderer drawing(packaging + "/org.velmira.Decoder.svg");
     ASSERT_TRUE(drawing.isValid());
@@ -144,6 +148,7 @@ TEST(CommandLineTest, WindowAgreesWithTheLauncher) {
                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         EXPECT_EQ(shown, expected);
     }
+#endif
 }
 
 }  // namespace

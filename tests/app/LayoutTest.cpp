@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 #include "app/AppFixtures.h"
+#include "app/ChartImage.h"
 #include "app/chart/TrendChart.h"
 #include "decoding/Beacon.h"
 
@@ -37,7 +38,8 @@ TEST_F(LayoutTest, ClientAreaIsFixedAt687x494BelowTheMenuBar) {
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("VELMIRA Telemetry Beacon Decoder (QX0ZZ)   "));
-    EXPECT_FALSE(form->windowIcon().isNull());
+    // A build without Qt SVG cannot draw the launcher's icon; Windows shows the .exe's own.
+    EXPECT_EQ(form->windowIcon().isNull(), !ui::kSvgImages);
 }
 
 TEST_F(LayoutTest, ControlsSitAtTheirPlaces) {

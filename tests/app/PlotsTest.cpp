@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "app/AppFixtures.h"
+#include "app/ChartImage.h"
 #include "app/DesktopCommands.h"
 #include "app/DesktopSettings.h"
 #include "app/plots/PlotArea.h"
@@ -376,9 +377,16 @@ TEST_F(PlotsTest, SavePlotWritesPngOrSvgWithTitleAndRange) {
     dialogs->saveAnswers = {dir.filePath("plot.svg"), dir.filePath("plot.png"),
                             dir.filePath("missing/plot.png")};
     w.SavePlotAs();
-    const std::string svg = ReadBytes(dir.filePath("plot.svg"));
-    EXPECT_NE(svg.find("2019-12-18 10:00:05 to 2019-12-18 10:00:25 UTC"), std::string::npos);
-    EXPECT_NE(svg.find("Last RX RF Error"), std::string::npos);
+    if (ui::kSvgImages) {
+        const std::string svg = ReadBytes(dir.filePath("plot.svg"));
+        EXPECT_NE(svg.find("2019-12-18 10:00:05 to 2019-12-18 10:00:25 UTC"), std::string::npos);
+        EXPECT_NE(svg.find("Last RX RF Error"), std::string::npos);
+    } else {
+        // Built without Qt SVG: the dialog offers PNG alone and an .svg name is refused.
+        EXPECT_EQ(dialogs->lastSaveFilters, QStringList{"PNG image (*.png)"});
+        EXPECT_FALSE(QFile::exists(dir.filePath("plot.svg")));
+        dialogs->messages.clear();
+    }
     w.SavePlotAs();
     QImage png(dir.filePath("plot.png"));
     EXPECT_EQ(png.width(), w.Plots()->width());

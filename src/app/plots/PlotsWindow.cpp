@@ -16,7 +16,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
+#if VELMIRA_HAVE_SVG
 #include <QSvgGenerator>
+#endif
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -332,11 +334,14 @@ void PlotsWindow::ApplyTypedRange() {
 }
 
 Status PlotsWindow::SavePlot(const QString& path) const {
+    const ui::ChartImageFormat format = ui::ChartImageFormatFor(path);
+    if (Status refused = ui::UnwritableFormat(path, format)) return refused;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     const QSize size = plots_->size() + QSize(0, plots::kExportTitleHeight);
-    if (ui::ChartImageFormatFor(path) == ui::ChartImageFormat::Svg) {
+#if VELMIRA_HAVE_SVG
+    if (format == ui::ChartImageFormat::Svg) {
         QSvgGenerator svg;
         svg.setOutputDevice(&buffer);
         svg.setSize(size);
@@ -345,7 +350,9 @@ Status PlotsWindow::SavePlot(const QString& path) const {
         svg.setTitle(QStringLiteral("VELMIRA plots"));
         QPainter painter(&svg);
         plots_->Render(painter, size, true);
-    } else {
+    } else
+#endif
+    {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
         plots_->Render(painter, size, true);
@@ -360,9 +367,8 @@ Status PlotsWindow::SavePlot(const QString& path) const {
 }
 
 void PlotsWindow::SavePlotAs() {
-    const std::optional<QString> path = dialogs_.GetSaveFileName(
-        this, QStringLiteral("Save Plot As"),
-        {QStringLiteral("PNG image (*.png)"), QStringLiteral("SVG drawing (*.svg)")});
+    const std::optional<QString> path =
+        dialogs_.GetSaveFileName(this, QStringLiteral("Save Plot As"), ui::ChartImageFilters());
     if (!path) return;
     if (const Status failed = SavePlot(*path)) {
         const QString message = QString::fromStdString(failed->Message());
