@@ -1,34 +1,27 @@
-// velmira_render_icon SVG SIZE PNG: draws the SVG file onto a transparent square of SIZE
-// pixels and saves it as PNG. The build makes the icon's fixed sizes with it, so that they
-// always follow the one drawing kept in the tree.
+// velmira_render_icon SVG SIZES OUT: draws the SVG file onto transparent squares of the
+// given sizes (comma-separated pixels) and saves them: as a PNG for one size and a name
+// ending in .png, or as a Windows icon (PNG images in an ICO directory) for a name ending in
+// .ico. The build makes the icon's fixed sizes with it, and the Windows icon kept in
+// packaging/windows/ is checked against it, so that they always follow the one drawing kept
+// in the tree.
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QString>
+#include <QStringList>
 #include <QSvgRenderer>
 
 #include <cstdio>
 
 #include "state/CommandLine.h"
 
-int main(int argc, char** argv) {
-    if (!velmira::OpenStandardDescriptors()) return 1;
-    if (argc != 4) {
-        std::fputs("usage: velmira_render_icon SVG SIZE PNG\n", stderr);
-        return 2;
-    }
-    const QString svgPath = QString::fromLocal8Bit(argv[1]);
-    const int size = QString::fromLocal8Bit(argv[2]).toInt();
-    const QString pngPath = QString::fromLocal8Bit(argv[3]);
-    if (size < 1 || size > 4096) {
-        std::fprintf(stderr, "velmira_render_icon: not a size: %s\n", argv[2]);
-        return 2;
-    }
-    QSvgRenderer renderer(svgPath);
-    if (!renderer.isValid()) {
-        std::fprintf(stderr, "velmira_render_icon: %s: cannot read the SVG\n", argv[1]);
-        return 1;
-    }
+namespace {
+
+QByteArray RenderPng(QSvgRenderer& renderer, int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -36,8 +29,76 @@ int main(int argc, char** argv) {
         painter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&painter);
     }
-    if (!image.save(pngPath, "PNG")) {
-        std::fprintf(stderr, "velmira_render_icon: %s: cannot write the PNG\n", argv[3]);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+void PutLE(QByteArray& out, unsigned value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// An ICO file whose images are PNGs, as Windows reads since Vista: a 6-byte header, a
+// 16-byte entry per image (a width or height of 256 is written as 0), then the images.
+QByteArray IcoOf(const QList<int>& sizes, const QList<QByteArray>& pngs) {
+    QByteArray out;
+    PutLE(out, 0, 2);  // reserved
+    PutLE(out, 1, 2);  // an icon, not a cursor
+    PutLE(out, static_cast<unsigned>(sizes.size()), 2);
+    unsigned offset = 6 + 16 * static_cast<unsigned>(sizes.size());
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const unsigned side = sizes[i] >= 256 ? 0 : static_cast<unsigned>(sizes[i]);
+        PutLE(out, side, 1);
+        PutLE(out, side, 1);
+        PutLE(out, 0, 1);   // no palette
+        PutLE(out, 0, 1);   // reserved
+        PutLE(out, 1, 2);   // colour planes
+        PutLE(out, 32, 2);  // bits per pixel
+        PutLE(out, static_cast<unsigned>(pngs[i].size()), 4);
+        PutLE(out, offset, 4);
+        offset += static_cast<unsigned>(pngs[i].size());
+    }
+    for (const QByteArray& png : pngs) out.append(png);
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!velmira::OpenStandardDescriptors()) return 1;
+    if (argc != 4) {
+        std::fputs("usage: velmira_render_icon SVG SIZE[,SIZE...] OUT.png|OUT.ico\n", stderr);
+        return 2;
+    }
+    const QString svgPath = QString::fromLocal8Bit(argv[1]);
+    const QString outPath = QString::fromLocal8Bit(argv[3]);
+    const bool ico = outPath.endsWith(QStringLiteral(".ico"), Qt::CaseInsensitive);
+    QList<int> sizes;
+    for (const QString& part : QString::fromLocal8Bit(argv[2]).split(',')) {
+        const int size = part.toInt();
+        if (size < 1 || size > (ico ? 256 : 4096)) {
+            std::fprintf(stderr, "velmira_render_icon: not a size: %s\n", argv[2]);
+            return 2;
+        }
+        sizes.append(size);
+    }
+    if (!ico && sizes.size() != 1) {
+        std::fputs("velmira_render_icon: a PNG holds one size\n", stderr);
+        return 2;
+    }
+    QSvgRenderer renderer(svgPath);
+    if (!renderer.isValid()) {
+        std::fprintf(stderr, "velmira_render_icon: %s: cannot read the SVG\n", argv[1]);
+        return 1;
+    }
+    QList<QByteArray> pngs;
+    for (const int size : sizes) pngs.append(RenderPng(renderer, size));
+    const QByteArray bytes = ico ? IcoOf(sizes, pngs) : pngs.front();
+    QFile out(outPath);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
+        std::fprintf(stderr, "velmira_render_icon: %s: cannot write it\n", argv[3]);
         return 1;
     }
     return 0;
