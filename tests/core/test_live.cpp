@@ -82,6 +82,17 @@ void FeedInPieces(LiveFramer& framer, const Bytes& bytes, std::mt19937& rng) {
     }
 }
 
+// A frame as a SatNOGS export writes it: in hex, without the KISS command byte.
+std::string SatnogsHex(const Bytes& frame) {
+    std::string hex;
+    for (const std::uint8_t b : std::span(frame).subspan(1)) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    return hex;
+}
+
 fs::path TempDir(const char* name) {
     const fs::path dir = fs::temp_directory_path() / (std::string("velmira-live-") + name);
     fs::remove_all(dir);
@@ -153,12 +164,7 @@ TEST(LiveFramer, FrameGrowingPastTheLimitIsDroppedAndTheStreamGoesOn) {
 // a truncation is dropped with the rest, and a bad line is told as it comes.
 TEST(LiveFramer, FollowedSatnogsLinesGiveTheRecordsOfTheFile) {
     const Bytes beacon = Beacon("CQ", "QX0ZZ", {7});
-    std::string hex;
-    for (const std::uint8_t b : std::span(beacon).subspan(1)) {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        hex += kDigits[b >> 4];
-        hex += kDigits[b & 15];
-    }
+    const std::string hex = SatnogsHex(beacon);
     const Bytes lines = Text("2024-03-05 10:15:30|" + hex + "\n2024-03-05 10:15:31|" + hex +
                              "\nbad\n2024-03-05T10:15:32.250Z|" + hex + "\n");
     std::mt19937 rng(5);
@@ -186,12 +192,7 @@ TEST(LiveFramer, FollowedSatnogsLinesGiveTheRecordsOfTheFile) {
 // a short KISS file is not held back for more bytes than it has.
 TEST(LiveFramer, DetectFormReadsSatnogsLinesAndKissAlike) {
     const Bytes beacon = Beacon("CQ", "QX0ZZ", {7});
-    std::string hex;
-    for (const std::uint8_t b : std::span(beacon).subspan(1)) {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        hex += kDigits[b >> 4];
-        hex += kDigits[b & 15];
-    }
+    const std::string hex = SatnogsHex(beacon);
     const Bytes lines = Text("2024-03-05 10:15:30|" + hex + "\n2024-03-05T10:15:31Z|" + hex + "\n");
     const Bytes kiss = Cat({Kiss(TimeFrame("2024-03-05 10:15:30")), Kiss(beacon)});
     for (const Bytes* log : {&lines, &kiss}) {
