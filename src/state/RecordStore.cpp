@@ -32,6 +32,31 @@ TelemetryRecord RecordStore::Record(std::size_t k) const {
     return r;
 }
 
+void RecordStore::KeepMerged(std::span<const MergedRecord> kept) {
+    std::vector<StoredBeacon> order;
+    order.reserve(kept.size());
+    for (const MergedRecord& m : kept) {
+        StoredBeacon b = beacons_[m.record - 1];
+        b.rxTime = beacons_[m.timeOf - 1].rxTime;
+        order.push_back(b);
+    }
+    beacons_.Clear();
+    rxIndex_.Reset(TimeBase::Reception);
+    stations_.clear();
+    stations_.reserve(kept.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        beacons_.EmplaceBack() = order[i];
+        // The index as Append keeps it.
+        if (order[i].rxTime != lastRxTime_) {
+            lastRxTime_ = order[i].rxTime;
+            lastRxSeconds_ = rxTimeReader_(TextOf(order[i].rxTime));
+        }
+        rxIndex_.Add(lastRxSeconds_);
+        stations_.push_back(kept[i].stations);
+    }
+    merged_ = true;
+}
+
 double RecordStore::Value(std::size_t k, int field) const {
     return FieldValue(BeaconBytes(k), field);
 }

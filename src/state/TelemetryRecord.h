@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/ChunkedVector.h"
 #include "state/FieldTable.h"
@@ -144,6 +146,28 @@ class RecordStore {
     void Reset() {
         beacons_.Clear();
         rxIndex_.Reset(TimeBase::Reception);
+        stations_.clear();
+        merged_ = false;
+    }
+
+    // A record of a merge of several stations' logs: the record (1-based, in the store as
+    // it stands) to keep, the record whose reception time it takes, and the number of logs
+    // that held its beacon.
+    struct MergedRecord {
+        std::size_t record = 0;
+        std::size_t timeOf = 0;
+        std::uint32_t stations = 1;
+    };
+    // Replaces the records by those of kept, in kept's order, each with its station count;
+    // every number in kept must lie in 1..RecordCount(). Afterwards Merged() is true until
+    // the next Reset().
+    void KeepMerged(std::span<const MergedRecord> kept);
+    // True when the records are a merge of stations' logs (KeepMerged since the last Reset).
+    bool Merged() const { return merged_; }
+    // The number of logs that held record k's beacon: 1 unless merged, and for records
+    // appended after the merge.
+    std::uint32_t Stations(std::size_t k) const {
+        return k >= 1 && k <= stations_.size() ? stations_[k - 1] : 1;
     }
 
     // Makes room in the reception time index for the beacons a log of bytes can hold. A hint
@@ -180,6 +204,9 @@ class RecordStore {
     RxTimeRef lastRxTime_;
     std::optional<double> lastRxSeconds_;
     RxTimeReader rxTimeReader_;
+    // The station counts of a merge, by record; empty otherwise.
+    std::vector<std::uint32_t> stations_;
+    bool merged_ = false;
 };
 
 }  // namespace velmira
