@@ -199,8 +199,10 @@ void Form1::MergeSelection(const std::vector<std::size_t>& logEnds) {
     stagedValues_ = {};
     stagedIndex_ = {};
     RefreshAfterFile();
-    ui_.Text4->setText(ui_.Text4->text() +
-                       QStringLiteral(": %1 duplicate beacons merged").arg(merged));
+    ui_.Text4->setText(ui_.Text4->text() + QStringLiteral(": %1 duplicate %2 merged")
+                                               .arg(merged)
+                                               .arg(merged == 1 ? QStringLiteral("beacon")
+                                                                : QStringLiteral("beacons")));
     emit LogRead();
 }
 
