@@ -75,7 +75,8 @@ std::optional<double> StationMerge::Frontier() const {
             next = l.queue.front().key;
         } else if (!l.ended) {
             // In order, its next beacon is no earlier than its last.
-            next = l.anyTimed ? l.lastKey : kBeforeAll;
+            next = kBeforeAll;
+            if (l.anyTimed) next = l.lastKey;
         } else {
             continue;
         }
