@@ -1,6 +1,7 @@
 #include "state/TelemetryRecord.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velmira {
 
@@ -32,7 +33,8 @@ TelemetryRecord RecordStore::Record(std::size_t k) const {
     return r;
 }
 
-void RecordStore::KeepMerged(std::span<const MergedRecord> kept) {
+void RecordStore::KeepMerged(std::span<const MergedRecord> kept,
+                             std::vector<std::uint32_t> recordOfRead) {
     std::vector<StoredBeacon> order;
     order.reserve(kept.size());
     for (const MergedRecord& m : kept) {
@@ -54,6 +56,7 @@ void RecordStore::KeepMerged(std::span<const MergedRecord> kept) {
         rxIndex_.Add(lastRxSeconds_);
         stations_.push_back(kept[i].stations);
     }
+    recordOfRead_ = std::move(recordOfRead);
     merged_ = true;
 }
 

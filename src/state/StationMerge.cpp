@@ -135,6 +135,7 @@ void StationMerge::Admit(std::size_t log, Queued item) {
                 item.key > p.item.key ? item.key - p.item.key : p.item.key - item.key;
             if (apart > window_ || p.item.beacon.bytes != item.beacon.bytes) continue;
             ++duplicates_;
+            if (onDropped_) onDropped_(item.beacon.tag, p.item.beacon.tag);
             if (p.firstLog != logNumber &&
                 std::find(p.moreLogs.begin(), p.moreLogs.end(), logNumber) == p.moreLogs.end())
                 p.moreLogs.push_back(logNumber);
@@ -162,6 +163,9 @@ std::uint64_t MergeStations(RecordStore& store, std::span<const std::size_t> log
     const StationMerge::Emit keep = [&kept](const MergeBeacon& b, std::uint32_t stations) {
         kept.push_back({b.tag, b.timeTag, stations});
     };
+    // The record each dropped beacon went into, by the number it was read as.
+    std::vector<std::size_t> into(store.RecordCount() + 1, 0);
+    merge.OnDropped([&into](std::uint64_t dropped, std::uint64_t kept) { into[dropped] = kept; });
     while (!merge.Done()) {
         for (std::size_t i = 0; i < logEnds.size(); ++i) {
             if (!merge.Waiting(i)) continue;
@@ -174,7 +178,12 @@ std::uint64_t MergeStations(RecordStore& store, std::span<const std::size_t> log
         }
         merge.Drain(keep);
     }
-    store.KeepMerged(kept);
+    std::vector<std::uint32_t> recordOfRead(store.RecordCount(), 0);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        recordOfRead[kept[i].record - 1] = static_cast<std::uint32_t>(i + 1);
+    for (std::size_t k = 1; k < into.size(); ++k)
+        if (into[k] != 0) recordOfRead[k - 1] = recordOfRead[into[k] - 1];
+    store.KeepMerged(kept, std::move(recordOfRead));
     return merge.DuplicatesMerged();
 }
 

@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "state/FieldTable.h"
@@ -75,6 +76,11 @@ class StationMerge {
     // True when every log has ended and every beacon has been given out.
     bool Done() const;
 
+    // Called with the mark of each beacon dropped as a duplicate and that of the beacon kept
+    // for it.
+    using Dropped = std::function<void(std::uint64_t droppedTag, std::uint64_t keptTag)>;
+    void OnDropped(Dropped onDropped) { onDropped_ = std::move(onDropped); }
+
     // Hands every beacon whose place and station count are settled to emit, in merged order.
     void Drain(const Emit& emit);
 
@@ -112,6 +118,7 @@ class StationMerge {
     // Hash of the bytes -> sequence number, for the timed pending beacons.
     std::unordered_multimap<std::uint64_t, std::uint64_t> byBytes_;
     std::uint64_t duplicates_ = 0;
+    Dropped onDropped_;
 };
 
 // Merges the records of a selection of stations' logs in store, as StationMerge merges
@@ -119,7 +126,8 @@ class StationMerge {
 // RecordCount()). Takes the window in seconds. The records are ordered by their reception
 // time (the record's text of at most 19 characters, so equal seconds keep the logs' order)
 // and a duplicate is kept once, with the earlier time and its station count
-// (RecordStore::Stations). Returns the number of duplicates dropped. Cannot fail.
+// (RecordStore::Stations); RecordStore::RecordOfRead finds the record a beacon read became.
+// Returns the number of duplicates dropped. Cannot fail.
 std::uint64_t MergeStations(RecordStore& store, std::span<const std::size_t> logEnds,
                             double windowSeconds);
 

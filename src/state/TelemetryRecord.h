@@ -147,6 +147,7 @@ class RecordStore {
         beacons_.Clear();
         rxIndex_.Reset(TimeBase::Reception);
         stations_.clear();
+        recordOfRead_.clear();
         merged_ = false;
     }
 
@@ -159,15 +160,27 @@ class RecordStore {
         std::uint32_t stations = 1;
     };
     // Replaces the records by those of kept, in kept's order, each with its station count;
-    // every number in kept must lie in 1..RecordCount(). Afterwards Merged() is true until
-    // the next Reset().
-    void KeepMerged(std::span<const MergedRecord> kept);
+    // every number in kept must lie in 1..RecordCount(). recordOfRead gives, for each record
+    // as it stood, the record (1-based, among kept) its beacon became. Afterwards Merged() is
+    // true until the next Reset().
+    void KeepMerged(std::span<const MergedRecord> kept, std::vector<std::uint32_t> recordOfRead);
     // True when the records are a merge of stations' logs (KeepMerged since the last Reset).
     bool Merged() const { return merged_; }
     // The number of logs that held record k's beacon: 1 unless merged, and for records
     // appended after the merge.
     std::uint32_t Stations(std::size_t k) const {
         return k >= 1 && k <= stations_.size() ? stations_[k - 1] : 1;
+    }
+    // The beacons the records were made from, duplicates of a merge included: RecordCount()
+    // unless merged.
+    std::size_t BeaconsRead() const {
+        return merged_ ? recordOfRead_.size() + RecordCount() - stations_.size() : RecordCount();
+    }
+    // The record that the n-th of BeaconsRead() (1-based) became: n unless merged.
+    std::size_t RecordOfRead(std::size_t n) const {
+        if (!merged_) return n;
+        if (n >= 1 && n <= recordOfRead_.size()) return recordOfRead_[n - 1];
+        return stations_.size() + (n - recordOfRead_.size());
     }
 
     // Makes room in the reception time index for the beacons a log of bytes can hold. A hint
@@ -206,6 +219,7 @@ class RecordStore {
     RxTimeReader rxTimeReader_;
     // The station counts of a merge, by record; empty otherwise.
     std::vector<std::uint32_t> stations_;
+    std::vector<std::uint32_t> recordOfRead_;  // by beacon read before the merge
     bool merged_ = false;
 };
 

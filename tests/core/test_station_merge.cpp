@@ -82,6 +82,20 @@ TEST(StationMerge, TwoOverlappingStationsInTimeOrderWithDuplicatesOnce) {
     }
 }
 
+// The frames read keep their order in the raw frame log: each beacon read finds the record
+// it became, a dropped duplicate the one kept for it.
+TEST(StationMerge, BeaconsReadFindTheirMergedRecords) {
+    TwoStations logs;
+    MergeStations(logs.state.records, logs.logEnds, kDefaultMergeWindowSeconds);
+    const RecordStore& records = logs.state.records;
+    ASSERT_EQ(records.BeaconsRead(), 8u);
+    std::vector<std::size_t> became;
+    for (std::size_t n = 1; n <= records.BeaconsRead(); ++n)
+        became.push_back(records.RecordOfRead(n));
+    // Read: A's 9, 1, 2, 3, then B's 1, 4, 2, 3.
+    EXPECT_EQ(became, (std::vector<std::size_t>{1, 2, 4, 6, 2, 3, 5, 6}));
+}
+
 TEST(StationMerge, CsvGetsTheStationsColumnLast) {
     TwoStations logs;
     StringSink plain;
