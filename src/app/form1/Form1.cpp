@@ -19,7 +19,7 @@
 #include <QUrl>
 
 #include <array>
-#include <cstdlib>
+#include <charconv>
 #include <string>
 
 #include "app/Artwork.h"
@@ -114,9 +114,12 @@ void Form1::StartUp() {
     const std::string window =
         LoadSetting(confPaths[1], "MERGE_WINDOW", LoadSetting(confPaths[0], "MERGE_WINDOW", ""));
     if (!window.empty()) {
-        char* end = nullptr;
-        const double seconds = std::strtod(window.c_str(), &end);
-        if (*end == '\0' && seconds >= 0 && seconds <= 1e9) mergeWindow_ = seconds;
+        // With "." whatever the locale the window runs in, as the file is written.
+        double seconds = -1;
+        const char* end = window.data() + window.size();
+        const auto [stop, ec] = std::from_chars(window.data(), end, seconds);
+        if (ec == std::errc{} && stop == end && seconds >= 0 && seconds <= 1e9)
+            mergeWindow_ = seconds;
     }
     state_.SelectedField = 0;
     // No records yet: nothing to step through until a load brings some.
