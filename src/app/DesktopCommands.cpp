@@ -101,6 +101,16 @@ void DesktopCommands::AddFileMenuEntries() {
 
     recentMenu_ = new QMenu(QStringLiteral("Recent Selections"), c.MnuFile);
     c.MnuFile->insertMenu(c.MenuFileExit, recentMenu_);
+
+    mergeStations_ = new QAction(QStringLiteral("Merge Stations"), c.MnuFile);
+    mergeStations_->setCheckable(true);
+    mergeStations_->setChecked(ui::LoadMergeStations());
+    form_.SetMergingStations(mergeStations_->isChecked());
+    connect(mergeStations_, &QAction::toggled, this, [this](bool on) {
+        form_.SetMergingStations(on);
+        ui::SaveMergeStations(on);
+    });
+    c.MnuFile->insertAction(c.MenuFileExit, mergeStations_);
     c.MnuFile->insertSeparator(c.MenuFileExit);
 
     rawFrames_ = new QAction(QStringLiteral("Raw Frames..."), c.MnuFile);

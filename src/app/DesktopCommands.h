@@ -32,6 +32,8 @@ class DesktopCommands : public QObject {
     // The "Recent Selections" submenu and the entry that reads the last selection again.
     QMenu* RecentMenu() const { return recentMenu_; }
     QAction* ReadAgainAction() const { return readAgain_; }
+    // "Merge Stations", checkable, remembered across runs.
+    QAction* MergeStationsAction() const { return mergeStations_; }
     QAction* RawFramesAction() const { return rawFrames_; }
     QAction* SaveChartAction() const { return saveChart_; }
     QAction* PlotsAction() const { return plots_; }
@@ -67,6 +69,7 @@ class DesktopCommands : public QObject {
     Form1& form_;
     QMenu* recentMenu_ = nullptr;
     QAction* readAgain_ = nullptr;
+    QAction* mergeStations_ = nullptr;
     QAction* rawFrames_ = nullptr;
     QAction* saveChart_ = nullptr;
     RawFramesWindow* rawFramesWindow_ = nullptr;  // owned by the main window (Qt parent)

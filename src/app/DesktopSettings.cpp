@@ -12,6 +12,7 @@ namespace {
 constexpr const char* kSettingsFile = "/velmira-decoder.ini";
 constexpr const char* kRecentArray = "recentSelections";
 constexpr const char* kPathsKey = "paths";
+constexpr const char* kMergeStationsKey = "mergeStations";
 
 }  // namespace
 
@@ -54,6 +55,17 @@ std::vector<QStringList> RememberSelection(const QStringList& selection) {
     settings.endArray();
     settings.sync();
     return selections;
+}
+
+bool LoadMergeStations() {
+    const QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+    return settings.value(QLatin1String(kMergeStationsKey), false).toBool();
+}
+
+void SaveMergeStations(bool on) {
+    QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+    settings.setValue(QLatin1String(kMergeStationsKey), on);
+    settings.sync();
 }
 
 }  // namespace velmira::ui

@@ -27,6 +27,11 @@ std::vector<QStringList> LoadRecentSelections();
 // the list as stored (newest first).
 std::vector<QStringList> RememberSelection(const QStringList& selection);
 
+// Whether "Merge Stations" was on when last set; off when never set or unreadable.
+bool LoadMergeStations();
+// Stores whether "Merge Stations" is on.
+void SaveMergeStations(bool on);
+
 // The settings file in UserConfigFolder() where the window keeps what it remembers.
 QString SettingsFilePath();
 

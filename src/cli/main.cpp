@@ -41,6 +41,7 @@
 #include "state/CommandLine.h"
 #include "state/FsPath.h"
 #include "state/SourceFilter.h"
+#include "streaming/MergingExport.h"
 #include "streaming/StreamingExport.h"
 #include "streaming/TimeSeries.h"
 #include "velmira/Version.h"
@@ -54,10 +55,15 @@ constexpr int kExitOk = 0;
 constexpr int kExitIo = 1;
 constexpr int kExitUsage = 2;
 
+// The pieces logs are read in when merged: small, since each log holds one piece's beacons
+// waiting while the merge takes the others'.
+constexpr std::size_t kMergeReadSize = std::size_t{64} << 10;
+
 constexpr const char* kUsage =
     "usage: velmira-cli [--csv PATH] [--report PATH] [--record N] [--summary]\n"
     "                   [--limits FILE] [--violations PATH] [--jsonl PATH]\n"
-    "                   [--influx PATH] [--source CALL[-SSID]] LOGFILE...\n"
+    "                   [--influx PATH] [--source CALL[-SSID]]\n"
+    "                   [--merge [--merge-window SECONDS]] LOGFILE...\n"
     "       velmira-cli --follow LOGFILE [--record-to FILE.kss] [--source CALL[-SSID]]\n"
     "       velmira-cli --kiss-tcp HOST:PORT [--no-reconnect] [--record-to FILE.kss]\n"
     "                   [--source CALL[-SSID]]\n"
@@ -81,6 +87,11 @@ constexpr const char* kUsage =
     "  --source CALL[-SSID]  decode only the beacons whose AX.25 source is CALL (1 to 6\n"
     "                 letters and digits, any case), shifted as AX.25 writes it or plain;\n"
     "                 without -SSID any SSID, with it (0 to 15) only that one\n"
+    "  --merge        read the logs as several stations' logs of the same passes: the beacons\n"
+    "                 in reception-time order, a beacon received more than once kept once,\n"
+    "                 and the CSV's last column \"stations\" says how many logs held it\n"
+    "  --merge-window SECONDS  with --merge: equal beacons at most this far apart are one\n"
+    "                 (default 60)\n"
     "  --follow LOGFILE     read LOGFILE, then what is appended to it, until interrupted;\n"
     "                       a truncated or replaced file is read again from its start\n"
     "  --kiss-tcp HOST:PORT read frames from a KISS TCP server (direwolf, gr-satellites),\n"
@@ -112,12 +123,24 @@ struct Options {
     LiveOptions live;
     bool noReconnect = false;
     std::optional<SourceFilter> sourceFilter;
+    bool merge = false;
+    std::optional<double> mergeWindow;
 };
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "velmira-cli: %s\nTry 'velmira-cli --help' for more information.\n",
                  message.c_str());
     return kExitUsage;
+}
+
+// Takes a text; returns its number of seconds, a finite decimal of at least 0, or nullopt.
+std::optional<double> ParseSeconds(const char* text) {
+    if (*text == '\0') return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const double seconds = std::strtod(text, &end);
+    if (errno != 0 || *end != '\0' || !(seconds >= 0) || seconds > 1e9) return std::nullopt;
+    return seconds;
 }
 
 bool ParseRecordNumber(const char* text, long long& out) {
@@ -152,6 +175,13 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& opt) {
             return kExitOk;
         } else if (arg == "--summary") {
             opt.summary = true;
+        } else if (arg == "--merge") {
+            opt.merge = true;
+        } else if (arg == "--merge-window") {
+            const char* v = value(arg.c_str());
+            if (v == nullptr) return UsageError("option " + arg + " needs a value");
+            opt.mergeWindow = ParseSeconds(v);
+            if (!opt.mergeWindow) return UsageError(std::string("not a number of seconds: ") + v);
         } else if (arg == "--no-reconnect") {
             opt.noReconnect = true;
         } else if (arg == "--follow" || arg == "--kiss-tcp" || arg == "--record-to") {
@@ -192,6 +222,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& opt) {
     if (live) {
         if (opt.live.followPath && opt.live.server)
             return UsageError("--follow and --kiss-tcp cannot be used together");
+        if (opt.merge || opt.mergeWindow)
+            return UsageError("--merge cannot be used with --follow or --kiss-tcp");
         if (!opt.logs.empty() || opt.csvPath || opt.reportPath || opt.summary || opt.limitsPath ||
             opt.violationsPath || opt.jsonlPath || opt.influxPath)
             return UsageError("--follow and --kiss-tcp take no other log files or outputs");
@@ -204,6 +236,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& opt) {
     }
     if (opt.live.recordPath) return UsageError("--record-to needs --follow or --kiss-tcp");
     if (opt.noReconnect) return UsageError("--no-reconnect needs --kiss-tcp");
+    if (opt.mergeWindow && !opt.merge) return UsageError("--merge-window needs --merge");
     if (opt.logs.empty()) return UsageError("no log file given");
     return std::nullopt;
 }
@@ -387,6 +420,46 @@ int Run(int argc, char** argv) {
         return std::nullopt;
     };
 
+    // Several stations' logs, read at once and merged (--merge). The logs take turns: each is
+    // read only while the merge waits for its next beacon, so one piece of each is held.
+    const double mergeWindow = opt.mergeWindow.value_or(kDefaultMergeWindowSeconds);
+    auto readMerged = [&](MergingExport& merged, bool spool) -> Status {
+        std::vector<std::size_t> nextBlock(inputs.size(), 0);
+        const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kMergeReadSize);
+        while (!merged.Done()) {
+            for (std::size_t i = 0; i < inputs.size(); ++i) {
+                LogInput& in = *inputs[i];
+                while (merged.Wants(i)) {
+                    std::span<const std::uint8_t> piece;
+                    if (in.IsStream() && !spool && !spooled[i].empty()) {
+                        if (nextBlock[i] < spooled[i].size()) piece = spooled[i][nextBlock[i]++];
+                    } else {
+                        Status error;
+                        piece = {buffer.get(), in.Read({buffer.get(), kMergeReadSize}, error)};
+                        if (error) return error;
+                        if (spool && in.IsStream() && !piece.empty())
+                            spooled[i].emplace_back(piece.begin(), piece.end());
+                    }
+                    if (piece.empty()) {
+                        if (Status failed = merged.EndLog(i)) {
+                            failed->path = in.Path();
+                            return failed;
+                        }
+                        break;
+                    }
+                    merged.Feed(i, piece);
+                }
+            }
+            merged.Drain();
+        }
+        if (!spool) {
+            for (std::size_t i = 0; i < inputs.size(); ++i)
+                if (merged.BadLinesOf(i).count > 0)
+                    badLines.emplace_back(inputs[i]->Path(), merged.BadLinesOf(i));
+        }
+        return std::nullopt;
+    };
+
     // The report needs record N before the raw frame log, and a record number outside the
     // records must be refused before any output is written: both take a first pass that
     // counts. Record 1 is never outside (with no records there is nothing to refuse), so a
@@ -394,15 +467,24 @@ int Run(int argc, char** argv) {
     const bool firstPass = opt.reportPath.has_value() || opt.record != 1;
     std::optional<TelemetryRecord> shown;
     if (firstPass) {
-        StreamingExport counter(
-            {.captureRecord = opt.record >= 1 ? static_cast<std::size_t>(opt.record) : 0,
-             .sourceFilter = opt.sourceFilter});
-        if (const Status s = readAll(counter, true)) return Fail(*s);
-        const std::uint64_t count = counter.Stats().beacons;
+        const std::size_t capture = opt.record >= 1 ? static_cast<std::size_t>(opt.record) : 0;
+        std::uint64_t count = 0;
+        if (opt.merge) {
+            MergingExport counter(inputs.size(), {.captureRecord = capture,
+                                                  .windowSeconds = mergeWindow,
+                                                  .sourceFilter = opt.sourceFilter});
+            if (const Status s = readMerged(counter, true)) return Fail(*s);
+            count = counter.Records();
+            shown = counter.CapturedRecord();
+        } else {
+            StreamingExport counter({.captureRecord = capture, .sourceFilter = opt.sourceFilter});
+            if (const Status s = readAll(counter, true)) return Fail(*s);
+            count = counter.Stats().beacons;
+            shown = counter.CapturedRecord();
+        }
         if (count > 0 && (opt.record < 1 || static_cast<unsigned long long>(opt.record) > count))
             return UsageError("record " + std::to_string(opt.record) + " is outside 1 to " +
                               std::to_string(count));
-        shown = counter.CapturedRecord();
         for (const auto& in : inputs)
             if (!in->IsStream())
                 if (const Status s = in->Rewind()) return Fail(*s);
@@ -450,9 +532,48 @@ int Run(int argc, char** argv) {
             if (points) points->StartLog(name);
         };
     }
-    StreamingExport exporter(outputs);
-    if (const Status s = readAll(exporter, false)) return Fail(*s);
-    exporter.Flush();
+    ReadStats stats;
+    std::uint64_t longFrames = 0;
+    std::string firstRxTime;
+    std::string lastRxTime;
+    std::optional<std::uint64_t> duplicates;
+    if (opt.merge) {
+        MergingExport::Outputs mergedOutputs{.csv = csv.get(),
+                                             .decimalSeparator = sep,
+                                             .windowSeconds = mergeWindow,
+                                             .onBeacon = outputs.onBeacon,
+                                             .onBeaconWholeTime = outputs.onBeaconWholeTime,
+                                             .onLog = onLogStart,
+                                             .sourceFilter = opt.sourceFilter};
+        MergingExport merged(inputs.size(), mergedOutputs);
+        if (const Status s = readMerged(merged, false)) return Fail(*s);
+        merged.Flush();
+        stats = merged.Stats();
+        longFrames = merged.LongFrames();
+        firstRxTime = merged.FirstRxTime();
+        lastRxTime = merged.LastRxTime();
+        duplicates = merged.DuplicatesMerged();
+        if (report) {
+            // The raw frame log is every frame as read, log after log, duplicates included.
+            for (const auto& in : inputs)
+                if (!in->IsStream())
+                    if (const Status s = in->Rewind()) return Fail(*s);
+            onLogStart = nullptr;
+            const auto seen = badLines;
+            StreamingExport rawLog({.rawFrameLog = report.get()});
+            if (const Status s = readAll(rawLog, false)) return Fail(*s);
+            rawLog.Flush();
+            badLines = seen;
+        }
+    } else {
+        StreamingExport exporter(outputs);
+        if (const Status s = readAll(exporter, false)) return Fail(*s);
+        exporter.Flush();
+        stats = exporter.Stats();
+        longFrames = exporter.LongFrames();
+        firstRxTime = exporter.FirstRxTime();
+        lastRxTime = exporter.LastRxTime();
+    }
     violations.Flush();
     if (jsonLines) jsonLines->Flush();
     if (points) points->Flush();
@@ -462,7 +583,6 @@ int Run(int argc, char** argv) {
         if (out == nullptr) continue;
         if (const Status s = out->Commit()) return Fail(*s);
     }
-    const ReadStats stats = exporter.Stats();
     if (points && points->LeftOut() > 0) {
         std::fprintf(
             stderr,
@@ -478,7 +598,7 @@ int Run(int argc, char** argv) {
                     static_cast<unsigned long long>(stats.frames),
                     static_cast<unsigned long long>(stats.beacons),
                     static_cast<unsigned long long>(stats.timestamps));
-        if (const std::uint64_t longFrames = exporter.LongFrames(); longFrames > 0)
+        if (longFrames > 0)
             std::printf("Frames longer than %zu KiB, skipped: %llu\n",
                         StreamingExport::kFrameLimit >> 10,
                         static_cast<unsigned long long>(longFrames));
@@ -487,10 +607,11 @@ int Run(int argc, char** argv) {
         if (opt.sourceFilter)
             std::printf("Frames from other sources, skipped: %llu\n",
                         static_cast<unsigned long long>(stats.otherSources));
-        const std::string first(exporter.FirstRxTime());
-        const std::string last(exporter.LastRxTime());
-        std::printf("First reception time: %s\nLast reception time: %s\n", first.c_str(),
-                    last.c_str());
+        if (duplicates)
+            std::printf("Duplicate beacons merged: %llu\n",
+                        static_cast<unsigned long long>(*duplicates));
+        std::printf("First reception time: %s\nLast reception time: %s\n", firstRxTime.c_str(),
+                    lastRxTime.c_str());
         if (limits.Any()) PrintViolationSummary(limits, violations);
         if (std::fflush(stdout) != 0) return Fail(Error{"-", "cannot write", std::strerror(errno)});
     }

@@ -1,5 +1,6 @@
 #include "export/Exports.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -70,6 +71,36 @@ void CsvWriter::WriteBeacon(std::string_view rxTime, const std::uint8_t* beacon)
     used_ = static_cast<std::size_t>(out - buffer_.get());
 }
 
+void CsvWriter::WriteMergedHeader(const std::array<std::string, kFieldCount>& fieldNames) {
+    std::string line = "time;";
+    for (const std::string& name : fieldNames) {
+        line += name;
+        line += ';';
+    }
+    line += "stations;";
+    line += kCrLf;
+    Flush();
+    sink_.Write(line);
+}
+
+void CsvWriter::WriteBeacon(std::string_view rxTime, const std::uint8_t* beacon,
+                            std::uint32_t stations) {
+    char count[16];
+    const int digits = std::snprintf(count, sizeof count, "%u", static_cast<unsigned>(stations));
+    // Room for the whole line first, so that the plain line below stays in the buffer.
+    MakeRoom(TelemetryRecord::kRxTimeMax + MaxBeaconValuesSize(separator_.size()) + 3 +
+             static_cast<std::size_t>(digits) + 1);
+    WriteBeacon(rxTime, beacon);
+    // Over the line end just written: the count and its ";" go before it.
+    char* out = buffer_.get() + used_ - kCrLf.size();
+    std::memcpy(out, count, static_cast<std::size_t>(digits));
+    out += digits;
+    *out++ = ';';
+    *out++ = '\r';
+    *out++ = '\n';
+    used_ = static_cast<std::size_t>(out - buffer_.get());
+}
+
 void CsvWriter::Flush() {
     if (used_ == 0) return;
     sink_.Write(std::string_view(buffer_.get(), used_));
@@ -79,8 +110,15 @@ void CsvWriter::Flush() {
 void WriteCsv(const RecordStore& records, const std::array<std::string, kFieldCount>& fieldNames,
               std::string_view decimalSeparator, ByteSink& sink) {
     CsvWriter writer(sink, decimalSeparator);
-    writer.WriteHeader(fieldNames);
     const std::size_t count = records.RecordCount();
+    if (records.Merged()) {
+        writer.WriteMergedHeader(fieldNames);
+        for (std::size_t k = 1; k <= count; ++k)
+            writer.WriteBeacon(records.RxTime(k), records.BeaconBytes(k), records.Stations(k));
+        writer.Flush();
+        return;
+    }
+    writer.WriteHeader(fieldNames);
     for (std::size_t k = 1; k <= count; ++k) {
         writer.WriteBeacon(records.RxTime(k), records.BeaconBytes(k));
     }

@@ -19,7 +19,8 @@ inline constexpr std::string_view kReportBanner = "VELMIRA Telemetry Decoder - T
 
 // Writes the CSV export of records 1..RecordCount: a header of "time;" and the 18 field
 // names, then per record its reception time and the number texts of its values, every
-// field followed by ";", every line ended by CR LF. fieldNames are the column heads.
+// field followed by ";", every line ended by CR LF. fieldNames are the column heads. Records
+// merged from several stations' logs (RecordStore::Merged) get a last column "stations".
 void WriteCsv(const RecordStore& records, const std::array<std::string, kFieldCount>& fieldNames,
               std::string_view decimalSeparator, ByteSink& sink);
 
@@ -38,6 +39,11 @@ class CsvWriter {
     // reception time (at most 19 characters) and the number texts of its 18 values, each
     // followed by ";", then CR LF. The values are made from the beacon's bytes.
     void WriteBeacon(std::string_view rxTime, const std::uint8_t* beacon);
+    // The header of a merge of stations' logs: WriteHeader's, with "stations;" last.
+    void WriteMergedHeader(const std::array<std::string, kFieldCount>& fieldNames);
+    // WriteBeacon's line with one more field before the line end: stations, the number of
+    // logs that held the beacon.
+    void WriteBeacon(std::string_view rxTime, const std::uint8_t* beacon, std::uint32_t stations);
     // Hands what is buffered to the sink; call it before the sink is closed.
     void Flush();
 

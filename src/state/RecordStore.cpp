@@ -1,6 +1,7 @@
 #include "state/TelemetryRecord.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velmira {
 
@@ -30,6 +31,33 @@ TelemetryRecord RecordStore::Record(std::size_t k) const {
     r.rxTimeLength = static_cast<std::uint8_t>(rxTime.size());
     FieldValues(frame, r.Values);
     return r;
+}
+
+void RecordStore::KeepMerged(std::span<const MergedRecord> kept,
+                             std::vector<std::uint32_t> recordOfRead) {
+    std::vector<StoredBeacon> order;
+    order.reserve(kept.size());
+    for (const MergedRecord& m : kept) {
+        StoredBeacon b = beacons_[m.record - 1];
+        b.rxTime = beacons_[m.timeOf - 1].rxTime;
+        order.push_back(b);
+    }
+    beacons_.Clear();
+    rxIndex_.Reset(TimeBase::Reception);
+    stations_.clear();
+    stations_.reserve(kept.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        beacons_.EmplaceBack() = order[i];
+        // The index as Append keeps it.
+        if (order[i].rxTime != lastRxTime_) {
+            lastRxTime_ = order[i].rxTime;
+            lastRxSeconds_ = rxTimeReader_(TextOf(order[i].rxTime));
+        }
+        rxIndex_.Add(lastRxSeconds_);
+        stations_.push_back(kept[i].stations);
+    }
+    recordOfRead_ = std::move(recordOfRead);
+    merged_ = true;
 }
 
 double RecordStore::Value(std::size_t k, int field) const {

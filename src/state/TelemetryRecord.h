@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/ChunkedVector.h"
 #include "state/FieldTable.h"
@@ -144,6 +146,41 @@ class RecordStore {
     void Reset() {
         beacons_.Clear();
         rxIndex_.Reset(TimeBase::Reception);
+        stations_.clear();
+        recordOfRead_.clear();
+        merged_ = false;
+    }
+
+    // A record of a merge of several stations' logs: the record (1-based, in the store as
+    // it stands) to keep, the record whose reception time it takes, and the number of logs
+    // that held its beacon.
+    struct MergedRecord {
+        std::size_t record = 0;
+        std::size_t timeOf = 0;
+        std::uint32_t stations = 1;
+    };
+    // Replaces the records by those of kept, in kept's order, each with its station count;
+    // every number in kept must lie in 1..RecordCount(). recordOfRead gives, for each record
+    // as it stood, the record (1-based, among kept) its beacon became. Afterwards Merged() is
+    // true until the next Reset().
+    void KeepMerged(std::span<const MergedRecord> kept, std::vector<std::uint32_t> recordOfRead);
+    // True when the records are a merge of stations' logs (KeepMerged since the last Reset).
+    bool Merged() const { return merged_; }
+    // The number of logs that held record k's beacon: 1 unless merged, and for records
+    // appended after the merge.
+    std::uint32_t Stations(std::size_t k) const {
+        return k >= 1 && k <= stations_.size() ? stations_[k - 1] : 1;
+    }
+    // The beacons the records were made from, duplicates of a merge included: RecordCount()
+    // unless merged.
+    std::size_t BeaconsRead() const {
+        return merged_ ? recordOfRead_.size() + RecordCount() - stations_.size() : RecordCount();
+    }
+    // The record that the n-th of BeaconsRead() (1-based) became: n unless merged.
+    std::size_t RecordOfRead(std::size_t n) const {
+        if (!merged_) return n;
+        if (n >= 1 && n <= recordOfRead_.size()) return recordOfRead_[n - 1];
+        return stations_.size() + (n - recordOfRead_.size());
     }
 
     // Makes room in the reception time index for the beacons a log of bytes can hold. A hint
@@ -180,6 +217,10 @@ class RecordStore {
     RxTimeRef lastRxTime_;
     std::optional<double> lastRxSeconds_;
     RxTimeReader rxTimeReader_;
+    // The station counts of a merge, by record; empty otherwise.
+    std::vector<std::uint32_t> stations_;
+    std::vector<std::uint32_t> recordOfRead_;  // by beacon read before the merge
+    bool merged_ = false;
 };
 
 }  // namespace velmira

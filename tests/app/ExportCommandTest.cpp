@@ -4,12 +4,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/AppFixtures.h"
+#include "app/DesktopCommands.h"
 #include "export/Exports.h"
 
 namespace velmira::test {
@@ -67,6 +70,56 @@ TEST_F(ExportCommandTest, CsvHoldsEveryRecordInTheLocalesNumberText) {
         EXPECT_EQ(ReadBytes(QString::fromStdString(csv)), kHeader + c.lines);
         EXPECT_EQ(ui().Text4->text().toStdString(), csv + " has been written");
     }
+}
+
+// Two stations' logs of one pass: beacon 1 heard by both, two seconds apart; 2 by A alone
+// after B's 3. "Merge Stations" writes them in time order, 1 once, with a stations column;
+// off, the file is the plain one of the logs read one after the other.
+TEST_F(ExportCommandTest, MergeStationsWritesTheMergedRecordsWithTheirStationCount) {
+    const auto beacon = [](const char* time, int n) {
+        FixtureBeacon b;
+        b.rxTime = time;
+        b.readings[4] = n;  // TX Packets
+        return b;
+    };
+    const QString a =
+        WriteLog("a.kss", {beacon("2019-12-18 12:00:01", 1), beacon("2019-12-18 12:00:11", 2)});
+    const QString b =
+        WriteLog("b.kss", {beacon("2019-12-18 12:00:03", 1), beacon("2019-12-18 12:00:05", 3)});
+    const auto line = [](const char* time, int n) {
+        return std::string(time) + ";0;0;0;0;" + std::to_string(n) + ";0;0;0;0;0;0;0;0;0;0;0;0;0;";
+    };
+    const std::string header(kHeader, std::strlen(kHeader) - 2);
+    struct Case {
+        bool merge;
+        std::string csv;
+    };
+    const Case cases[] = {
+        {true, header + "stations;\r\n" + line("2019-12-18 12:00:01", 1) + "2;\r\n" +
+                   line("2019-12-18 12:00:05", 3) + "1;\r\n" + line("2019-12-18 12:00:11", 2) +
+                   "1;\r\n"},
+        {false, header + "\r\n" + line("2019-12-18 12:00:01", 1) + "\r\n" +
+                    line("2019-12-18 12:00:11", 2) + "\r\n" + line("2019-12-18 12:00:03", 1) +
+                    "\r\n" + line("2019-12-18 12:00:05", 3) + "\r\n"},
+    };
+    QAction* merge = form->findChild<DesktopCommands*>()->MergeStationsAction();
+    ASSERT_TRUE(ui().MnuFile->actions().contains(merge));
+    EXPECT_FALSE(merge->isChecked());  // off by default
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.merge);
+        merge->setChecked(c.merge);
+        OpenThroughDialog({b, a});
+        EXPECT_EQ(form->State().records.RecordCount(), c.merge ? 3u : 4u);
+        EXPECT_EQ(ui().HScroll1->maximum(), c.merge ? 3 : 4);
+        ui().WriteCSVFile->trigger();
+        EXPECT_EQ(ReadBytes(dir.filePath("b.csv")), c.csv);
+    }
+    // The switch is remembered for the next window.
+    merge->setChecked(true);
+    NewForm();
+    merge = form->findChild<DesktopCommands*>()->MergeStationsAction();
+    EXPECT_TRUE(merge->isChecked());
+    merge->setChecked(false);
 }
 
 // The exports are single-byte text: a locale separator that is one Latin-1 character is

@@ -408,5 +408,24 @@ TEST_F(WindowTest, SourceInConfIniKeepsOneSatellitesBeacons) {
     }
 }
 
+// MERGE_WINDOW= in conf.ini sets the window of "Merge Stations"; a value that is no number of
+// seconds leaves the default.
+TEST_F(WindowTest, MergeWindowInConfIni) {
+    const QString folder = dir.filePath("program");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::pair<const char*, double> cases[] = {
+        {"MERGE_WINDOW = 1.5\n", 1.5},
+        {"merge_window=0\n", 0},
+        {"MERGE_WINDOW=soon\n", kDefaultMergeWindowSeconds},
+        {"MERGE_WINDOW=-3\n", kDefaultMergeWindowSeconds},
+    };
+    for (const auto& [conf, seconds] : cases) {
+        SCOPED_TRACE(conf);
+        WriteBytes(folder + "/conf.ini", Text(conf));
+        form = std::make_unique<Form1>(std::make_unique<FakeDialogs>(), ProgramPlace{folder, {}});
+        EXPECT_EQ(form->MergeWindow(), seconds);
+    }
+}
+
 }  // namespace
 }  // namespace velmira::test

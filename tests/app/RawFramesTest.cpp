@@ -218,6 +218,38 @@ TEST_F(RawFramesTest, DoubleClickOnABeaconShowsItsRecord) {
     EXPECT_EQ(w.StatusLabel()->text(), "this beacon was read before the records on display");
 }
 
+// Merged stations' records are in time order, not in the order the frames were read: a
+// beacon's double-click still shows the record it became, a duplicate the one kept for it.
+TEST_F(RawFramesTest, DoubleClickAfterAMergeShowsTheMergedRecord) {
+    const auto beacon = [](const char* time, int n) {
+        FixtureBeacon b;
+        b.rxTime = time;
+        b.readings[4] = n;
+        return b;
+    };
+    const QString a =
+        WriteLog("a.kss", {beacon("2019-12-18 12:00:01", 1), beacon("2019-12-18 12:00:11", 2)});
+    const QString b =
+        WriteLog("b.kss", {beacon("2019-12-18 12:00:03", 1), beacon("2019-12-18 12:00:05", 3)});
+    QAction* merge = form->findChild<DesktopCommands*>()->MergeStationsAction();
+    merge->setChecked(true);
+    OpenThroughDialog({a, b});
+    merge->setChecked(false);
+    RawFramesWindow& w = OpenViewer();
+    w.KindBox()->setCurrentText(QStringLiteral("beacon"));
+    ASSERT_EQ(w.Model().rowCount(), 4);
+    // Read: A's 1 and 2, B's 1 and 3; merged: 1, 3, 2.
+    const int records[] = {1, 3, 1, 2};
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        ui().HScroll1->setValue(records[row] == 1 ? 2 : 1);  // elsewhere first
+        const QRect cell = w.Table()->visualRect(w.Model().index(row, 0));
+        QTest::mouseClick(w.Table()->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(w.Table()->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(ui().HScroll1->value(), records[row]);
+    }
+}
+
 TEST_F(RawFramesTest, AFilteredRowKeepsItsFramesNumberAndItsTipHoldsTheWholeHex) {
     OpenThroughDialog({WriteMixedLog("pass1.kss", 5)});
     RawFramesWindow& w = OpenViewer();

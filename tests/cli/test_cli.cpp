@@ -165,6 +165,9 @@ TEST_F(Cli, UsageErrors) {
         {{"--source", "TOOLONG", log}, "not a source CALL[-SSID]"},
         {{"--source", "AB-16", log}, "not a source CALL[-SSID]"},
         {{log, "--source"}, "needs a value"},
+        {{"--merge", "--follow", log}, "--merge cannot be used with --follow or --kiss-tcp"},
+        {{"--merge", "--merge-window", "-1", log}, "not a number of seconds: -1"},
+        {{"--merge-window", "30", log}, "--merge-window needs --merge"},
     };
     for (const auto& c : cases) {
         const Result r = Run(c.args);
@@ -247,6 +250,69 @@ TEST_F(Cli, ReportAndSummary) {
     EXPECT_NE(text.find("\r\n\r\n2024-03-05 10:15:01\r\n\r\nMCU Temperature     : -3.5 C\r\n"),
               std::string::npos);
     EXPECT_EQ(CountLines(text), 25 + 6 + 1);
+}
+
+// Two stations heard one pass: B heard beacons 2 and 3 a second after A, beacon 9 that A
+// missed at A's second 1, and 4 after A's log ends. --merge orders them by time (A first at
+// equal times) and keeps each beacon once, saying how many logs held it.
+TEST_F(Cli, MergeOfTwoOverlappingStations) {
+    const auto beacon = [](int second, int n) {
+        Bytes payload(kPayloadLength, 0);
+        payload[0] = 0xFF;  // -3.5 C
+        payload[1] = 0xDD;
+        payload[11] = static_cast<std::uint8_t>(n);  // TX packets
+        return Cat({Kiss(TimeFrame("2024-03-05 10:15:0" + std::to_string(second))),
+                    Kiss(Beacon("CQ", "QX0ZZ", payload))});
+    };
+    WriteFile(dir / "a.kss", Cat({beacon(0, 0), beacon(1, 1), beacon(2, 2), beacon(3, 3)}));
+    WriteFile(dir / "b.kss", Cat({beacon(1, 9), beacon(3, 2), beacon(4, 3), beacon(5, 4)}));
+    const std::string a = FromFsPath(dir / "a.kss");
+    const std::string b = FromFsPath(dir / "b.kss");
+    const auto line = [](int second, int n, const std::string& stations) {
+        return "2024-03-05 10:15:0" + std::to_string(second) + ";-3.5;0;0;0;" + std::to_string(n) +
+               ";0;0;0;0;0;0;0;0;0;0;0;0;0;" + stations + "\r\n";
+    };
+    const std::string header = kHeader.substr(0, kHeader.size() - 2) + "stations;\r\n";
+    struct {
+        std::vector<std::string> window;
+        std::string csv;
+    } cases[] = {
+        {{},
+         header + line(0, 0, "1;") + line(1, 1, "1;") + line(1, 9, "1;") + line(2, 2, "2;") +
+             line(3, 3, "2;") + line(5, 4, "1;")},
+        // Half a second apart is another reception.
+        {{"--merge-window", "0.5"},
+         header + line(0, 0, "1;") + line(1, 1, "1;") + line(1, 9, "1;") + line(2, 2, "1;") +
+             line(3, 3, "1;") + line(3, 2, "1;") + line(4, 3, "1;") + line(5, 4, "1;")},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--merge", "--csv", "-", b, a};
+        args.insert(args.begin() + 1, c.window.begin(), c.window.end());
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.csv);
+    }
+
+    const Result summary = Run({"--merge", "--summary", a, b});
+    EXPECT_EQ(summary.status, 0) << summary.err;
+    EXPECT_NE(summary.out.find("Frames: 16\nBeacons: 8\nTimestamp frames: 8\n"
+                               "Duplicate beacons merged: 2\n"
+                               "First reception time: 2024-03-05 10:15:00\n"
+                               "Last reception time: 2024-03-05 10:15:05\n"),
+              std::string::npos)
+        << summary.out;
+    EXPECT_EQ(Run({"--summary", a, b}).out.find("merged"), std::string::npos);
+
+    // The report shows merged record 3 as it shows any record; its raw frame log keeps
+    // every frame as read.
+    const Result report = Run({"--merge", "--report", "-", "--record", "3", a, b});
+    EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_NE(report.out.find("\r\n\r\n2024-03-05 10:15:01\r\n\r\nMCU Temperature     : -3.5 C"
+                              "\r\nPA Temperature      : 0 C\r\nLast RX RSSI        : 0 dBm\r\n"
+                              "Last RX RF Error    : 0\r\nTX Packets          : 9\r\n"),
+              std::string::npos)
+        << report.out;
+    EXPECT_EQ(CountLines(report.out), 25 + 16 + 1);
 }
 
 // A FEND lost in a pass: the frame it should have closed runs on past 64 KiB. The CSV is

@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <array>
+#include <charconv>
 #include <string>
 
 #include "app/Artwork.h"
@@ -107,6 +108,18 @@ void Form1::StartUp() {
             ui_.Text4->text() != statusBefore ? ui_.Text4->text() : QString();
         const QString said = QString::fromStdString(bad->Message());
         ui_.Text4->setText(limitsSaid.isEmpty() ? said : limitsSaid + QStringLiteral("; ") + said);
+    }
+    // The merge window: the user's own conf.ini over the program's; a value that is no
+    // number of seconds leaves the default.
+    const std::string window =
+        LoadSetting(confPaths[1], "MERGE_WINDOW", LoadSetting(confPaths[0], "MERGE_WINDOW", ""));
+    if (!window.empty()) {
+        // With "." whatever the locale the window runs in, as the file is written.
+        double seconds = -1;
+        const char* end = window.data() + window.size();
+        const auto [stop, ec] = std::from_chars(window.data(), end, seconds);
+        if (ec == std::errc{} && stop == end && seconds >= 0 && seconds <= 1e9)
+            mergeWindow_ = seconds;
     }
     state_.SelectedField = 0;
     // No records yet: nothing to step through until a load brings some.

@@ -16,13 +16,14 @@
 #include <vector>
 
 #include "app/ChartRules.h"
-#include "app/form1/Form1Controls.h"
 #include "app/Snapshot.h"
 #include "app/UserDialogs.h"
 #include "app/chart/ChartMath.h"
+#include "app/form1/Form1Controls.h"
 #include "decoding/ByteReaders.h"
 #include "limits/Limits.h"
 #include "state/Error.h"
+#include "state/StationMerge.h"
 #include "state/TelemetryState.h"
 
 namespace velmira {
@@ -92,6 +93,15 @@ class Form1 : public QMainWindow {
     // Reads the last selection again, as a cancelled Open does. Does nothing while a load is
     // running.
     void ReadSelectionAgain();
+    // "Merge Stations": when on, a selection of logs (Open, a drop, the command line, F5, a
+    // recent selection) is read as several stations' logs of the same passes: its records
+    // in reception-time order, a beacon received more than once kept once with the number
+    // of logs that held it, which the CSV writes as its last column. Takes effect at the next
+    // read; following a log and a KISS server are not merged.
+    void SetMergingStations(bool on) { mergeStations_ = on; }
+    bool MergingStations() const { return mergeStations_; }
+    // The merge window in seconds: MERGE_WINDOW of conf.ini, else kDefaultMergeWindowSeconds.
+    double MergeWindow() const { return mergeWindow_; }
     // Reports a failed write in the status line and in an error box, as the exports do.
     void ReportExportFailure(const std::string& message);
     // The snapshot button "S" (Form1Snapshot.cpp): copies the client area without Check1 and
@@ -171,7 +181,11 @@ class Form1 : public QMainWindow {
     void ResetDataSet();
     // Reads every path of List3 in order, refreshing after each; stops at a failure, which
     // it returns. Adds the reads' counts to stats when given.
-    Status ReadList3(ReadStats* stats = nullptr);
+    // A selection is merged when "Merge Stations" is on and mayMerge holds.
+    Status ReadList3(ReadStats* stats = nullptr, bool mayMerge = true);
+    // Merges the records of the logs just read (their record counts after each in logEnds)
+    // and shows them anew from the first record on.
+    void MergeSelection(const std::vector<std::size_t>& logEnds);
     // Reads one log file a block at a time, letting the window handle its events and
     // showing the progress in Text4 between blocks; Exit or the close box stop it there.
     // Returns the read's failure; adds its counts to stats when given and read to the end.
@@ -217,6 +231,8 @@ class Form1 : public QMainWindow {
     chart::MinMaxIndex stagedIndex_;  // of stagedValues_ when they begin at record 1
     std::size_t stagedFrom_ = 0;
     RangeMessageHandler previousRangeHandler_;      // given back when the window goes
+    bool mergeStations_ = false;
+    double mergeWindow_ = kDefaultMergeWindowSeconds;
     bool loading_ = false;
     bool exiting_ = false;  // Exit or the close box: a running load stops before its next block
     DesktopCommands* desktop_ = nullptr;  // owned by this window (Qt parent)

@@ -12,6 +12,7 @@
 #include "loading/KissReader.h"
 #include "loading/SatnogsLog.h"
 #include "loading/Selection.h"
+#include "state/StationMerge.h"
 
 namespace velmira {
 
@@ -116,16 +117,25 @@ Status Form1::ReadFileAsNewDataSet(const QString& path, ReadStats* stats) {
     if (loading_) return Error{path.toStdString(), "cannot read", "another load is running"};
     ResetDataSet();
     list3_ = {QFileInfo(path).absoluteFilePath().toStdString()};
-    return ReadList3(stats);
+    // A followed log is one station's: nothing to merge.
+    return ReadList3(stats, false);
 }
 
-Status Form1::ReadList3(ReadStats* stats) {
+Status Form1::ReadList3(ReadStats* stats, bool mayMerge) {
     const LoadingScope scope(loading_, ui_.MenuFileOpen);
     emit ReadingSelection();
     const std::size_t count = list3_.size();
     Status result;
     bool anyRead = false;
+    const bool merge = mayMerge && mergeStations_;
+    std::vector<std::size_t> logEnds;  // the record count after each log, when merging
     for (std::size_t i = 0; i < count; ++i) {
+        if (merge) {
+            // Each station's log has its own clock: a beacon before a log's first timestamp
+            // has no reception time rather than the last one of the log before.
+            state_.TimeText.clear();
+            state_.timeTextRef = {};
+        }
         state_.CurrentFile = list3_[i];
         ui_.Text4->setText(QString::fromStdString(state_.CurrentFile));
         // Shows the path, and lets the user look at the records read so far.
@@ -146,7 +156,9 @@ Status Form1::ReadList3(ReadStats* stats) {
         }
         anyRead = true;
         RefreshAfterFile();
+        if (merge) logEnds.push_back(state_.records.RecordCount());
     }
+    if (merge && anyRead) MergeSelection(logEnds);
     // A selection of which nothing could be read is no selection to offer again.
     if (anyRead) emit SelectionRead();
     return result;
@@ -177,6 +189,21 @@ Status Form1::ReadLogFile(const std::string& path, ReadStats* stats) {
     const std::string bad = BadLinesText(reader->Bad());
     ui_.Text4->setText(QString::fromStdString(bad.empty() ? path : path + ": " + bad));
     return reader->Error();
+}
+
+void Form1::MergeSelection(const std::vector<std::size_t>& logEnds) {
+    const std::uint64_t merged = MergeStations(state_.records, logEnds, mergeWindow_);
+    // The records changed places: the chart is drawn anew from the store.
+    if (chartLabels_) chartLabels_->Freeze();
+    chartField_ = -1;
+    stagedValues_ = {};
+    stagedIndex_ = {};
+    RefreshAfterFile();
+    ui_.Text4->setText(ui_.Text4->text() + QStringLiteral(": %1 duplicate %2 merged")
+                                               .arg(merged)
+                                               .arg(merged == 1 ? QStringLiteral("beacon")
+                                                                : QStringLiteral("beacons")));
+    emit LogRead();
 }
 
 void Form1::RefreshAfterFile() {

@@ -191,9 +191,10 @@ void RawFramesWindow::ChooseRow(int row) {
     Refresh();
     const std::size_t line = model_->LineOfRow(row);
     if (model_->KindOf(line) != Kind::Beacon) return;
-    if (const std::optional<std::size_t> record =
-            model_->Index().RecordOf(line, records_.RecordCount())) {
-        emit RecordChosen(*record);
+    // Numbered as read: a merge of stations has moved the records since.
+    if (const std::optional<std::size_t> read =
+            model_->Index().RecordOf(line, records_.BeaconsRead())) {
+        emit RecordChosen(records_.RecordOfRead(*read));
         return;
     }
     status_->setText(QStringLiteral("this beacon was read before the records on display"));

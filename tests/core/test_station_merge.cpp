@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/KissBytes.h"
+#include "export/Exports.h"
+#include "loading/KissReader.h"
+#include "state/StationMerge.h"
+
+using namespace velmira;
+using namespace velmira::test;
+
+namespace {
+
+// A beacon told apart from the others by its first payload byte (MCU Temperature's high byte).
+Bytes Numbered(int n) {
+    return Kiss(Beacon("CQ", "QX0ZZ", B({n})));
+}
+
+// Two stations' logs of one pass, read into one state as a selection is, log after log.
+// Station A heard U before any timestamp, then 1, 2 and 3; station B heard 1 five seconds
+// after A, 4 that A missed, 2 again 160 s after A, and 3 two seconds before A.
+struct TwoStations {
+    TelemetryState state;
+    std::vector<std::size_t> logEnds;
+
+    TwoStations() {
+        Read(Cat({Numbered(9), Kiss(TimeFrame("2024-03-05 10:00:00")), Numbered(1),
+                  Kiss(TimeFrame("2024-03-05 10:00:20")), Numbered(2),
+                  Kiss(TimeFrame("2024-03-05 10:05:00")), Numbered(3)}));
+        Read(Cat({Kiss(TimeFrame("2024-03-05 10:00:05")), Numbered(1),
+                  Kiss(TimeFrame("2024-03-05 10:00:10")), Numbered(4),
+                  Kiss(TimeFrame("2024-03-05 10:03:00")), Numbered(2),
+                  Kiss(TimeFrame("2024-03-05 10:04:58")), Numbered(3)}));
+    }
+    void Read(const Bytes& log) {
+        // Each station's time starts unknown, as a merging load reads it.
+        state.TimeText.clear();
+        state.timeTextRef = {};
+        KissDecoder d(state);
+        d.Feed(log);
+        d.Finish();
+        logEnds.push_back(state.records.RecordCount());
+    }
+    // Per record: its number, reception time and stations, "n time s".
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> rows;
+        for (std::size_t k = 1; k <= state.records.RecordCount(); ++k) {
+            const auto n = static_cast<int>(state.records.BeaconBytes(k)[kPayloadStart]);
+            rows.push_back(std::to_string(n) + " " + std::string(state.records.RxTime(k)) + " " +
+                           std::to_string(state.records.Stations(k)));
+        }
+        return rows;
+    }
+};
+
+TEST(StationMerge, TwoOverlappingStationsInTimeOrderWithDuplicatesOnce) {
+    struct Case {
+        double window;
+        std::uint64_t duplicates;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        // The default window: 2 heard 160 s apart is two receptions.
+        {kDefaultMergeWindowSeconds,
+         2,
+         {"9  1", "1 2024-03-05 10:00:00 2", "4 2024-03-05 10:00:10 1", "2 2024-03-05 10:00:20 1",
+          "2 2024-03-05 10:03:00 1", "3 2024-03-05 10:04:58 2"}},
+        // A wider window takes it for one.
+        {200,
+         3,
+         {"9  1", "1 2024-03-05 10:00:00 2", "4 2024-03-05 10:00:10 1", "2 2024-03-05 10:00:20 2",
+          "3 2024-03-05 10:04:58 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        TwoStations logs;
+        EXPECT_EQ(MergeStations(logs.state.records, logs.logEnds, c.window), c.duplicates);
+        EXPECT_TRUE(logs.state.records.Merged());
+        EXPECT_EQ(logs.Rows(), c.rows);
+    }
+}
+
+// The frames read keep their order in the raw frame log: each beacon read finds the record
+// it became, a dropped duplicate the one kept for it.
+TEST(StationMerge, BeaconsReadFindTheirMergedRecords) {
+    TwoStations logs;
+    MergeStations(logs.state.records, logs.logEnds, kDefaultMergeWindowSeconds);
+    const RecordStore& records = logs.state.records;
+    ASSERT_EQ(records.BeaconsRead(), 8u);
+    std::vector<std::size_t> became;
+    for (std::size_t n = 1; n <= records.BeaconsRead(); ++n)
+        became.push_back(records.RecordOfRead(n));
+    // Read: A's 9, 1, 2, 3, then B's 1, 4, 2, 3.
+    EXPECT_EQ(became, (std::vector<std::size_t>{1, 2, 4, 6, 2, 3, 5, 6}));
+}
+
+TEST(StationMerge, CsvGetsTheStationsColumnLast) {
+    TwoStations logs;
+    StringSink plain;
+    WriteCsv(logs.state.records, DefaultFieldNames(), ".", plain);
+    MergeStations(logs.state.records, logs.logEnds, kDefaultMergeWindowSeconds);
+    StringSink merged;
+    WriteCsv(logs.state.records, DefaultFieldNames(), ".", merged);
+
+    const std::string plainHeader = plain.text.substr(0, plain.text.find("\r\n"));
+    EXPECT_EQ(merged.text.substr(0, merged.text.find("\r\n")), plainHeader + "stations;");
+    EXPECT_NE(merged.text.find("\r\n2024-03-05 10:00:00;25.6;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;2;"
+                               "\r\n"),
+              std::string::npos);
+    EXPECT_NE(merged.text.find("\r\n2024-03-05 10:00:10;102.4;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;"
+                               "1;\r\n"),
+              std::string::npos);
+    // A new load is plain again.
+    logs.state.records.Reset();
+    EXPECT_FALSE(logs.state.records.Merged());
+}
+
+// A log out of order beyond the window: the late beacon is given out, not dropped or moved.
+TEST(StationMerge, LateBeaconIsKept) {
+    StationMerge merge(1, 60);
+    const Bytes b = Beacon("CQ", "QX0ZZ", B({1}));
+    const Bytes c = Beacon("CQ", "QX0ZZ", B({2}));
+    merge.Push(0, MergeBeacon::Of(b.data(), "2024-03-05 10:10:00", 1));
+    merge.Push(0, MergeBeacon::Of(c.data(), "2024-03-05 10:00:00", 2));
+    merge.Push(0, MergeBeacon::Of(b.data(), "2024-03-05 10:00:30", 3));
+    merge.EndLog(0);
+    std::vector<std::uint64_t> tags;
+    merge.Drain([&](const MergeBeacon& m, std::uint32_t) { tags.push_back(m.tag); });
+    EXPECT_TRUE(merge.Done());
+    EXPECT_EQ(tags, (std::vector<std::uint64_t>{1, 2, 3}));
+    EXPECT_EQ(merge.DuplicatesMerged(), 0u);
+}
+
+}  // namespace
