@@ -38,13 +38,9 @@ class MergingExport {
         double windowSeconds = kDefaultMergeWindowSeconds;
         // Called with each merged beacon: its merged record number (1-based), reception
         // time (at most 19 characters) and bytes; none when empty.
-        std::function<void(std::uint64_t record, std::string_view rxTime,
-                           const std::uint8_t* beacon)>
-            onBeacon{};
+        StreamingExport::BeaconHandler onBeacon{};
         // As onBeacon, with the time text up to StreamingExport::kWholeTimeMax characters.
-        std::function<void(std::uint64_t record, std::string_view timeText,
-                           const std::uint8_t* beacon)>
-            onBeaconWholeTime{};
+        StreamingExport::BeaconHandler onBeaconWholeTime{};
         // Called before the merged beacons that come from another log than the one before:
         // the log (its index) that held the beacon first.
         std::function<void(std::size_t log)> onLog{};

@@ -34,6 +34,11 @@ class StreamingExport {
     // it in memory. The raw frame log, which must print every frame, still gets them whole.
     static constexpr std::size_t kFrameLimit = std::size_t{64} << 10;
 
+    // Takes a beacon's record number (1-based), a time text and its kBeaconLength bytes (KISS
+    // command byte first).
+    using BeaconHandler = std::function<void(std::uint64_t record, std::string_view time,
+                                             const std::uint8_t* beacon)>;
+
     struct Outputs {
         ByteSink* csv = nullptr;          // the CSV export, header included; none when null
         ByteSink* rawFrameLog = nullptr;  // the raw frame log lines; none when null
@@ -41,15 +46,11 @@ class StreamingExport {
         std::size_t captureRecord = 0;  // the record (1-based) to keep; 0 for none
         // Called with each beacon as it is read: its record number (1-based), reception
         // time and bytes (kBeaconLength, KISS command byte first); none when empty.
-        std::function<void(std::uint64_t record, std::string_view rxTime,
-                           const std::uint8_t* beacon)>
-            onBeacon{};
+        BeaconHandler onBeacon{};
         // Called as onBeacon, but with the time text in force up to kWholeTimeMax characters
         // rather than the reception time's 19, so that a binary stamp's milliseconds reach
         // the exports that keep them; none when empty.
-        std::function<void(std::uint64_t record, std::string_view timeText,
-                           const std::uint8_t* beacon)>
-            onBeaconWholeTime{};
+        BeaconHandler onBeaconWholeTime{};
         // When set, a beacon-length frame from another AX.25 source is no beacon: it is
         // counted in ReadStats::otherSources and only the raw frame log gets it.
         std::optional<SourceFilter> sourceFilter{};
@@ -126,8 +127,8 @@ class StreamingExport {
     ByteSink* rawFrameLog_ = nullptr;
     std::string rawText_;
     std::size_t captureRecord_ = 0;
-    std::function<void(std::uint64_t, std::string_view, const std::uint8_t*)> onBeacon_;
-    std::function<void(std::uint64_t, std::string_view, const std::uint8_t*)> onBeaconWholeTime_;
+    BeaconHandler onBeacon_;
+    BeaconHandler onBeaconWholeTime_;
     std::optional<TelemetryRecord> captured_;
     std::optional<SourceFilter> sourceFilter_;
     // A reception time: at most the first 19 characters of a time text. Fixed, so that
