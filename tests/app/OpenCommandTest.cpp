@@ -21,7 +21,9 @@
 
 #include <QDir>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace velmira::test {
 namespace {
@@ -91,12 +93,16 @@ TEST_F(OpenCommandTest, HostileLogsAreNamedInTheStatusLine) {
     const QString a = WriteLog("a.kss", Tagged(1));
     const QString folder = dir.filePath("b-folder.kss");
     ASSERT_TRUE(QDir().mkdir(folder));
-    const QString fifo = dir.filePath("b-fifo.kss");
-    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
-    const struct {
+    struct Case {
         QString path;
         const char* reason;
-    } cases[] = {{folder, "is a directory"}, {fifo, "not a regular file"}};
+    };
+    std::vector<Case> cases{{folder, "is a directory"}};
+#ifndef _WIN32  // FIFOs are POSIX's
+    const QString fifo = dir.filePath("b-fifo.kss");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    cases.push_back({fifo, "not a regular file"});
+#endif
     for (const auto& c : cases) {
         OpenThroughDialog({a, c.path});
         EXPECT_TRUE(ui().Text4->text().startsWith(c.path)) << ui().Text4->text().toStdString();

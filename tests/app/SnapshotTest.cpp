@@ -377,7 +377,11 @@ TEST_F(SnapshotTest, UnsavableSnapshotIsReportedAndNotConverted) {
 }
 
 TEST_F(SnapshotTest, ReadOnlyFolderIsReportedAndNotConverted) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permissions, which an administrator's Windows account does not meet";
+#else
     if (RerunAsNobody()) return;
+#endif
     LoadLog("pass1.kss");
     const QString prefix = UseSnapshotFolder("locked");
     ASSERT_TRUE(QFile::setPermissions(prefix, QFile::ReadOwner | QFile::ExeOwner));
@@ -396,7 +400,11 @@ TEST_F(SnapshotTest, ReadOnlyFolderIsReportedAndNotConverted) {
 // Installed, the program's folder is /usr/bin: without a snapshot folder of the user's
 // choosing, the snapshot goes to the user's Pictures folder, made if missing.
 TEST_F(SnapshotTest, UnwritableProgramFolderSendsTheSnapshotToPictures) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permissions, which an administrator's Windows account does not meet";
+#else
     if (RerunAsNobody({NCONVERT_EXE})) return;
+#endif
     // Where the desktop's user-dirs.dirs puts Pictures, in the test's own configuration home.
     const QString pictures = dir.filePath("My Pictures");
     const QString userDirs = qEnvironmentVariable("XDG_CONFIG_HOME") + "/user-dirs.dirs";
