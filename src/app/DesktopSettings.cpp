@@ -21,6 +21,11 @@ QString SettingsFilePath() {
 }
 
 QString UserConfigFolder() {
+    // Windows has no per-process way to move the configuration folder (XDG_CONFIG_HOME is
+    // Linux's): a portable install, or a test that must not touch the user's settings,
+    // names its own.
+    const QString own = qEnvironmentVariable("VELMIRA_CONFIG_HOME");
+    if (!own.isEmpty()) return own + QStringLiteral("/velmira-decoder");
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 }
 

@@ -13,8 +13,9 @@ namespace velmira::ui {
 // The most selections the "Recent Selections" menu offers.
 inline constexpr int kMaxRecentSelections = 5;
 
-// The user's configuration folder for this program (QStandardPaths::AppConfigLocation,
-// ~/.config/velmira-decoder on Linux). It need not exist.
+// The user's configuration folder for this program: $VELMIRA_CONFIG_HOME/velmira-decoder when
+// that variable is set, else QStandardPaths::AppConfigLocation (~/.config/velmira-decoder on
+// Linux, %LOCALAPPDATA%\velmira-decoder on Windows). It need not exist.
 QString UserConfigFolder();
 
 // The recent selections, newest first, each a list of paths in reading order, as stored in

@@ -37,14 +37,19 @@ fs::path ProgramFolder(std::string_view argv0) {
     return ec ? fs::path() : given.parent_path();
 }
 
-// The window's own configuration folder (Qt's AppConfigLocation for "velmira-decoder"), so
-// that one limits.ini serves both programs. Empty when the environment names none.
+// The window's own configuration folder ($VELMIRA_CONFIG_HOME/velmira-decoder, else Qt's
+// AppConfigLocation for "velmira-decoder"), so that one limits.ini serves both programs.
+// Empty when the environment names none.
 fs::path UserConfigFolder() {
 #ifdef _WIN32
+    const wchar_t* own = ::_wgetenv(L"VELMIRA_CONFIG_HOME");
+    if (own != nullptr && *own != L'\0') return fs::path(own) / "velmira-decoder";
     const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
     if (local == nullptr || *local == L'\0') return {};
     return fs::path(local) / "velmira-decoder";
 #else
+    const char* own = std::getenv("VELMIRA_CONFIG_HOME");
+    if (own != nullptr && *own != '\0') return fs::path(own) / "velmira-decoder";
     // As Qt does, a relative XDG_CONFIG_HOME is ignored.
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg != nullptr && *xdg == '/') return fs::path(xdg) / "velmira-decoder";

@@ -35,6 +35,7 @@ DecoderRun RunDecoder(const QString& folder, const QStringList& args) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("VELMIRA_QUIT_AFTER_LOAD", "1");
     env.insert("XDG_CONFIG_HOME", folder + "/config");
+    env.insert("VELMIRA_CONFIG_HOME", folder + "/config");
     // Qt warns on standard error without it, where only the program's own words belong.
     env.insert("XDG_RUNTIME_DIR", folder);
     process.setProcessEnvironment(env);
@@ -50,6 +51,11 @@ DecoderRun RunDecoder(const QString& folder, const QStringList& args) {
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
+#ifdef _WIN32
+    // A Windows program's text output ends its lines with CR LF.
+    run.out.remove(u'\r');
+    run.err.remove(u'\r');
+#endif
     QSettings settings(folder + "/config/velmira-decoder/velmira-decoder.ini",
                        QSettings::IniFormat);
     const int count = settings.beginReadArray("recentSelections");
@@ -82,6 +88,7 @@ TEST(CommandLineTest, OptionsAnswerAndFilesAreRead) {
          {}},
         {"unknown single-dash option", {"-x"}, 2, "", "velmira-decoder: Unknown option 'x'.", {}},
         {"a file", {"pass1.kss"}, 0, "", "", {"pass1.kss"}},
+        {"a name beyond ASCII", {"Überflug 1.kss"}, 0, "", "", {"Überflug 1.kss"}},
         {"files after --, named like options",
          {"--", "-reverse", "--help", "pass1.kss"},
          0,
@@ -93,7 +100,7 @@ TEST(CommandLineTest, OptionsAnswerAndFilesAreRead) {
         SCOPED_TRACE(c.what);
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
-        for (const char* name : {"pass1.kss", "-reverse", "--help"})
+        for (const char* name : {"pass1.kss", "-reverse", "--help", "Überflug 1.kss"})
             WriteBytes(folder.filePath(name), KissStream(FramesOf(CountingBeacons(2))));
         const DecoderRun run = RunDecoder(folder.path(), c.args);
         EXPECT_EQ(run.exitCode, c.exitCode);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -216,6 +217,26 @@ TEST_F(ExportCommandTest, ReportWithoutRecordsEqualsTheCommandLineTools) {
     ASSERT_EQ(cli.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
     EXPECT_EQ(ReadBytes(cliReport), window);
+}
+
+// The samples as the window exports them are the kept exports velmira-cli writes, byte for
+// byte, on every platform: the report of record 100 and each log's CSV.
+TEST_F(ExportCommandTest, SamplesExportAsTheKeptFiles) {
+    const QDir samples(QStringLiteral(VELMIRA_SAMPLES_DIR));
+    // pass1 first: the report's raw frames are all those read since the window opened.
+    for (const char* name : {"pass1", "pass2", "Pass3"}) {
+        SCOPED_TRACE(name);
+        const QString log = dir.filePath(QString::fromLatin1(name) + ".kss");
+        ASSERT_TRUE(QFile::copy(samples.filePath(QString::fromLatin1(name) + ".kss"), log));
+        OpenThroughDialog({log});
+        ui().WriteCSVFile->trigger();
+        EXPECT_EQ(ReadBytes(dir.filePath(QString::fromLatin1(name) + ".csv")),
+                  ReadBytes(samples.filePath(QString::fromLatin1(name) + ".csv")));
+        if (QLatin1String(name) != QLatin1String("pass1")) continue;
+        ui().HScroll1->setValue(100);
+        ui().WriteTLMFile->trigger();
+        EXPECT_EQ(ReadBytes(dir.filePath("pass1.tlm")), ReadBytes(samples.filePath("pass1.tlm")));
+    }
 }
 
 TEST_F(ExportCommandTest, AnOutputThatCannotBeWrittenIsReported) {

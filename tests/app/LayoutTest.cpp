@@ -94,32 +94,37 @@ testing::AssertionResult ShowsWholeText(QLineEdit* box) {
 }
 
 // The counter keeps its place while its text fits there and grows to the left beyond,
-// over the status line's end, so that its text always shows whole. (With DejaVu Sans
-// Condensed, the font of a Linux desktop without the Windows fonts, "#9999 / 9999" already
-// needs a few pixels more than the place has.)
+// over the status line's end, so that its text always shows whole. Where a count starts to
+// need more room depends on the font: with DejaVu Sans Condensed, the font of a Linux desktop
+// without the Windows fonts, "#9999 / 9999" already needs a few pixels more than the place
+// has, and under wine's font engine "#999 / 999" does.
 TEST_F(LayoutTest, RecordCounterShowsItsWholeTextAtAnyCount) {
     const auto& c = ui();
     const QRect text2 = c.Text2->geometry();
     const QRect text4 = c.Text4->geometry();
-    struct Case {
-        const char* text;
-        bool keepsPlace;
+    const auto fitsInPlace = [&](const QString& text) {
+        c.Text2->setGeometry(text2);
+        c.Text2->setText(text);
+        return ShowsWholeText(c.Text2);
     };
-    const Case cases[] = {
-        {"#999 / 999", true},          {"#9999 / 9999", false},
-        {"#10000 / 10000", false},     {"#1 / 3062130", false},
-        {"#3062130 / 3062130", false}, {"#12 / 99", true},  // and back again after a smaller load
+    ASSERT_TRUE(fitsInPlace("#12 / 99"));
+    ASSERT_FALSE(fitsInPlace("#10000 / 10000"));
+    const char* const counts[] = {
+        "#999 / 999",   "#9999 / 9999",       "#10000 / 10000",
+        "#1 / 3062130", "#3062130 / 3062130", "#12 / 99",  // and back again after a smaller load
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.text);
-        ShowRecordCounter(c, QString::fromLatin1(k.text));
-        EXPECT_EQ(c.Text2->text(), QString::fromLatin1(k.text));
+    for (const char* count : counts) {
+        SCOPED_TRACE(count);
+        const QString text = QString::fromLatin1(count);
+        const bool keepsPlace = fitsInPlace(text);
+        ShowRecordCounter(c, text);
+        EXPECT_EQ(c.Text2->text(), text);
         EXPECT_TRUE(ShowsWholeText(c.Text2));
         EXPECT_EQ(c.Text2->geometry().right(), text2.right());
         EXPECT_EQ(c.Text2->geometry().top(), text2.top());
         EXPECT_EQ(c.Text4->geometry().right() + 1, std::min(text4.right() + 1, c.Text2->x()));
         EXPECT_EQ(c.Text4->x(), text4.x());
-        if (k.keepsPlace) {
+        if (keepsPlace) {
             EXPECT_EQ(c.Text2->geometry(), text2);
             EXPECT_EQ(c.Text4->geometry(), text4);
         } else {

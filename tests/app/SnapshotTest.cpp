@@ -80,11 +80,14 @@ TEST(SnapshotPathTest, ConverterBesideTheProgramComesBeforePath) {
     EXPECT_EQ(asked, QStringList{"nconvert"});
 
     WriteBytes(beside, {'#', '!'});
+#ifndef _WIN32
+    // Windows tells a program by its name's extension, which has no permission to take away.
     ASSERT_TRUE(QFile::setPermissions(beside, QFile::ReadOwner | QFile::WriteOwner));
     EXPECT_EQ(FindConverter({dir.path(), pathLookup}), onPath) << "not executable";
 
     ASSERT_TRUE(
         QFile::setPermissions(beside, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+#endif
     EXPECT_EQ(FindConverter({dir.path(), pathLookup}), beside);
 
     EXPECT_EQ(FindConverter({QString(), {}}), QString()) << "nowhere";
@@ -173,9 +176,17 @@ TEST_F(SnapshotTest, WindowBecomesATransparentIndexedPng) {
         const char* png;     // expected, relative to the folder
     };
     const Case cases[] = {
-        {"snaps", "pass1.kss", "pass1.png"},         {"snap dir;x", "pass1.kss", "pass1.png"},
-        {"q'$(x)&\" `x`", "pass1.kss", "pass1.png"}, {"snaps", "pass_kss1.kss", "pass_kss1.png"},
+        {"snaps", "pass1.kss", "pass1.png"},
+        {"snap dir;x", "pass1.kss", "pass1.png"},
+#ifdef _WIN32
+        // Windows' names cannot hold a double quote; cmd expands %x%.
+        {"q'$(x)& %x% `x`", "pass1.kss", "pass1.png"},
+#else
+        {"q'$(x)&\" `x`", "pass1.kss", "pass1.png"},
+#endif
+        {"snaps", "pass_kss1.kss", "pass_kss1.png"},
         {"kss", "kss/pass.kss", "pass.png"},
+        {"Bilder für Überflüge", "Überflug Nr 1.kss", "Überflug Nr 1.png"},
     };
     ASSERT_TRUE(QDir(dir.path()).mkpath("kss"));
     for (const Case& c : cases) {
@@ -523,6 +534,44 @@ TEST_F(SnapshotTest, SettingsFileInTheProgramFolderNamesTheSnapshotFolder) {
     ClickS();
     EXPECT_EQ(StatusLine(), dir.filePath("Conf Snaps/pass1.bmp") + " saved");
     EXPECT_TRUE(QFileInfo(dir.filePath("Conf Snaps/pass1.bmp")).isFile());
+}
+
+// IMAGE_PATH is a plain prefix: an absolute folder, or one relative to the working folder,
+// written with the platform's separators. The snapshot and its PNG land there.
+TEST_F(SnapshotTest, ImagePathFromTheProgramsSettingsFileTakesThePlatformsPaths) {
+    struct Case {
+        QString value;   // IMAGE_PATH in conf.ini beside the program
+        QString folder;  // where the snapshot must land, relative to the scratch folder
+    };
+    const QString root = dir.path();
+    std::vector<Case> cases = {
+        {"Rel Snaps/", "Rel Snaps"},
+        {root + "/Abs Snäps/", "Abs Snäps"},
+    };
+#ifdef _WIN32
+    const QString native = QDir::toNativeSeparators(root);
+    cases.push_back({"Rel Back\\Snaps\\", "Rel Back/Snaps"});
+    cases.push_back({native + "\\Abs Back\\", "Abs Back"});
+    cases.push_back({root + "/Mixed\\", "Mixed"});
+#endif
+    struct BackToWorkingFolder {
+        QString path = QDir::currentPath();
+        ~BackToWorkingFolder() { QDir::setCurrent(path); }
+    } const back;
+    ASSERT_TRUE(QDir::setCurrent(root));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        ASSERT_TRUE(QDir(root).mkpath(c.folder));
+        const std::string line = ("IMAGE_PATH=" + c.value + "\n").toStdString();
+        WriteBytes(QDir(programFolder).filePath("conf.ini"), Bytes(line.begin(), line.end()));
+        Restart(WithRealConverter());
+        LoadLog("pass1.kss");
+        ClickS();
+        ASSERT_TRUE(WaitForConverter(c.value + "pass1.bmp"));
+        EXPECT_EQ(StatusLine(), c.value + "pass1.png converted and saved");
+        EXPECT_TRUE(QFileInfo(QDir(root).filePath(c.folder + "/pass1.png")).isFile());
+        EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath(c.folder + "/pass1.bmp")));
+    }
 }
 
 }  // namespace

@@ -54,8 +54,18 @@ TEST(OpenDialog, KeepsTheCaptionsAndAllFilesListsNamesWithoutADot) {
         bool kss, txt, readme;
     };
     const Case cases[] = {{0, true, false, false}, {1, false, true, false}, {2, true, true, true}};
+#ifdef Q_OS_WIN
+    // Windows' own dialog, which the program asks for there, matches "*.*" to every name; Qt's
+    // widget dialog, all that offscreen Qt can show here, cannot stand in for it there.
+    EXPECT_FALSE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(dialog->nameFilters(), kFilters);
+    constexpr bool kNativeAllFiles = true;
+#else
+    constexpr bool kNativeAllFiles = false;
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(kFilters[c.filter].toStdString());
+        if (kNativeAllFiles && kFilters[c.filter].endsWith("(*.*)")) continue;
         dialog->selectNameFilter(dialog->nameFilters()[c.filter]);
         // The dialog's model reads the folder in the background.
         EXPECT_TRUE(QTest::qWaitFor([&] {

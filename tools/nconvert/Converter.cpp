@@ -251,8 +251,14 @@ std::size_t IndexIn(std::span<const QRgb> descendingPalette, QRgb colour) {
     return std::size_t(it - descendingPalette.begin());
 }
 
+// Paths are UTF-8 here. POSIX names are bytes, which Qt decodes as its file names; Windows'
+// are UTF-16, where Qt's local 8-bit decoding would read the ANSI code page.
 QString ToQt(const std::string& path) {
+#ifdef _WIN32
+    return QString::fromStdString(path);
+#else
     return QFile::decodeName(QByteArray::fromStdString(path));
+#endif
 }
 
 ConvertError Fail(const std::string& verb, const std::string& path, const std::string& why) {

@@ -25,7 +25,9 @@ int main(int argc, char** argv) {
     using namespace velmira::nconvert;
     qInstallMessageHandler(DropQtMessage);
 
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // As UTF-8, whatever the Windows code page: the snapshot folder may hold any letter.
+    std::vector<std::string> args = velmira::Utf8Arguments(argc, argv);
+    if (!args.empty()) args.erase(args.begin());
     const ParseResult parsed = ParseOptions(args);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         std::cerr << "nconvert: " << error->message << " (see nconvert --help)\n";
