@@ -554,6 +554,9 @@ TEST_F(SnapshotTest, ImagePathFromTheProgramsSettingsFileTakesThePlatformsPaths)
     cases.push_back({native + "\\Abs Back\\", "Abs Back"});
     cases.push_back({root + "/Mixed\\", "Mixed"});
 #endif
+    // Taken whole before the working folder moves: on Windows the build's "/work/..." names a
+    // folder on the working folder's drive.
+    const QString converter = QFileInfo(ConverterExe()).absoluteFilePath();
     struct BackToWorkingFolder {
         QString path = QDir::currentPath();
         ~BackToWorkingFolder() { QDir::setCurrent(path); }
@@ -564,7 +567,7 @@ TEST_F(SnapshotTest, ImagePathFromTheProgramsSettingsFileTakesThePlatformsPaths)
         ASSERT_TRUE(QDir(root).mkpath(c.folder));
         const std::string line = ("IMAGE_PATH=" + c.value + "\n").toStdString();
         WriteBytes(QDir(programFolder).filePath("conf.ini"), Bytes(line.begin(), line.end()));
-        Restart(WithRealConverter());
+        Restart({programFolder, [&](const QString&) { return converter; }});
         LoadLog("pass1.kss");
         ClickS();
         ASSERT_TRUE(WaitForConverter(c.value + "pass1.bmp"));
