@@ -239,6 +239,29 @@ TEST_F(ExportCommandTest, SamplesExportAsTheKeptFiles) {
     }
 }
 
+// Letters beyond ASCII and blanks in the log's folder and name reach the exports whole: on
+// Windows the names are UTF-16, on Linux bytes.
+TEST_F(ExportCommandTest, NamesBeyondAsciiReachTheExports) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Pässe 2024")));
+    OpenThroughDialog({WriteLog(QStringLiteral("Pässe 2024/Überflug Nr 1.kss"), TwoBeacons())});
+    struct Case {
+        QAction* command;
+        const char* name;
+        const char* holds;
+    };
+    const Case cases[] = {
+        {ui().WriteCSVFile, "Pässe 2024/Überflug Nr 1.csv", "2019-12-18 12:00:11;20;0;"},
+        {ui().WriteTLMFile, "Pässe 2024/Überflug Nr 1.tlm", "2019-12-18 12:00:11 | "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.command->trigger();
+        const QString written = dir.filePath(QString::fromUtf8(c.name));
+        EXPECT_EQ(ui().Text4->text(), written + QStringLiteral(" has been written"));
+        EXPECT_NE(ReadBytes(written).find(c.holds), std::string::npos);
+    }
+}
+
 TEST_F(ExportCommandTest, AnOutputThatCannotBeWrittenIsReported) {
     OpenThroughDialog({WriteLog("pass1.kss", TwoBeacons())});
     // A folder where the file should go makes the output impossible, even for root.
