@@ -990,6 +990,12 @@ TEST_F(Cli, LimitsFileWhereTheWindowLooks) {
               std::string::npos)
         << found.out;
     EXPECT_NE(found.err.find("limits.ini:8: unknown field"), std::string::npos) << found.err;
+    // VELMIRA_CONFIG_HOME names the folder whatever the platform's variable says, as in the
+    // window.
+    const Result own =
+        Run({"--summary", log}, {configVariable + FromFsPath(dir / "empty"),
+                                 "VELMIRA_CONFIG_HOME=" + FromFsPath(dir / "config")});
+    EXPECT_EQ(own.out, found.out);
 
     const Result none = Run({"--summary", "--violations", "-", log},
                             {configVariable + FromFsPath(dir / "empty")});
