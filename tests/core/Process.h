@@ -111,9 +111,9 @@ inline int RunProgram(const std::filesystem::path& program, const std::vector<st
                              share, &inherit, write ? CREATE_ALWAYS : OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     };
-    const HANDLE in = open(io.in, false);
-    const HANDLE out = open(io.out, true);
-    const HANDLE err = open(io.err, true);
+    HANDLE in = INVALID_HANDLE_VALUE;
+    HANDLE out = INVALID_HANDLE_VALUE;
+    HANDLE err = INVALID_HANDLE_VALUE;
     std::wstring line;
     AppendQuoted(line, program.wstring());
     for (const std::string& a : args) {
@@ -126,15 +126,26 @@ inline int RunProgram(const std::filesystem::path& program, const std::vector<st
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
     PROCESS_INFORMATION child{};
     int status = -1;
-    if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
-        err != INVALID_HANDLE_VALUE &&
-        ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                         CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &child)) {
+    // Under wine a start now and then fails at once on a loaded machine, with nothing wrong
+    // in what is started: a few more tries, a moment apart.
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt > 0) ::Sleep(200);
+        if (in == INVALID_HANDLE_VALUE) in = open(io.in, false);
+        if (out == INVALID_HANDLE_VALUE) out = open(io.out, true);
+        if (err == INVALID_HANDLE_VALUE) err = open(io.err, true);
+        startup.hStdInput = in;
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        started = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
+                  err != INVALID_HANDLE_VALUE &&
+                  ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                   CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup,
+                                   &child);
+    }
+    if (started) {
         ::WaitForSingleObject(child.hProcess, INFINITE);
         DWORD code = 0;
         if (::GetExitCodeProcess(child.hProcess, &code)) status = static_cast<int>(code);
