@@ -139,11 +139,11 @@ inline int RunProgram(const std::filesystem::path& program, const std::vector<st
         startup.hStdInput = in;
         startup.hStdOutput = out;
         startup.hStdError = err;
-        started = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
-                  err != INVALID_HANDLE_VALUE &&
-                  ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                   CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup,
-                                   &child);
+        started =
+            in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
+            err != INVALID_HANDLE_VALUE &&
+            ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                             CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &child);
     }
     if (started) {
         ::WaitForSingleObject(child.hProcess, INFINITE);
