@@ -27,14 +27,14 @@ namespace {
 
 constexpr int kExitUsage = 2;
 
-// Arguments [first, last) of argv as text. Windows' argv is in the ANSI code page, which
-// loses letters outside it ("Überflug.kss" under a Cyrillic code page): there they come from
-// the UTF-16 command line, which splits the same way.
-QStringList ArgumentsText(int argc, char** argv, int first, int last) {
+// The arguments as text. Windows' argv is in the ANSI code page, which loses letters outside
+// it ("Überflug.kss" under a Cyrillic code page): there they come from the UTF-16 command
+// line, which splits the same way.
+QStringList ArgumentsText(int argc, char** argv) {
     const std::vector<std::string> utf8 = velmira::Utf8Arguments(argc, argv);
     const bool same = utf8.size() == static_cast<std::size_t>(argc);
     QStringList args;
-    for (int i = first; i < last; ++i)
+    for (int i = 0; i < argc; ++i)
         args << (same ? QString::fromStdString(utf8[static_cast<std::size_t>(i)])
                       : QString::fromLocal8Bit(argv[i]));
     return args;
@@ -57,11 +57,11 @@ int main(int argc, char** argv) {
     char** const end = argv + argc;
     char** const dashes =
         std::find_if(argv + 1, end, [](const char* a) { return std::strcmp(a, "--") == 0; });
-    const QStringList afterDashes =
-        ArgumentsText(argc, argv, static_cast<int>(dashes - argv), argc);
+    const QStringList arguments = ArgumentsText(argc, argv);
+    const QStringList afterDashes = arguments.mid(dashes - argv);
 
     // Help and version need no display: answered before Qt looks for one.
-    const CommandLine early = velmira::ui::ParseCommandLine(ArgumentsText(argc, argv, 1, argc));
+    const CommandLine early = velmira::ui::ParseCommandLine(arguments.mid(1));
     if (early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
         return Answer(early);
 
