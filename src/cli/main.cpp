@@ -311,11 +311,6 @@ std::string DecimalSeparatorFromEnvironment() {
 
 // Takes a log's path as given; returns its file name, which the machine exports name it by
 // ("-" stays "-": standard input has no name).
-std::string LogName(const std::string& path) {
-    if (path == "-") return path;
-    return FromFsPath(ToFsPath(path).filename());
-}
-
 std::unique_ptr<AtomicOutputFile> OpenOutput(const std::string& path, Status& error) {
     if (path == "-") return AtomicOutputFile::StandardOutput();
     return AtomicOutputFile::Open(path, error);
@@ -526,10 +521,9 @@ int Run(int argc, char** argv) {
             if (jsonLines) jsonLines->OnBeacon(record, timeText, beacon);
             if (points) points->OnBeacon(timeText, beacon);
         };
-        onLogStart = [&](std::size_t i) {
-            const std::string name = LogName(inputs[i]->Path());
-            if (jsonLines) jsonLines->StartLog(name);
-            if (points) points->StartLog(name);
+        onLogStart = [&, names = LogNames(opt.logs)](std::size_t i) {
+            if (jsonLines) jsonLines->StartLog(names[i]);
+            if (points) points->StartLog(names[i]);
         };
     }
     ReadStats stats;
