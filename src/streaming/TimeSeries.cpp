@@ -288,7 +288,7 @@ void AppendJsonEscaped(std::string& out, std::string_view text) {
 
 void AppendTagEscaped(std::string& out, std::string_view text) {
     // InfluxDB takes a backslash before a comma, equals sign or blank as escaping it and keeps
-    // every other backslash as it is: "\\\\" stays two. So a backslash is written alone, and
+    // every other backslash as it is, two of them as two. So a backslash is written alone, and
     // only one at the end, which would escape the blank or comma after the value, cannot be.
     const std::size_t last = text.size() - 1;
     std::size_t at = 0;
