@@ -381,13 +381,14 @@ LineProtocolWriter::LineProtocolWriter(ByteSink& sink) : sink_(sink) {
 }
 
 void LineProtocolWriter::StartLog(std::string_view logName) {
+    // --merge takes the logs in turns, a start for each turn: the tag is made once a log.
+    const auto [it, added] = logs_.try_emplace(std::string(logName));
+    log_ = &it->second;
     // An empty tag value is refused by the protocol: such a tag is left out.
-    logTag_.clear();
-    if (!logName.empty()) {
-        logTag_ = ",log=";
-        AppendTagEscaped(logTag_, logName);
+    if (added && !logName.empty()) {
+        log_->tag = ",log=";
+        AppendTagEscaped(log_->tag, logName);
     }
-    log_ = &logs_[std::string(logName)];
     haveHead_ = false;
 }
 
@@ -419,7 +420,7 @@ void LineProtocolWriter::OnBeacon(std::string_view timeText, const std::uint8_t*
         std::memcpy(sourceBytes_.data(), beacon + 8, sourceBytes_.size());
         // Tags in the order of their keys, which is how InfluxDB sorts them itself.
         head_.assign(kMeasurement);
-        head_ += logTag_;
+        head_ += log.tag;
         if (log.part > 1) {
             head_ += ",part=";
             head_ += std::to_string(log.part);

@@ -156,8 +156,10 @@ class LineProtocolWriter {
     std::uint64_t LeftOut() const { return leftOut_; }
 
   private:
-    // Where a log's points stand, kept across its starts so that a log named twice goes on.
+    // A log's tag and where its points stand, kept across its starts so that a log named twice
+    // goes on.
     struct LogTimes {
+        std::string tag;          // ",log=..." escaped, empty without a name
         std::int64_t lastMs = 0;  // of the point before
         std::int64_t lastNs = 0;
         bool any = false;
@@ -166,8 +168,7 @@ class LineProtocolWriter {
 
     ByteSink& sink_;
     std::string text_;
-    std::string logTag_;  // ",log=..." escaped
-    std::string head_;    // measurement and tags, up to the blank before the fields
+    std::string head_;  // measurement and tags, up to the blank before the fields
     TimeTextCache times_;
     std::unordered_map<std::string, LogTimes> logs_;  // by the name StartLog was given
     LogTimes* log_ = nullptr;                         // the log whose beacons follow
