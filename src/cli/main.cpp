@@ -83,7 +83,8 @@ constexpr const char* kUsage =
     "                 (\"-\" for standard output)\n"
     "  --jsonl PATH   write one JSON object per beacon to PATH (\"-\" for standard output)\n"
     "  --influx PATH  write one InfluxDB line protocol point per beacon to PATH (\"-\" for\n"
-    "                 standard output); beacons without a reception time are left out\n"
+    "                 standard output); beacons without a usable reception time are\n"
+    "                 left out\n"
     "  --source CALL[-SSID]  decode only the beacons whose AX.25 source is CALL (1 to 6\n"
     "                 letters and digits, any case), shifted as AX.25 writes it or plain;\n"
     "                 without -SSID any SSID, with it (0 to 15) only that one\n"
@@ -311,11 +312,6 @@ std::string DecimalSeparatorFromEnvironment() {
 
 // Takes a log's path as given; returns its file name, which the machine exports name it by
 // ("-" stays "-": standard input has no name).
-std::string LogName(const std::string& path) {
-    if (path == "-") return path;
-    return FromFsPath(ToFsPath(path).filename());
-}
-
 std::unique_ptr<AtomicOutputFile> OpenOutput(const std::string& path, Status& error) {
     if (path == "-") return AtomicOutputFile::StandardOutput();
     return AtomicOutputFile::Open(path, error);
@@ -526,10 +522,9 @@ int Run(int argc, char** argv) {
             if (jsonLines) jsonLines->OnBeacon(record, timeText, beacon);
             if (points) points->OnBeacon(timeText, beacon);
         };
-        onLogStart = [&](std::size_t i) {
-            const std::string name = LogName(inputs[i]->Path());
-            if (jsonLines) jsonLines->StartLog(name);
-            if (points) points->StartLog(name);
+        onLogStart = [&, names = LogNames(opt.logs)](std::size_t i) {
+            if (jsonLines) jsonLines->StartLog(names[i]);
+            if (points) points->StartLog(names[i]);
         };
     }
     ReadStats stats;

@@ -600,6 +600,47 @@ TEST_F(Cli, MachineExportsNameTheLogsAndSayWhatIsLeftOut) {
     EXPECT_TRUE(ReadAll(jsonl).starts_with("{\"time\":null,"));
 }
 
+// Every CSV row is a point of its own: two stations' logs of one file name stay apart, named
+// by their folders, and a log whose time steps back (two logs joined) goes on in a new part.
+TEST_F(Cli, EveryRowIsAPointWhateverTheLogsAreNamed) {
+    fs::create_directories(dir / "stA");
+    fs::create_directories(dir / "stB");
+    const fs::path a = Log("stA/pass.kss", 3, 10);
+    const fs::path b = Log("stB/pass.kss", 2, 10);
+    const std::string joinedText = ReadAll(a) + ReadAll(b);
+    const fs::path joined = dir / "joined.kss";
+    WriteFile(joined, Bytes(joinedText.begin(), joinedText.end()));
+    const fs::path jsonl = dir / "out.jsonl";
+    const Result r = Run({"--influx", "-", "--jsonl", FromFsPath(jsonl), FromFsPath(b),
+                          FromFsPath(a), FromFsPath(joined)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string seriesAndTimes;
+    for (std::size_t at = 0; at < r.out.size();) {
+        const std::size_t end = r.out.find('\n', at);
+        const std::string line = r.out.substr(at, end - at);
+        seriesAndTimes += line.substr(0, line.find(' ')) + line.substr(line.rfind(' ')) + "\n";
+        at = end + 1;
+    }
+    EXPECT_EQ(seriesAndTimes,
+              "velmira_hk,log=joined.kss,source=QX0ZZ 1709633710000000000\n"
+              "velmira_hk,log=joined.kss,source=QX0ZZ 1709633711000000000\n"
+              "velmira_hk,log=joined.kss,source=QX0ZZ 1709633712000000000\n"
+              "velmira_hk,log=joined.kss,part=2,source=QX0ZZ 1709633710000000000\n"
+              "velmira_hk,log=joined.kss,part=2,source=QX0ZZ 1709633711000000000\n"
+              "velmira_hk,log=stA/pass.kss,source=QX0ZZ 1709633710000000000\n"
+              "velmira_hk,log=stA/pass.kss,source=QX0ZZ 1709633711000000000\n"
+              "velmira_hk,log=stA/pass.kss,source=QX0ZZ 1709633712000000000\n"
+              "velmira_hk,log=stB/pass.kss,source=QX0ZZ 1709633710000000000\n"
+              "velmira_hk,log=stB/pass.kss,source=QX0ZZ 1709633711000000000\n");
+    const std::string json = ReadAll(jsonl);
+    EXPECT_NE(json.find("\"record\":6,\"source\":\"QX0ZZ\",\"log\":\"stA/pass.kss\""),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"record\":9,\"source\":\"QX0ZZ\",\"log\":\"stB/pass.kss\""),
+              std::string::npos)
+        << json;
+}
+
 TEST_F(Cli, StandardInputAndPipesReadLikeFiles) {
     const fs::path log = Log("pass.kss", 4);
     // Read after the stream in both runs ("-" sorts first); its beacon takes the stream's
