@@ -178,6 +178,12 @@ class PlotArea : public QWidget {
     PaneAxes AxesOf(const PlotPane& pane, QRect plot,
                     const std::vector<std::vector<PlotColumn>>& series) const;
     void RenderLegend(QPainter& painter, const PlotPane& pane, QRect plot) const;
+    // The ticks and labels of the pane's axes: the first's with a grid, left; a second's right.
+    void RenderValueAxes(QPainter& painter, QRect plot, const PaneAxes& axes) const;
+    // The columns of the pane's s-th field in style; median is the gap rule's spacing.
+    void RenderSeries(QPainter& painter, PlotStyle style, QRect plot,
+                      const std::vector<PlotColumn>& cols, std::size_t s, const PaneAxes& axes,
+                      double median) const;
     void RenderLimits(QPainter& painter, const PlotPane& pane, QRect plot,
                       const PaneAxes& axes) const;
     void RenderMarks(QPainter& painter, const PlotPane& pane, QRect plot, double t0, double t1,

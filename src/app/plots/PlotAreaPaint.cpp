@@ -303,6 +303,27 @@ void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t
         }
     }
     const PaneAxes axes = AxesOf(pane, plot, series);
+    RenderValueAxes(painter, plot, axes);
+    for (const TimeTick& tick :
+         TimeTicks(t0, t1, ChooseTimeStep(t1 - t0, std::max(plot.width() / 110, 2)))) {
+        const int tx =
+            plot.left() + static_cast<int>(std::lround((tick.t - t0) / (t1 - t0) * plot.width()));
+        painter.setPen(kGridColour);
+        painter.drawLine(tx, plot.top(), tx, plot.bottom());
+    }
+
+    painter.save();
+    painter.setClipRect(plot.adjusted(0, -2, 1, 3));
+    RenderLimits(painter, pane, plot, axes);
+    for (std::size_t s = 0; s < series.size(); ++s)
+        RenderSeries(painter, pane.style, plot, series[s], s, axes, median);
+    RenderMarks(painter, pane, plot, t0, t1, borders, axes);
+    painter.restore();
+    painter.setPen(kFrameColour);
+    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+}
+
+void PlotArea::RenderValueAxes(QPainter& painter, QRect plot, const PaneAxes& axes) const {
     const std::string separator = ui::DecimalSeparator(QLocale());
     for (std::size_t a = 0; a < axes.axes.size(); ++a) {
         const chart::ValueAxis& axis = axes.axes[a];
@@ -328,71 +349,59 @@ void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t
             }
         }
     }
-    for (const TimeTick& tick :
-         TimeTicks(t0, t1, ChooseTimeStep(t1 - t0, std::max(plot.width() / 110, 2)))) {
-        const int tx =
-            plot.left() + static_cast<int>(std::lround((tick.t - t0) / (t1 - t0) * plot.width()));
-        painter.setPen(kGridColour);
-        painter.drawLine(tx, plot.top(), tx, plot.bottom());
-    }
+}
 
-    painter.save();
-    painter.setClipRect(plot.adjusted(0, -2, 1, 3));
-    RenderLimits(painter, pane, plot, axes);
-    for (std::size_t s = 0; s < series.size(); ++s) {
-        const std::vector<PlotColumn>& cols = series[s];
-        const auto yOf = [&](double v) { return axes.Y(s, v); };
-        const chart::ValueAxis& axis = axes.axes[axes.axisOf[s]];
-        const double baseline = yOf(std::clamp(0.0, axis.lo, axis.hi));
-        const QColor colour = PlotColour(s);
-        std::vector<QLineF> lines;
-        std::vector<QPointF> points;
-        const PlotColumn* previous = nullptr;
-        double previousX = 0;
-        for (int c = 0; c < columns; ++c) {
-            const PlotColumn& col = cols[static_cast<std::size_t>(c)];
-            if (col.Empty()) continue;
-            const double cx = plot.left() + c + 0.5;
-            const double yMin = yOf(col.min);
-            const double yMax = yOf(col.max);
-            switch (pane.style) {
-                case PlotStyle::Line:
-                    if (previous != nullptr && !IsGap(index_.Time(previous->last - 1),
-                                                      index_.Time(col.first), median, gapFactor_))
-                        lines.emplace_back(previousX, yOf(previous->lastValue), cx,
-                                           yOf(col.firstValue));
-                    if (col.min != col.max) lines.emplace_back(cx, yMin, cx, yMax);
-                    break;
-                case PlotStyle::Points:
-                    if (col.min != col.max) lines.emplace_back(cx, yMin, cx, yMax);
-                    points.emplace_back(cx, yMin);
-                    if (col.min != col.max) points.emplace_back(cx, yMax);
-                    break;
-                case PlotStyle::Bars:
-                    lines.emplace_back(cx, std::round(baseline), cx, col.max >= 0 ? yMax : yMin);
-                    if (col.min < 0 && col.max > 0)
-                        lines.emplace_back(cx, std::round(baseline), cx, yMin);
-                    break;
-            }
-            previous = &col;
-            previousX = cx;
+void PlotArea::RenderSeries(QPainter& painter, PlotStyle style, QRect plot,
+                            const std::vector<PlotColumn>& cols, std::size_t s,
+                            const PaneAxes& axes, double median) const {
+    const int columns = static_cast<int>(cols.size());
+    const auto yOf = [&](double v) { return axes.Y(s, v); };
+    const chart::ValueAxis& axis = axes.axes[axes.axisOf[s]];
+    const double baseline = yOf(std::clamp(0.0, axis.lo, axis.hi));
+    const QColor colour = PlotColour(s);
+    std::vector<QLineF> lines;
+    std::vector<QPointF> points;
+    const PlotColumn* previous = nullptr;
+    double previousX = 0;
+    for (int c = 0; c < columns; ++c) {
+        const PlotColumn& col = cols[static_cast<std::size_t>(c)];
+        if (col.Empty()) continue;
+        const double cx = plot.left() + c + 0.5;
+        const double yMin = yOf(col.min);
+        const double yMax = yOf(col.max);
+        switch (style) {
+            case PlotStyle::Line:
+                if (previous != nullptr && !IsGap(index_.Time(previous->last - 1),
+                                                  index_.Time(col.first), median, gapFactor_))
+                    lines.emplace_back(previousX, yOf(previous->lastValue), cx,
+                                       yOf(col.firstValue));
+                if (col.min != col.max) lines.emplace_back(cx, yMin, cx, yMax);
+                break;
+            case PlotStyle::Points:
+                if (col.min != col.max) lines.emplace_back(cx, yMin, cx, yMax);
+                points.emplace_back(cx, yMin);
+                if (col.min != col.max) points.emplace_back(cx, yMax);
+                break;
+            case PlotStyle::Bars:
+                lines.emplace_back(cx, std::round(baseline), cx, col.max >= 0 ? yMax : yMin);
+                if (col.min < 0 && col.max > 0)
+                    lines.emplace_back(cx, std::round(baseline), cx, yMin);
+                break;
         }
-        const bool sparse = lines.size() + points.size() < 4000;
-        painter.setRenderHint(QPainter::Antialiasing, sparse);
-        QPen pen(colour, pane.style == PlotStyle::Bars ? 1.0 : 1.4);
-        pen.setCapStyle(Qt::FlatCap);
-        painter.setPen(pen);
-        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
-        if (!points.empty()) {
-            DotStamper dots(painter, colour, 2.2);
-            for (const QPointF& p : points) dots.Draw(p);
-            painter.setBrush(Qt::NoBrush);
-        }
+        previous = &col;
+        previousX = cx;
     }
-    RenderMarks(painter, pane, plot, t0, t1, borders, axes);
-    painter.restore();
-    painter.setPen(kFrameColour);
-    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+    const bool sparse = lines.size() + points.size() < 4000;
+    painter.setRenderHint(QPainter::Antialiasing, sparse);
+    QPen pen(colour, style == PlotStyle::Bars ? 1.0 : 1.4);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    if (!points.empty()) {
+        DotStamper dots(painter, colour, 2.2);
+        for (const QPointF& p : points) dots.Draw(p);
+        painter.setBrush(Qt::NoBrush);
+    }
 }
 
 void PlotArea::RenderMarks(QPainter& painter, const PlotPane& pane, QRect plot, double t0,

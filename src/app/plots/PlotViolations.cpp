@@ -33,22 +33,26 @@ void ViolationMark::Merge(const ViolationMark& other) {
     }
 }
 
-void ViolationTrack::Add(double t, double value, LimitState state) {
+ViolationMark ViolationTrack::MarkOf(const Entry& e) {
     ViolationMark mark;
-    if (IsHigh(state)) {
+    if (IsHigh(e.state)) {
         mark.high = true;
-        mark.highRed = IsRed(state);
-        mark.highValue = value;
+        mark.highRed = IsRed(e.state);
+        mark.highValue = e.value;
     } else {
         mark.low = true;
-        mark.lowRed = IsRed(state);
-        mark.lowValue = value;
+        mark.lowRed = IsRed(e.state);
+        mark.lowValue = e.value;
     }
+    return mark;
+}
+
+void ViolationTrack::Add(double t, double value, LimitState state) {
     // Records come mostly in time order; a late one makes the sums from its place again.
     const auto at = std::upper_bound(times_.begin(), times_.end(), t);
     const auto i = static_cast<std::size_t>(at - times_.begin());
     times_.insert(at, t);
-    one_.insert(one_.begin() + static_cast<std::ptrdiff_t>(i), mark);
+    one_.insert(one_.begin() + static_cast<std::ptrdiff_t>(i), Entry{value, state});
     settled_ = std::min(settled_, i);
 }
 
@@ -61,7 +65,7 @@ void ViolationTrack::Settle() {
     groups_.resize(fromGroup);
     for (std::size_t i = fromBlock * kBlock; i < one_.size(); ++i) {
         if (i % kBlock == 0) blocks_.emplace_back();
-        blocks_.back().Merge(one_[i]);
+        blocks_.back().Merge(MarkOf(one_[i]));
     }
     for (std::size_t b = fromGroup * (kGroup / kBlock); b < blocks_.size(); ++b) {
         if (b % (kGroup / kBlock) == 0) groups_.emplace_back();
@@ -85,11 +89,11 @@ ViolationMark ViolationTrack::Marks(double from, double to) const {
     // Single violations up to a block border, blocks up to a group border, whole groups, then
     // blocks and single violations again.
     std::size_t i = begin;
-    for (; i < end && i % kBlock != 0; ++i) out.Merge(one_[i]);
+    for (; i < end && i % kBlock != 0; ++i) out.Merge(MarkOf(one_[i]));
     for (; i % kGroup != 0 && i + kBlock <= end; i += kBlock) out.Merge(blocks_[i / kBlock]);
     for (; i + kGroup <= end; i += kGroup) out.Merge(groups_[i / kGroup]);
     for (; i + kBlock <= end; i += kBlock) out.Merge(blocks_[i / kBlock]);
-    for (; i < end; ++i) out.Merge(one_[i]);
+    for (; i < end; ++i) out.Merge(MarkOf(one_[i]));
     return out;
 }
 

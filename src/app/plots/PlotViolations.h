@@ -28,12 +28,12 @@ struct PlotViolation {
 // What a span of one field's violations shows: the value furthest above the band and the
 // worst state above it, and the same below it.
 struct ViolationMark {
+    double highValue = 0;
+    double lowValue = 0;
     bool high = false;
     bool highRed = false;
-    double highValue = 0;
     bool low = false;
     bool lowRed = false;
-    double lowValue = 0;
     bool Any() const { return high || low; }
     // Takes in the violations that other holds.
     void Merge(const ViolationMark& other);
@@ -55,8 +55,15 @@ class ViolationTrack {
     ViolationMark Marks(double from, double to) const;
 
   private:
+    struct Entry {
+        double value = 0;
+        LimitState state = LimitState::Good;
+    };
+    static ViolationMark MarkOf(const Entry& e);
+
+    // Millions of violations: each is kept in a time and an entry, 24 bytes.
     std::vector<double> times_;
-    std::vector<ViolationMark> one_;
+    std::vector<Entry> one_;
     std::vector<ViolationMark> blocks_;
     std::vector<ViolationMark> groups_;
     std::size_t settled_ = 0;  // violations whose block and group sums are made
