@@ -24,7 +24,7 @@ namespace velmira {
 
 class PlotArea;
 class RecordStore;
-class ViolationModel;
+class ViolationsPanel;
 
 namespace ui {
 class UserDialogs;
@@ -45,7 +45,8 @@ class PlotsWindow : public QWidget {
     // ones are skipped) and shows their bands and violations. A file's problems are counted
     // in the status line.
     void LoadLimits(const std::vector<QString>& paths);
-    // Acts as a click on row of the violations list: RecordChosen with its record.
+    // Acts as a click on row of the violations list (as filtered): RecordChosen with its
+    // record.
     void ChooseViolation(int row);
     // Shows the range typed in the From and To boxes; a text that is no time is said so in the
     // status line and changes nothing.
@@ -66,7 +67,8 @@ class PlotsWindow : public QWidget {
     QLineEdit* FromBox() const { return from_; }
     QLineEdit* ToBox() const { return to_; }
     QLabel* StatusLabel() const { return status_; }
-    QTableView* ViolationsTable() const { return violations_; }
+    QTableView* ViolationsTable() const;
+    ViolationsPanel* Violations() const { return violations_; }
 
   signals:
     // The user chose record (1-based) for the main window.
@@ -93,8 +95,7 @@ class PlotsWindow : public QWidget {
     QLabel* hover_;
     QSplitter* splitter_;
     QSplitter* rightSplitter_;
-    QTableView* violations_;
-    ViolationModel* violationModel_;
+    ViolationsPanel* violations_;
     std::size_t limitProblems_ = 0;
     bool syncing_ = false;
     bool placedBefore_ = false;  // the list is being set from the panes
