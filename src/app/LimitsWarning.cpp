@@ -1,11 +1,14 @@
 #include "app/LimitsWarning.h"
 
 #include <QDialogButtonBox>
-#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/LimitsFiles.h"
 
@@ -28,16 +31,25 @@ LimitsProblemsDialog::LimitsProblemsDialog(const LimitsFiles& files, QWidget* pa
     head_->setTextFormat(Qt::PlainText);
     list_->setReadOnly(true);
     list_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(head_);
     layout->addWidget(list_, 1);
     layout->addWidget(buttons);
-    resize(760, 300);
     connect(&files_, &LimitsFiles::Changed, this, &LimitsProblemsDialog::Fill);
     Fill();
+    // Wide enough for the longest problem, paths being long, and high enough for a file of
+    // many; within the screen, beyond which the list scrolls.
+    const QFontMetrics metrics(list_->font());
+    int width = 480;
+    for (const QString& problem : files_.Problems())
+        width = std::max(width, metrics.horizontalAdvance(problem) + 60);
+    const auto lines = static_cast<int>(std::max<qsizetype>(files_.Problems().size(), 8));
+    QSize size(width, lines * metrics.lineSpacing() + 150);
+    if (const QScreen* screen = parent != nullptr ? parent->screen() : nullptr)
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    resize(size);
 }
 
 QString LimitsProblemsDialog::Text() const {

@@ -63,6 +63,7 @@ void Form1::LoadLimits() {
     if (!limitsFiles_->Problems().isEmpty())
         SayFromStart(ui_.Text4, ProblemsText(limitsFiles_->Problems()));
     auto* warning = new ui::LimitsWarning(*limitsFiles_, ui_.client);
+    warning->setFont(ui_.Text4->font());
     ui_.limitsWarning = warning;
     PlaceStatusLine(ui_);
     connect(warning, &ui::LimitsWarning::Updated, this, [this] { PlaceStatusLine(ui_); });
@@ -75,10 +76,13 @@ void Form1::FollowLimits() {
     const int v = ui_.HScroll1->value();
     ShowLimitStates(v >= 1 && static_cast<std::size_t>(v) <= count ? static_cast<std::size_t>(v)
                                                                    : 0);
-    const QStringList& problems = limitsFiles_->Problems();
-    SayFromStart(ui_.Text4, problems.isEmpty() ? QStringLiteral("limits.ini read again")
-                                               : QStringLiteral("limits.ini read again: ") +
-                                                     ProblemsText(problems));
+    // The warning lists the problems; the status line says the reading happened.
+    const qsizetype problems = limitsFiles_->Problems().size();
+    SayFromStart(ui_.Text4,
+                 problems == 0 ? QStringLiteral("limits.ini read again")
+                 : problems == 1
+                     ? QStringLiteral("limits.ini read again: 1 problem")
+                     : QStringLiteral("limits.ini read again: %1 problems").arg(problems));
 }
 
 ui::LimitsWarning* Form1::LimitsWarningButton() const {
