@@ -59,12 +59,15 @@ QString LimitsProblemsDialog::Text() const {
 void LimitsProblemsDialog::Fill() {
     const QStringList& problems = files_.Problems();
     const QString read = files_.Paths().join(QStringLiteral(", then "));
-    head_->setText(
-        problems.isEmpty()
-            ? QStringLiteral("No problems: the limits files read cleanly (%1).").arg(read)
-            : QStringLiteral("These lines are skipped and the rest of each file counts. Read "
-                             "from %1; the list follows the files as they change.")
-                  .arg(read));
+    head_->setText(problems.isEmpty()
+                       ? QStringLiteral("No problems: the limits files read cleanly. Read in "
+                                        "this order (a missing file sets nothing): %1.")
+                             .arg(read)
+                       : QStringLiteral("These lines are skipped and the rest of each file "
+                                        "counts. Read in this order (a missing file sets "
+                                        "nothing): %1. The list follows the files as they "
+                                        "change.")
+                             .arg(read));
     list_->setPlainText(problems.join(QLatin1Char('\n')));
 }
 
