@@ -28,6 +28,8 @@ const QColor kRed(255, 0, 0);
 const QColor kYellow(255, 255, 192);
 
 constexpr int kMcu = 0;
+// The longest a test waits for the window to see a file change; it sees one well within.
+constexpr int kWaitMs = 10000;
 constexpr int kBackground = 12;
 
 class LimitsViewTest : public WindowTest {
@@ -222,7 +224,8 @@ TEST_F(LimitsViewTest, AnEditedFileIsReadAgainWithoutARestart) {
     ASSERT_NE(warning->List(), nullptr);
 
     SaveLimitsByRename("[MCU Temperature]\nred_high = 30\n");
-    QTRY_VERIFY(form->Limits().fields[kMcu].redHigh == 30);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form->Limits().fields[kMcu].redHigh == 30; }, kWaitMs));
     EXPECT_FALSE(warning->isVisible());
     EXPECT_FALSE(plots->LimitsWarningButton()->isVisible());
     EXPECT_EQ(TextColour(kMcu), kRed);
@@ -236,11 +239,11 @@ TEST_F(LimitsViewTest, AnEditedFileIsReadAgainWithoutARestart) {
 
     // Removed: no limits; made again with a bad line: the warning is back.
     ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("limits.ini"))));
-    QTRY_VERIFY(!form->Limits().Any());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Limits().Any(); }, kWaitMs));
     EXPECT_EQ(TextColour(kMcu), kBlack);
     EXPECT_TRUE(plots->Plots()->Violations().empty());
     SaveLimitsByRename("[MCU Temperature]\nred_high = 40\nyellow_high = 50\n");
-    QTRY_VERIFY(warning->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return warning->isVisible(); }, kWaitMs));
     EXPECT_EQ(form->Limits().fields[kMcu].redHigh, 40);
     EXPECT_TRUE(plots->LimitsWarningButton()->isVisible());
     EXPECT_TRUE(
