@@ -64,6 +64,7 @@ constexpr const char* kUsage =
     "                   [--limits FILE] [--violations PATH] [--jsonl PATH]\n"
     "                   [--influx PATH] [--source CALL[-SSID]]\n"
     "                   [--merge [--merge-window SECONDS]] LOGFILE...\n"
+    "       velmira-cli --limits FILE\n"
     "       velmira-cli --follow LOGFILE [--record-to FILE.kss] [--source CALL[-SSID]]\n"
     "       velmira-cli --kiss-tcp HOST:PORT [--no-reconnect] [--record-to FILE.kss]\n"
     "                   [--source CALL[-SSID]]\n"
@@ -78,7 +79,8 @@ constexpr const char* kUsage =
     "  --summary      print the files read, frame counts and the first and last reception time,\n"
     "                 and the violations per field and state when a limit is set\n"
     "  --limits FILE  the limits to check (default: limits.ini beside the program, then in\n"
-    "                 the window's configuration folder)\n"
+    "                 the window's configuration folder); without a log file, checks FILE\n"
+    "                 alone: each bad line on standard error, status 1 when it has any\n"
     "  --violations PATH  write each record and field outside its limits as CSV\n"
     "                 (\"-\" for standard output)\n"
     "  --jsonl PATH   write one JSON object per beacon to PATH (\"-\" for standard output)\n"
@@ -108,8 +110,8 @@ constexpr const char* kUsage =
     "to standard output.\n"
     "--follow and --kiss-tcp write the CSV header, then each beacon's line as it is decoded,\n"
     "to standard output, and their notes to standard error.\n"
-    "Exit status: 0 success, 1 a log cannot be read or an output cannot be written,\n"
-    "2 bad usage.\n";
+    "Exit status: 0 success, 1 a log or the limits file named cannot be read or an output\n"
+    "cannot be written (or the limits file checked alone has bad lines), 2 bad usage.\n";
 
 struct Options {
     std::optional<std::string> csvPath;
@@ -126,6 +128,7 @@ struct Options {
     std::optional<SourceFilter> sourceFilter;
     bool merge = false;
     std::optional<double> mergeWindow;
+    bool checkLimits = false;  // --limits FILE alone: check the file, read no log
 };
 
 int UsageError(const std::string& message) {
@@ -238,6 +241,13 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& opt) {
     if (opt.live.recordPath) return UsageError("--record-to needs --follow or --kiss-tcp");
     if (opt.noReconnect) return UsageError("--no-reconnect needs --kiss-tcp");
     if (opt.mergeWindow && !opt.merge) return UsageError("--merge-window needs --merge");
+    const bool anythingElse = opt.csvPath || opt.reportPath || opt.summary || opt.violationsPath ||
+                              opt.jsonlPath || opt.influxPath || opt.sourceFilter || opt.merge ||
+                              opt.record != 1;
+    if (opt.logs.empty() && opt.limitsPath && !anythingElse) {
+        opt.checkLimits = true;
+        return std::nullopt;
+    }
     if (opt.logs.empty()) return UsageError("no log file given");
     return std::nullopt;
 }
@@ -325,6 +335,11 @@ int Fail(const Error& e) {
 int Run(int argc, char** argv) {
     Options opt;
     if (auto status = ParseArguments(argc, argv, opt)) return *status;
+    if (opt.checkLimits) {
+        bool good = false;
+        if (const Status failed = CheckLimitsFile(*opt.limitsPath, good)) return Fail(*failed);
+        return good ? kExitOk : kExitIo;
+    }
     if (opt.live.followPath || opt.live.server) {
         // A live run never ends by itself: its lines must reach a pipe at once.
         return RunLive(opt.live, ExportDecimalSeparator(DecimalSeparatorFromEnvironment()));
@@ -352,11 +367,14 @@ int Run(int argc, char** argv) {
         }
     }
     const std::string sep = ExportDecimalSeparator(DecimalSeparatorFromEnvironment());
-    // Only the outputs that show violations read the limits, so a bad limits file does not
-    // speak up in a plain CSV run; --limits alone checks the file.
+    // Only the outputs that show violations read the default limits, so that a bad limits file
+    // does not speak up in a plain CSV run. A file named on the command line that cannot be read
+    // ends the run before anything is written.
     LimitSet limits;
-    if (opt.limitsPath || opt.violationsPath || opt.summary)
-        limits = LoadRunLimits(opt.limitsPath, argc > 0 ? argv[0] : "");
+    if (opt.limitsPath || opt.violationsPath || opt.summary) {
+        if (const Status failed = LoadRunLimits(opt.limitsPath, argc > 0 ? argv[0] : "", limits))
+            return Fail(*failed);
+    }
 
     SortForReading(opt.logs);
     // Every log is opened before anything is written, so that a missing or unreadable one

@@ -29,6 +29,8 @@
 
 #include "app/ChartImage.h"
 #include "app/DesktopSettings.h"
+#include "app/LimitsFiles.h"
+#include "app/LimitsWarning.h"
 #include "app/LocaleText.h"
 #include "app/UserDialogs.h"
 #include "app/plots/PlotArea.h"
@@ -155,6 +157,7 @@ PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWi
     splitter_->setSizes({170, 830});
 
     auto* foot = new QHBoxLayout;
+    foot_ = foot;
     foot->addWidget(status_);
     foot->addStretch(1);
     foot->addWidget(hover_);
@@ -216,17 +219,21 @@ void PlotsWindow::Refresh() {
     plots_->Refresh();
 }
 
-void PlotsWindow::LoadLimits(const std::vector<QString>& paths) {
-    LimitsFile all;
-    std::size_t unreadable = 0;
-    for (const QString& path : paths) {
-        LimitsFile one;
-        if (LoadLimitsFile(ToFsPath(path.toStdString()), one)) ++unreadable;
-        MergeLimits(all, std::move(one));
-    }
-    limitProblems_ = all.problems.size() + unreadable;
-    plots_->SetLimits(all.limits);
-    violations_->setVisible(all.limits.Any());
+void PlotsWindow::FollowLimits(const ui::LimitsFiles& files) {
+    if (limitsFiles_ == &files) return;
+    if (limitsFiles_ != nullptr) disconnect(limitsFiles_, nullptr, this, nullptr);
+    delete limitsWarning_;
+    limitsFiles_ = &files;
+    limitsWarning_ = new ui::LimitsWarning(files, this);
+    foot_->insertWidget(0, limitsWarning_);
+    connect(&files, &ui::LimitsFiles::Changed, this, &PlotsWindow::ApplyLimits);
+    ApplyLimits();
+}
+
+void PlotsWindow::ApplyLimits() {
+    limitProblems_ = static_cast<std::size_t>(limitsFiles_->Problems().size());
+    plots_->SetLimits(limitsFiles_->Limits());
+    violations_->setVisible(limitsFiles_->Limits().Any());
     ShowCounts();
 }
 
