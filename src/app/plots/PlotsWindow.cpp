@@ -31,6 +31,7 @@
 #include "app/DesktopSettings.h"
 #include "app/LocaleText.h"
 #include "app/UserDialogs.h"
+#include "app/WindowOnScreen.h"
 #include "app/plots/PlotArea.h"
 #include "app/plots/PlotGeometry.h"
 #include "export/AtomicOutputFile.h"
@@ -271,6 +272,7 @@ PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWi
 
 PlotsWindow::~PlotsWindow() {
     SaveSettings();
+    ui::RememberFrame(QStringLiteral("Plots"), *this);
 }
 
 void PlotsWindow::Refresh() {
@@ -381,9 +383,6 @@ void PlotsWindow::SavePlotAs() {
 
 void PlotsWindow::LoadSettings() {
     const QSettings settings(ui::SettingsFilePath(), QSettings::IniFormat);
-    if (settings.contains(QStringLiteral("Plots/geometry")))
-        placedBefore_ =
-            restoreGeometry(settings.value(QStringLiteral("Plots/geometry")).toByteArray());
     if (settings.contains(QStringLiteral("Plots/splitter")))
         splitter_->restoreState(settings.value(QStringLiteral("Plots/splitter")).toByteArray());
     const double gap =
@@ -418,12 +417,14 @@ void PlotsWindow::SaveSettings() const {
     settings.setValue(QStringLiteral("Plots/timeBase"), plots_->Base() == TimeBase::OnBoard
                                                             ? QStringLiteral("onboard")
                                                             : QStringLiteral("utc"));
-    settings.setValue(QStringLiteral("Plots/geometry"), saveGeometry());
+    // Kept by the opener as Plots/frame now (ui::RememberFrame), which can be clamped.
+    settings.remove(QStringLiteral("Plots/geometry"));
     settings.setValue(QStringLiteral("Plots/splitter"), splitter_->saveState());
 }
 
 void PlotsWindow::closeEvent(QCloseEvent* event) {
     SaveSettings();
+    ui::RememberFrame(QStringLiteral("Plots"), *this);
     QWidget::closeEvent(event);
 }
 

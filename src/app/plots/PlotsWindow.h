@@ -57,8 +57,6 @@ class PlotsWindow : public QWidget {
     // file's error.
     Status SavePlot(const QString& path) const;
 
-    // True when the window took a size and place remembered from an earlier run.
-    bool PlacedBefore() const { return placedBefore_; }
     PlotArea* Plots() const { return plots_; }
     QListWidget* FieldList() const { return fieldList_; }
     QComboBox* TimeBaseBox() const { return timeBase_; }
@@ -96,8 +94,7 @@ class PlotsWindow : public QWidget {
     QTableView* violations_;
     ViolationModel* violationModel_;
     std::size_t limitProblems_ = 0;
-    bool syncing_ = false;
-    bool placedBefore_ = false;  // the list is being set from the panes
+    bool syncing_ = false;  // the list is being set from the panes
 };
 
 }  // namespace velmira
