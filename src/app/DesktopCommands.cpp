@@ -20,6 +20,7 @@
 #include "app/DesktopSettings.h"
 #include "app/LimitsFiles.h"
 #include "app/LocaleText.h"
+#include "app/WindowOnScreen.h"
 #include "app/chart/TrendChart.h"
 #include "state/FieldTable.h"
 #include "app/form1/Form1.h"
@@ -130,6 +131,14 @@ void DesktopCommands::AddFileMenuEntries() {
     c.MnuFile->insertSeparator(c.MenuFileExit);
 }
 
+void DesktopCommands::PlaceBesideForm(QWidget& window, const QString& name) const {
+    // The counter and the scroll bar are what the user steps through the records with while
+    // looking at the other window: they stay in view.
+    const Form1Controls& c = form_.Controls();
+    ui::PlaceTopLevel(window, &form_, ui::OnDesktop({c.Text2, c.HScroll1}),
+                      ui::LoadWindowFrame(name));
+}
+
 void DesktopCommands::ShowRawFrames() {
     if (rawFramesWindow_ == nullptr) {
         rawFramesWindow_ = new RawFramesWindow(form_.State().rawLog, form_.State().records, &form_,
@@ -139,6 +148,7 @@ void DesktopCommands::ShowRawFrames() {
             form_.Controls().HScroll1->setValue(static_cast<int>(std::min<std::size_t>(k, INT_MAX)));
         });
         connect(&form_, &Form1::LogRead, rawFramesWindow_, &RawFramesWindow::Refresh);
+        PlaceBesideForm(*rawFramesWindow_, QStringLiteral("RawFrames"));
     } else {
         rawFramesWindow_->Refresh();
     }
@@ -158,10 +168,7 @@ void DesktopCommands::ShowPlots() {
         // A new data set starts over; by the first LogRead it may hold more records than
         // the last one did.
         connect(&form_, &Form1::ReadingSelection, plotsWindow_, &PlotsWindow::Refresh);
-        if (!plotsWindow_->PlacedBefore()) {
-            // Beside the main window, which it must not cover.
-            plotsWindow_->move(form_.frameGeometry().topRight() + QPoint(8, 0));
-        }
+        PlaceBesideForm(*plotsWindow_, QStringLiteral("Plots"));
     } else {
         plotsWindow_->Refresh();
     }

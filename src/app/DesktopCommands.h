@@ -12,6 +12,8 @@
 
 class QAction;
 class QMenu;
+class QString;
+class QWidget;
 
 namespace velmira {
 
@@ -42,7 +44,8 @@ class DesktopCommands : public QObject {
     void ShowPlots();
     // The "Plots" window once it has been opened, else nullptr.
     PlotsWindow* Plots() const { return plotsWindow_; }
-    // Shows the "Raw Frames" window, creating it at first, and brings it to the front.
+    // Shows the "Raw Frames" window, creating it at first beside this one, and brings it to
+    // the front.
     void ShowRawFrames();
     // The "Raw Frames" window once it has been opened, else nullptr.
     RawFramesWindow* RawFrames() const { return rawFramesWindow_; }
@@ -65,6 +68,9 @@ class DesktopCommands : public QObject {
     void FillRecentMenu(const std::vector<QStringList>& selections);
     // Moves the record scroll bar by delta records, kept inside its range.
     void StepRecords(int delta);
+    // Opens window (not shown yet) where it was when last closed, clamped to the screen, or
+    // at first beside the main window (ui::PlaceTopLevel); name is its key in the settings.
+    void PlaceBesideForm(QWidget& window, const QString& name) const;
 
     Form1& form_;
     QMenu* recentMenu_ = nullptr;

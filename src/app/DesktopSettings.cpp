@@ -13,6 +13,7 @@ constexpr const char* kSettingsFile = "/velmira-decoder.ini";
 constexpr const char* kRecentArray = "recentSelections";
 constexpr const char* kPathsKey = "paths";
 constexpr const char* kMergeStationsKey = "mergeStations";
+constexpr const char* kFrameKey = "/frame";
 
 }  // namespace
 
@@ -70,6 +71,22 @@ bool LoadMergeStations() {
 void SaveMergeStations(bool on) {
     QSettings settings(SettingsFilePath(), QSettings::IniFormat);
     settings.setValue(QLatin1String(kMergeStationsKey), on);
+    settings.sync();
+}
+
+std::optional<QRect> LoadWindowFrame(const QString& window) {
+    const QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+    const QVariant value = settings.value(window + QLatin1String(kFrameKey));
+    // A hand-edited or foreign value is no place to open at.
+    if (value.typeId() != QMetaType::QRect) return std::nullopt;
+    const QRect frame = value.toRect();
+    if (frame.width() <= 0 || frame.height() <= 0) return std::nullopt;
+    return frame;
+}
+
+void SaveWindowFrame(const QString& window, const QRect& frame) {
+    QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+    settings.setValue(window + QLatin1String(kFrameKey), frame);
     settings.sync();
 }
 

@@ -3,9 +3,11 @@
 // What the window keeps in the user's own configuration folder: a conf.ini that overrides the
 // one beside the program, and the recent selections.
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace velmira::ui {
@@ -32,6 +34,13 @@ std::vector<QStringList> RememberSelection(const QStringList& selection);
 bool LoadMergeStations();
 // Stores whether "Merge Stations" is on.
 void SaveMergeStations(bool on);
+
+// The frame (the window with its title bar and borders, in the desktop's coordinates) the
+// window named window ("Form1", "Plots", "RawFrames") had when last closed; none when never
+// stored or not a rectangle.
+std::optional<QRect> LoadWindowFrame(const QString& window);
+// Stores frame as the frame of the window named window.
+void SaveWindowFrame(const QString& window, const QRect& frame);
 
 // The settings file in UserConfigFolder() where the window keeps what it remembers.
 QString SettingsFilePath();

@@ -302,33 +302,5 @@ TEST_F(RawFramesTest, ArrivalTimesTheWindowMadeAreTheirOwnKind) {
     }
 }
 
-TEST(RawFramesPlace, BesideTheMainWindowWhereTheScreenHasRoomElseCoveringLeast) {
-    const QRect screen(0, 0, 1920, 1080);
-    const QSize size(900, 520);
-    struct Case {
-        const char* where;
-        QRect main;
-        QPoint expected;
-    };
-    const Case cases[] = {
-        {"at the left edge: right of it", QRect(0, 100, 700, 520), QPoint(700, 100)},
-        {"in the middle: right of it", QRect(300, 200, 700, 520), QPoint(1000, 200)},
-        {"a little right of the middle: moved onto the screen, covering least",
-         QRect(400, 200, 700, 520), QPoint(1020, 200)},
-        {"at the right edge: left of it", QRect(1220, 300, 700, 520), QPoint(320, 300)},
-        {"low on the screen: moved up onto it", QRect(0, 900, 700, 520), QPoint(700, 560)},
-        // No room on either side: under the main window's lower part, which covers least.
-        {"wide: below it", QRect(300, 0, 1300, 520), QPoint(300, 520)},
-        {"filling the screen: where it covers least", QRect(100, 50, 1720, 980), QPoint(1020, 50)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.where);
-        const QRect place = PlaceBeside(c.main, size, screen);
-        EXPECT_EQ(place.size(), size);
-        EXPECT_EQ(place.topLeft(), c.expected);
-        EXPECT_TRUE(screen.contains(place));
-    }
-}
-
 }  // namespace
 }  // namespace velmira::test

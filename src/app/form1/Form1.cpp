@@ -29,6 +29,7 @@
 #include "app/LiveSources.h"
 #include "app/LocaleText.h"
 #include "app/UserDialogs.h"
+#include "app/WindowOnScreen.h"
 #include "app/chart/TrendChart.h"
 #include "decoding/Beacon.h"
 #include "export/Exports.h"
@@ -128,9 +129,14 @@ void Form1::StartUp() {
 }
 
 void Form1::CenterOnScreen() {
+    adjustSize();
+    // Where the user left it, moved onto the screen if that has changed since.
+    if (const std::optional<QRect> was = ui::LoadWindowFrame(QStringLiteral("Form1"))) {
+        ui::PlaceTopLevel(*this, nullptr, QRect(), was);
+        return;
+    }
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
-    adjustSize();
     setGeometry(
         QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
 }
@@ -169,6 +175,7 @@ void Form1::resizeEvent(QResizeEvent* event) {
 
 void Form1::closeEvent(QCloseEvent* event) {
     exiting_ = true;
+    ui::RememberFrame(QStringLiteral("Form1"), *this);
     QMainWindow::closeEvent(event);
 }
 

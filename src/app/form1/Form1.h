@@ -185,6 +185,7 @@ class Form1 : public QMainWindow {
 
     void ConnectControls();
     void StartUp();
+    // Where it was when last closed (clamped to the screen), else centred on the primary screen.
     void CenterOnScreen();
     // Clears the data set: captions and store anew, value boxes emptied.
     void ResetDataSet();

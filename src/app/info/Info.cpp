@@ -6,6 +6,7 @@
 
 #include "app/Artwork.h"
 #include "app/UiStyle.h"
+#include "app/WindowOnScreen.h"
 #include "velmira/Version.h"
 
 namespace velmira {
@@ -84,8 +85,12 @@ void Info::keyPressEvent(QKeyEvent* event) {
 void Info::showEvent(QShowEvent* event) {
     if (!centred_ && centreOver_ != nullptr) {
         centred_ = true;
+        // Centred over the main window, moved onto the screen where that reaches past its edge.
         const QRect over = centreOver_->window()->frameGeometry();
-        move(over.center() - rect().center());
+        const QMargins margins = ui::FrameMargins(*this, centreOver_->window());
+        QRect frame(QPoint(), size().grownBy(margins));
+        frame.moveCenter(over.center());
+        ui::PlaceTopLevel(*this, centreOver_, QRect(), frame);
     }
     QWidget::showEvent(event);
 }

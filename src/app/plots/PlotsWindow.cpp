@@ -33,6 +33,7 @@
 #include "app/LimitsWarning.h"
 #include "app/LocaleText.h"
 #include "app/UserDialogs.h"
+#include "app/WindowOnScreen.h"
 #include "app/plots/PlotArea.h"
 #include "app/plots/PlotGeometry.h"
 #include "app/plots/ViolationsPanel.h"
@@ -213,6 +214,7 @@ PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWi
 
 PlotsWindow::~PlotsWindow() {
     SaveSettings();
+    ui::RememberFrame(QStringLiteral("Plots"), *this);
 }
 
 void PlotsWindow::Refresh() {
@@ -335,9 +337,6 @@ void PlotsWindow::SavePlotAs() {
 
 void PlotsWindow::LoadSettings() {
     const QSettings settings(ui::SettingsFilePath(), QSettings::IniFormat);
-    if (settings.contains(QStringLiteral("Plots/geometry")))
-        placedBefore_ =
-            restoreGeometry(settings.value(QStringLiteral("Plots/geometry")).toByteArray());
     if (settings.contains(QStringLiteral("Plots/splitter")))
         splitter_->restoreState(settings.value(QStringLiteral("Plots/splitter")).toByteArray());
     const double gap =
@@ -372,12 +371,14 @@ void PlotsWindow::SaveSettings() const {
     settings.setValue(QStringLiteral("Plots/timeBase"), plots_->Base() == TimeBase::OnBoard
                                                             ? QStringLiteral("onboard")
                                                             : QStringLiteral("utc"));
-    settings.setValue(QStringLiteral("Plots/geometry"), saveGeometry());
+    // Kept by the opener as Plots/frame now (ui::RememberFrame), which can be clamped.
+    settings.remove(QStringLiteral("Plots/geometry"));
     settings.setValue(QStringLiteral("Plots/splitter"), splitter_->saveState());
 }
 
 void PlotsWindow::closeEvent(QCloseEvent* event) {
     SaveSettings();
+    ui::RememberFrame(QStringLiteral("Plots"), *this);
     QWidget::closeEvent(event);
 }
 

@@ -61,8 +61,6 @@ class PlotsWindow : public QWidget {
     // file's error.
     Status SavePlot(const QString& path) const;
 
-    // True when the window took a size and place remembered from an earlier run.
-    bool PlacedBefore() const { return placedBefore_; }
     PlotArea* Plots() const { return plots_; }
     QListWidget* FieldList() const { return fieldList_; }
     QComboBox* TimeBaseBox() const { return timeBase_; }
@@ -107,8 +105,7 @@ class PlotsWindow : public QWidget {
     ui::LimitsWarning* limitsWarning_ = nullptr;
     QHBoxLayout* foot_ = nullptr;
     std::size_t limitProblems_ = 0;
-    bool syncing_ = false;
-    bool placedBefore_ = false;  // the list is being set from the panes
+    bool syncing_ = false;  // the list is being set from the panes
 };
 
 }  // namespace velmira

@@ -1,5 +1,6 @@
 #include "app/rawframes/RawFramesWindow.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -7,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -15,6 +15,7 @@
 #include <array>
 #include <optional>
 
+#include "app/WindowOnScreen.h"
 #include "app/rawframes/RawFrameModel.h"
 #include "state/TelemetryRecord.h"
 
@@ -27,12 +28,6 @@ using Kind = RawFrameModel::Kind;
 // The kind box's entries, in order; the first shows all.
 constexpr std::array<std::optional<Kind>, 5> kKindEntries{std::nullopt, Kind::Timestamp,
                                                           Kind::Arrival, Kind::Beacon, Kind::Other};
-
-// The area two rectangles share, in square pixels.
-long long Overlap(const QRect& a, const QRect& b) {
-    const QRect shared = a.intersected(b);
-    return shared.isEmpty() ? 0 : static_cast<long long>(shared.width()) * shared.height();
-}
 
 }  // namespace
 
@@ -102,46 +97,13 @@ RawFramesWindow::RawFramesWindow(const RawFrameLog& log, const RecordStore& reco
     Refresh();
 }
 
-QRect PlaceBeside(const QRect& main, const QSize& size, const QRect& screen) {
-    // Beside first, right then left, then below and above; each moved onto the screen.
-    const QPoint candidates[] = {
-        {main.right() + 1, main.top()},
-        {main.left() - size.width(), main.top()},
-        {main.left(), main.bottom() + 1},
-        {main.left(), main.top() - size.height()},
-    };
-    QRect best;
-    long long bestOverlap = -1;
-    for (const QPoint& at : candidates) {
-        const int x = std::clamp(at.x(), screen.left(),
-                                 std::max(screen.left(), screen.right() + 1 - size.width()));
-        const int y = std::clamp(at.y(), screen.top(),
-                                 std::max(screen.top(), screen.bottom() + 1 - size.height()));
-        const QRect place(QPoint(x, y), size);
-        const long long overlap = Overlap(place, main);
-        if (bestOverlap < 0 || overlap < bestOverlap) {
-            best = place;
-            bestOverlap = overlap;
-        }
-    }
-    return best;
+RawFramesWindow::~RawFramesWindow() {
+    ui::RememberFrame(QStringLiteral("RawFrames"), *this);
 }
 
-void RawFramesWindow::showEvent(QShowEvent* event) {
-    QWidget* main = parentWidget();
-    if (!placed_ && main != nullptr) {
-        placed_ = true;
-        const QScreen* screen = main->screen();
-        if (screen != nullptr) {
-            // The frame around the window counts for the room it takes: its size without the
-            // frame would let it reach under the main window by the frame's width.
-            const QSize margins = frameGeometry().size() - geometry().size();
-            const QRect place = PlaceBeside(main->window()->frameGeometry(), size() + margins,
-                                            screen->availableGeometry());
-            move(place.topLeft());
-        }
-    }
-    QWidget::showEvent(event);
+void RawFramesWindow::closeEvent(QCloseEvent* event) {
+    ui::RememberFrame(QStringLiteral("RawFrames"), *this);
+    QWidget::closeEvent(event);
 }
 
 void RawFramesWindow::SelectLine(std::size_t line) {

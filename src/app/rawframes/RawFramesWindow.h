@@ -4,8 +4,6 @@
 // bytes, filtered by kind and searched for a hex fragment or a time. Modeless; it follows
 // the log as files are read.
 
-#include <QRect>
-#include <QSize>
 #include <QWidget>
 
 #include <cstddef>
@@ -24,11 +22,6 @@ class RawFrameModel;
 class RecordStore;
 class RawFrameLog;
 
-// Where a window of size goes beside the window whose frame is main, on the screen's
-// available area: right of it, else left, below or above, each moved onto the screen;
-// of those, the first that covers least of main. Returns the window's frame.
-QRect PlaceBeside(const QRect& main, const QSize& size, const QRect& screen);
-
 class RawFramesWindow : public QWidget {
     Q_OBJECT
 
@@ -39,6 +32,8 @@ class RawFramesWindow : public QWidget {
     // sourceFilter: the filter the frames were read with (see RawFrameModel); nullptr for none.
     RawFramesWindow(const RawFrameLog& log, const RecordStore& records, QWidget* parent,
                     const std::optional<SourceFilter>* sourceFilter = nullptr);
+    // Remembers where it was (ui::RememberFrame, as "RawFrames").
+    ~RawFramesWindow() override;
 
     // Takes in frames logged since the last refresh.
     void Refresh();
@@ -54,8 +49,8 @@ class RawFramesWindow : public QWidget {
     QLabel* StatusLabel() const { return status_; }
 
   protected:
-    // Placed beside the main window when first shown.
-    void showEvent(QShowEvent* event) override;
+    // Remembers where it was, for the next opening.
+    void closeEvent(QCloseEvent* event) override;
 
   signals:
     // The user asked for record (1-based) in the main window.
@@ -76,7 +71,6 @@ class RawFramesWindow : public QWidget {
     // The frame last made current; kept while a filter hides it, so that it is current again
     // when the filter shows it.
     std::optional<std::size_t> currentLine_;
-    bool placed_ = false;
 };
 
 }  // namespace velmira
