@@ -1,6 +1,7 @@
 // Timings of the "Plots" window on 10 million records: opening it (time index, field blocks,
 // first paint) with one pane and with four, a zoom or pan frame of four panes over all
-// records and over one pass, and the time index alone with its bytes per record.
+// records and over one pass, without and with millions of violations marked, and the time
+// index alone with its bytes per record.
 
 #include <QApplication>
 #include <QPixmap>
@@ -80,7 +81,9 @@ void BM_OpenPlots(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenPlots)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One frame of zooming or panning four panes: the view moves, the area is drawn.
+// One frame of zooming or panning four panes: the view moves, the area is drawn. With
+// range(1) 1, limits on fields 0 and 2 put about 4 million of their values out of band: their
+// marks are drawn too.
 void BM_ZoomPanFrame(benchmark::State& state) {
     const velmira::TelemetryState& s = BigState();
     velmira::ui::QtUserDialogs dialogs;
@@ -90,6 +93,13 @@ void BM_ZoomPanFrame(benchmark::State& state) {
     window.show();
     QApplication::processEvents();
     velmira::PlotArea& area = *window.Plots();
+    if (state.range(1) == 1) {
+        velmira::LimitSet limits;
+        limits.fields[0].redHigh = 20;
+        limits.fields[2].yellowHigh = -110;
+        area.SetLimits(limits);
+        state.counters["violations"] = static_cast<double>(area.Violations().size());
+    }
     const auto [all0, all1] = area.View();
     // range(0) 0: all records in view; 1: one day (16 passes) from the first record, not from
     // the margin before it, where a day holds no record.
@@ -104,7 +114,12 @@ void BM_ZoomPanFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.cacheKey());
     }
 }
-BENCHMARK(BM_ZoomPanFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomPanFrame)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The time index alone: the reception times read and parsed, as the on-board index is made
 // when chosen; beside it the bytes of the reception index the store kept while loading.

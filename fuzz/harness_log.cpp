@@ -153,6 +153,19 @@ void CheckStreaming(const TelemetryState& state, std::span<const std::uint8_t> b
     };
     FUZZ_CHECK(lineCount(jsonl.text) == count);
     FUZZ_CHECK(lineCount(points.text) + lines.LeftOut() == count);
+    // InfluxDB keeps one point per series (measurement and tags) and time: none may share both,
+    // however the times step.
+    std::vector<std::string> seriesAndTimes;
+    for (std::size_t at = 0; at < points.text.size();) {
+        const std::size_t end = points.text.find('\n', at);
+        const std::string_view line(points.text.data() + at, end - at);
+        seriesAndTimes.emplace_back(
+            std::string(line.substr(0, line.find(' '))).append(line.substr(line.rfind(' '))));
+        at = end + 1;
+    }
+    std::sort(seriesAndTimes.begin(), seriesAndTimes.end());
+    FUZZ_CHECK(std::adjacent_find(seriesAndTimes.begin(), seriesAndTimes.end()) ==
+               seriesAndTimes.end());
 
     StringSink storedCsv;
     WriteCsv(state.records, DefaultFieldNames(), separator, storedCsv);

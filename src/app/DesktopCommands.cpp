@@ -18,6 +18,7 @@
 
 #include "app/ChartImage.h"
 #include "app/DesktopSettings.h"
+#include "app/LimitsFiles.h"
 #include "app/LocaleText.h"
 #include "app/chart/TrendChart.h"
 #include "state/FieldTable.h"
@@ -164,11 +165,10 @@ void DesktopCommands::ShowPlots() {
     } else {
         plotsWindow_->Refresh();
     }
-    // Read at each opening, so that a limits file edited meanwhile counts.
-    const QString limitsName =
-        QString::fromLatin1(kLimitsFileName.data(), static_cast<qsizetype>(kLimitsFileName.size()));
-    plotsWindow_->LoadLimits({QDir(form_.Place().folder).filePath(limitsName),
-                              QDir(ui::UserConfigFolder()).filePath(limitsName)});
+    // The window's limits, followed as they change. Read again at each opening as well, for
+    // what no watcher can see (a configuration folder made after start-up, a network share).
+    form_.LimitsSource().Reload();
+    plotsWindow_->FollowLimits(form_.LimitsSource());
     plotsWindow_->show();
     plotsWindow_->raise();
     plotsWindow_->activateWindow();

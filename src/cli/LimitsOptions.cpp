@@ -1,7 +1,9 @@
 #include "cli/LimitsOptions.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -63,27 +65,46 @@ void Warn(const std::string& line) {
     std::fprintf(stderr, "velmira-cli: %s\n", line.c_str());
 }
 
+// Reads the file named on the command line: unlike a default one, its absence is an error.
+Status LoadNamedLimitsFile(const std::string& name, LimitsFile& out) {
+    const fs::path path = ToFsPath(name);
+    std::error_code ec;
+    const bool there = fs::exists(path, ec);
+    if (ec) return Error{name, "cannot open", ec.message()};
+    if (!there) return Error{name, "cannot open", std::strerror(ENOENT)};
+    return LoadLimitsFile(path, out);
+}
+
 }  // namespace
 
-LimitSet LoadRunLimits(const std::optional<std::string>& limitsPath, std::string_view argv0) {
-    std::vector<fs::path> paths;
+Status LoadRunLimits(const std::optional<std::string>& limitsPath, std::string_view argv0,
+                     LimitSet& limits) {
+    limits = LimitSet{};
+    LimitsFile all;
     if (limitsPath) {
-        paths.push_back(ToFsPath(*limitsPath));
-        std::error_code ec;
-        if (!fs::exists(paths.back(), ec)) Warn(*limitsPath + ": cannot open: no such file");
+        if (Status failed = LoadNamedLimitsFile(*limitsPath, all)) return failed;
     } else {
-        paths.push_back(ProgramFolder(argv0) / std::string(kLimitsFileName));
+        std::vector<fs::path> paths{ProgramFolder(argv0) / std::string(kLimitsFileName)};
         if (const fs::path user = UserConfigFolder(); !user.empty())
             paths.push_back(user / std::string(kLimitsFileName));
-    }
-    LimitsFile all;
-    for (const fs::path& path : paths) {
-        LimitsFile one;
-        if (const Status s = LoadLimitsFile(path, one)) Warn(s->Message());
-        MergeLimits(all, std::move(one));
+        for (const fs::path& path : paths) {
+            LimitsFile one;
+            if (const Status s = LoadLimitsFile(path, one)) Warn(s->Message());
+            MergeLimits(all, std::move(one));
+        }
     }
     for (const LimitsProblem& p : all.problems) Warn(p.Message());
-    return all.limits;
+    limits = all.limits;
+    return std::nullopt;
+}
+
+Status CheckLimitsFile(const std::string& path, bool& good) {
+    good = false;
+    LimitsFile file;
+    if (Status failed = LoadNamedLimitsFile(path, file)) return failed;
+    for (const LimitsProblem& p : file.problems) Warn(p.Message());
+    good = file.problems.empty();
+    return std::nullopt;
 }
 
 void PrintViolationSummary(const LimitSet& limits, const ViolationsWriter& violations) {

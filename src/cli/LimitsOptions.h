@@ -9,13 +9,21 @@
 
 namespace velmira {
 
-// Reads the limits of a run: the file named by --limits (limitsPath), else limits.ini beside
-// the program (argv0 when the system cannot say where it is) and then in the user's
-// configuration folder, where the window looks, a field the second names replacing the
-// first's. Each bad line and each file that cannot be read is told as one line on standard
-// error and left out; a missing default file is no error, a missing named one is. Never
-// fails: the run goes on with the limits that could be read.
-LimitSet LoadRunLimits(const std::optional<std::string>& limitsPath, std::string_view argv0);
+// Reads the limits of a run into limits: the file named by --limits (limitsPath), else
+// limits.ini beside the program (argv0 when the system cannot say where it is) and then in the
+// user's configuration folder, where the window looks, a field the second names replacing the
+// first's. Each bad line is told as one line "velmira-cli: FILE:LINE: reason" on standard
+// error and left out. A default file that is missing is no error, one that cannot be read is
+// told and left out. Fails, telling nothing, when the named file is missing or cannot be read:
+// the user asked for those limits and a run without them would pass for a good one.
+Status LoadRunLimits(const std::optional<std::string>& limitsPath, std::string_view argv0,
+                     LimitSet& limits);
+
+// Checks the limits file at path alone (--limits FILE without a log): tells each bad line as
+// "velmira-cli: FILE:LINE: reason" on standard error. Returns whether the file was read and
+// has no bad line; fails with the file's error, telling nothing, when it cannot be read
+// (missing included).
+Status CheckLimitsFile(const std::string& path, bool& good);
 
 // Prints, for each field with a limit set, the number of records in each state of
 // violation: "Violations:", then "  NAME: red_low N, yellow_low N, yellow_high N, red_high N".

@@ -64,6 +64,7 @@ constexpr const char* kUsage =
     "                   [--limits FILE] [--violations PATH] [--jsonl PATH]\n"
     "                   [--influx PATH] [--source CALL[-SSID]]\n"
     "                   [--merge [--merge-window SECONDS]] LOGFILE...\n"
+    "       velmira-cli --limits FILE\n"
     "       velmira-cli --follow LOGFILE [--record-to FILE.kss] [--source CALL[-SSID]]\n"
     "       velmira-cli --kiss-tcp HOST:PORT [--no-reconnect] [--record-to FILE.kss]\n"
     "                   [--source CALL[-SSID]]\n"
@@ -79,12 +80,14 @@ constexpr const char* kUsage =
     "  --summary      print the files read, frame counts and the first and last reception time,\n"
     "                 and the violations per field and state when a limit is set\n"
     "  --limits FILE  the limits to check (default: limits.ini beside the program, then in\n"
-    "                 the window's configuration folder)\n"
+    "                 the window's configuration folder); without a log file, checks FILE\n"
+    "                 alone: each bad line on standard error, status 1 when it has any\n"
     "  --violations PATH  write each record and field outside its limits as CSV\n"
     "                 (\"-\" for standard output)\n"
     "  --jsonl PATH   write one JSON object per beacon to PATH (\"-\" for standard output)\n"
     "  --influx PATH  write one InfluxDB line protocol point per beacon to PATH (\"-\" for\n"
-    "                 standard output); beacons without a reception time are left out\n"
+    "                 standard output); beacons without a usable reception time are\n"
+    "                 left out\n"
     "  --source CALL[-SSID]  decode only the beacons whose AX.25 source is CALL (1 to 6\n"
     "                 letters and digits, any case), shifted as AX.25 writes it or plain;\n"
     "                 without -SSID any SSID, with it (0 to 15) only that one\n"
@@ -108,8 +111,8 @@ constexpr const char* kUsage =
     "to standard output.\n"
     "--follow and --kiss-tcp write the CSV header, then each beacon's line as it is decoded,\n"
     "to standard output, and their notes to standard error.\n"
-    "Exit status: 0 success, 1 a log cannot be read or an output cannot be written,\n"
-    "2 bad usage.\n";
+    "Exit status: 0 success, 1 a log or the limits file named cannot be read or an output\n"
+    "cannot be written (or the limits file checked alone has bad lines), 2 bad usage.\n";
 
 struct Options {
     std::optional<std::string> csvPath;
@@ -126,6 +129,7 @@ struct Options {
     std::optional<SourceFilter> sourceFilter;
     bool merge = false;
     std::optional<double> mergeWindow;
+    bool checkLimits = false;  // --limits FILE alone: check the file, read no log
 };
 
 int UsageError(const std::string& message) {
@@ -238,6 +242,13 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& opt) {
     if (opt.live.recordPath) return UsageError("--record-to needs --follow or --kiss-tcp");
     if (opt.noReconnect) return UsageError("--no-reconnect needs --kiss-tcp");
     if (opt.mergeWindow && !opt.merge) return UsageError("--merge-window needs --merge");
+    const bool anythingElse = opt.csvPath || opt.reportPath || opt.summary || opt.violationsPath ||
+                              opt.jsonlPath || opt.influxPath || opt.sourceFilter || opt.merge ||
+                              opt.record != 1;
+    if (opt.logs.empty() && opt.limitsPath && !anythingElse) {
+        opt.checkLimits = true;
+        return std::nullopt;
+    }
     if (opt.logs.empty()) return UsageError("no log file given");
     return std::nullopt;
 }
@@ -312,11 +323,6 @@ std::string DecimalSeparatorFromEnvironment() {
 
 // Takes a log's path as given; returns its file name, which the machine exports name it by
 // ("-" stays "-": standard input has no name).
-std::string LogName(const std::string& path) {
-    if (path == "-") return path;
-    return FromFsPath(ToFsPath(path).filename());
-}
-
 std::unique_ptr<AtomicOutputFile> OpenOutput(const std::string& path, Status& error) {
     if (path == "-") return AtomicOutputFile::StandardOutput();
     return AtomicOutputFile::Open(path, error);
@@ -330,6 +336,11 @@ int Fail(const Error& e) {
 int Run(int argc, char** argv) {
     Options opt;
     if (auto status = ParseArguments(argc, argv, opt)) return *status;
+    if (opt.checkLimits) {
+        bool good = false;
+        if (const Status failed = CheckLimitsFile(*opt.limitsPath, good)) return Fail(*failed);
+        return good ? kExitOk : kExitIo;
+    }
     if (opt.live.followPath || opt.live.server) {
         // A live run never ends by itself: its lines must reach a pipe at once.
         return RunLive(opt.live, ExportDecimalSeparator(DecimalSeparatorFromEnvironment()));
@@ -357,11 +368,14 @@ int Run(int argc, char** argv) {
         }
     }
     const std::string sep = ExportDecimalSeparator(DecimalSeparatorFromEnvironment());
-    // Only the outputs that show violations read the limits, so a bad limits file does not
-    // speak up in a plain CSV run; --limits alone checks the file.
+    // Only the outputs that show violations read the default limits, so that a bad limits file
+    // does not speak up in a plain CSV run. A file named on the command line that cannot be read
+    // ends the run before anything is written.
     LimitSet limits;
-    if (opt.limitsPath || opt.violationsPath || opt.summary)
-        limits = LoadRunLimits(opt.limitsPath, argc > 0 ? argv[0] : "");
+    if (opt.limitsPath || opt.violationsPath || opt.summary) {
+        if (const Status failed = LoadRunLimits(opt.limitsPath, argc > 0 ? argv[0] : "", limits))
+            return Fail(*failed);
+    }
 
     SortByFullPath(opt.logs);
     // Every log is opened before anything is written, so that a missing or unreadable one
@@ -534,10 +548,9 @@ int Run(int argc, char** argv) {
             if (jsonLines) jsonLines->OnBeacon(record, timeText, beacon);
             if (points) points->OnBeacon(timeText, beacon);
         };
-        onLogStart = [&](std::size_t i) {
-            const std::string name = LogName(inputs[i]->Path());
-            if (jsonLines) jsonLines->StartLog(name);
-            if (points) points->StartLog(name);
+        onLogStart = [&, names = LogNames(opt.logs)](std::size_t i) {
+            if (jsonLines) jsonLines->StartLog(names[i]);
+            if (points) points->StartLog(names[i]);
         };
     }
     ReadStats stats;

@@ -37,6 +37,7 @@ struct FieldLimits {
     unsigned persistence = 1;  // records in a row out of band before a state counts
     // Returns whether at least one bound is set.
     bool Any() const;
+    bool operator==(const FieldLimits&) const = default;
 };
 
 // The limits of every field, by field index.
@@ -44,6 +45,7 @@ struct LimitSet {
     std::array<FieldLimits, kFieldCount> fields{};
     // Returns whether any field has a bound set.
     bool Any() const;
+    bool operator==(const LimitSet&) const = default;
 };
 
 // One bad line of a limits file.

@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "decoding/Beacon.h"
+#include "decoding/FrameHeader.h"
+#include "state/FsPath.h"
 #include "state/TimeIndex.h"
 
 namespace velmira {
@@ -21,12 +24,47 @@ constexpr std::size_t kFieldsRoom = kFieldCount * (MaxNumberTextSize(1) + 32) + 
 
 constexpr std::int64_t kNsPerMs = 1000000;
 
-// Halves an address byte to the nearest integer, a half going to the even neighbour, as the
-// address path does.
-char AddressChar(std::uint8_t entry) {
-    unsigned v = entry / 2u;
-    if ((entry & 1u) != 0 && (v & 1u) != 0) ++v;
-    return static_cast<char>(v);
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+// The length of the UTF-8 sequence at text's start, or 0 when it is none: a stray or
+// overlong byte, a surrogate, a code point past U+10FFFF, or a sequence cut short.
+std::size_t Utf8Length(std::string_view text) {
+    const auto at = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = at(0);
+    if (lead < 0x80) return 1;
+    std::size_t n = 0;
+    // The range of the byte after the lead, which rules out the overlong forms, surrogates
+    // and what lies past U+10FFFF.
+    unsigned low = 0x80;
+    unsigned high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() < n || at(1) < low || at(1) > high) return 0;
+    for (std::size_t i = 2; i < n; ++i)
+        if (at(i) < 0x80 || at(i) > 0xBF) return 0;
+    return n;
+}
+
+// Calls each(piece, isText) for each UTF-8 character of text, and for each byte that begins
+// none with isText false.
+template <typename Each>
+void ForEachUtf8(std::string_view text, Each&& each) {
+    while (!text.empty()) {
+        const std::size_t n = Utf8Length(text);
+        each(text.substr(0, std::max<std::size_t>(n, 1)), n != 0);
+        text.remove_prefix(std::max<std::size_t>(n, 1));
+    }
 }
 
 // Writes v in decimal at out (at most 20 characters); returns the end. Two digits a step:
@@ -136,13 +174,53 @@ const FieldPrefixes kPointPrefixes(",", "=");
 }  // namespace
 
 std::string SourceCallSign(const std::uint8_t* beacon) {
-    std::string sign(6, ' ');
-    for (std::size_t i = 0; i < sign.size(); ++i) {
-        const char c = AddressChar(beacon[8 + i]);
-        sign[i] = c >= 0x20 && c < 0x7F ? c : '?';
-    }
-    while (!sign.empty() && sign.back() == ' ') sign.pop_back();
+    // The raw frame log's reading, so that the exports and the window name a source alike.
+    std::string sign =
+        Ax25AddressText(std::span(beacon, kBeaconLength), kAx25SourceAt).value_or("");
+    // A call sign has no "-", so the first one begins the SSID.
+    sign.erase(std::min(sign.find('-'), sign.size()));
     return sign;
+}
+
+std::vector<std::string> LogNames(const std::vector<std::string>& paths) {
+    // Each log's path, its file name first and then the folders up to the root.
+    std::vector<std::vector<std::string>> parts(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (paths[i] == "-") {
+            parts[i] = {"-"};
+            continue;
+        }
+        std::error_code ec;
+        std::filesystem::path path = std::filesystem::absolute(ToFsPath(paths[i]), ec);
+        if (ec) path = ToFsPath(paths[i]);
+        path = path.lexically_normal();
+        for (const auto& part : path) {
+            const std::string text = FromFsPath(part);
+            if (!text.empty() && text != "/" && text != "\\") parts[i].push_back(text);
+        }
+        if (parts[i].empty()) parts[i] = {paths[i]};
+        std::reverse(parts[i].begin(), parts[i].end());
+    }
+    // The last depth parts of a path, as a name.
+    const auto nameOf = [&parts](std::size_t i, std::size_t depth) {
+        std::string name;
+        for (std::size_t k = std::min(depth, parts[i].size()); k-- > 0;) {
+            name += parts[i][k];
+            if (k > 0) name += '/';
+        }
+        return name;
+    };
+    std::vector<std::string> names(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::size_t depth = 1;
+        for (std::size_t j = 0; j < paths.size(); ++j) {
+            if (parts[j] == parts[i]) continue;
+            // Deeper until the two differ; a path that ends first differs by its length.
+            while (depth < parts[i].size() && nameOf(i, depth) == nameOf(j, depth)) ++depth;
+        }
+        names[i] = nameOf(i, depth);
+    }
+    return names;
 }
 
 std::optional<std::int64_t> TimeTextMilliseconds(std::string_view timeText) {
@@ -189,10 +267,13 @@ IsoTimeText IsoUtcText(std::int64_t ms) {
 }
 
 void AppendJsonEscaped(std::string& out, std::string_view text) {
-    constexpr std::string_view kHex = "0123456789abcdef";
-    for (const char c : text) {
+    static constexpr std::string_view kHex = "0123456789abcdef";
+    ForEachUtf8(text, [&out](std::string_view piece, bool isText) {
+        const char c = piece[0];
         const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+        if (!isText) {
+            out += kReplacement;
+        } else if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
         } else if (u < 0x20) {
@@ -200,22 +281,31 @@ void AppendJsonEscaped(std::string& out, std::string_view text) {
             out += kHex[u >> 4];
             out += kHex[u & 0xF];
         } else {
-            out += c;
+            out += piece;
         }
-    }
+    });
 }
 
 void AppendTagEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        if (c == ',' || c == '=' || c == ' ' || c == '\\') {
+    // InfluxDB takes a backslash before a comma, equals sign or blank as escaping it and keeps
+    // every other backslash as it is, two of them as two. So a backslash is written alone, and
+    // only one at the end, which would escape the blank or comma after the value, cannot be.
+    const std::size_t last = text.size() - 1;
+    std::size_t at = 0;
+    ForEachUtf8(text, [&](std::string_view piece, bool isText) {
+        const char c = piece[0];
+        if (!isText) {
+            out += kReplacement;
+        } else if (c == ',' || c == '=' || c == ' ') {
             out += '\\';
             out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || (c == '\\' && at == last)) {
             out += '?';
         } else {
-            out += c;
+            out += piece;
         }
-    }
+        at += piece.size();
+    });
 }
 
 const std::optional<std::int64_t>& TimeTextCache::Milliseconds(std::string_view timeText) {
@@ -291,12 +381,15 @@ LineProtocolWriter::LineProtocolWriter(ByteSink& sink) : sink_(sink) {
 }
 
 void LineProtocolWriter::StartLog(std::string_view logName) {
-    logTag_ = ",log=";
-    AppendTagEscaped(logTag_, logName);
+    // --merge takes the logs in turns, a start for each turn: the tag is made once a log.
+    const auto [it, added] = logs_.try_emplace(std::string(logName));
+    log_ = &it->second;
     // An empty tag value is refused by the protocol: such a tag is left out.
-    if (logName.empty()) logTag_.clear();
+    if (added && !logName.empty()) {
+        log_->tag = ",log=";
+        AppendTagEscaped(log_->tag, logName);
+    }
     haveHead_ = false;
-    lastMs_.reset();
 }
 
 void LineProtocolWriter::OnBeacon(std::string_view timeText, const std::uint8_t* beacon) {
@@ -306,14 +399,32 @@ void LineProtocolWriter::OnBeacon(std::string_view timeText, const std::uint8_t*
         ++leftOut_;
         return;
     }
-    repeats_ = lastMs_ == ms ? repeats_ + 1 : 0;
-    lastMs_ = ms;
-    const std::int64_t ns = *ms * kNsPerMs + repeats_;
+    if (log_ == nullptr) StartLog({});
+    LogTimes& log = *log_;
+    std::int64_t ns = *ms * kNsPerMs;
+    if (log.any) {
+        // A time that steps back would meet the log's earlier points, which are not kept; a new
+        // part is a series of its own. Only a million beacons in one millisecond come near
+        // the end of the nanoseconds.
+        if (*ms < log.lastMs || log.lastNs == std::numeric_limits<std::int64_t>::max()) {
+            ++log.part;
+            haveHead_ = false;
+        } else if (ns <= log.lastNs) {
+            ns = log.lastNs + 1;
+        }
+    }
+    log.any = true;
+    log.lastMs = *ms;
+    log.lastNs = ns;
     if (!haveHead_ || std::memcmp(sourceBytes_.data(), beacon + 8, sourceBytes_.size()) != 0) {
         std::memcpy(sourceBytes_.data(), beacon + 8, sourceBytes_.size());
         // Tags in the order of their keys, which is how InfluxDB sorts them itself.
         head_.assign(kMeasurement);
-        head_ += logTag_;
+        head_ += log.tag;
+        if (log.part > 1) {
+            head_ += ",part=";
+            head_ += std::to_string(log.part);
+        }
         if (const std::string sign = SourceCallSign(beacon); !sign.empty()) {
             head_ += ",source=";
             AppendTagEscaped(head_, sign);

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "state/ByteSink.h"
 #include "state/FieldTable.h"
@@ -43,9 +45,17 @@ inline constexpr std::array<std::string_view, kFieldCount> kFieldKeys{{
 inline constexpr std::string_view kMeasurement = "velmira_hk";
 
 // Takes a beacon (kBeaconLength bytes, KISS command byte first); returns its AX.25 source
-// call sign as the address path shows it (bytes 8..13 halved), without the blanks that pad
-// it; a character outside printable ASCII becomes "?". Empty when it is all blanks.
+// call sign as the raw frame log's address column reads it (shifted as AX.25 writes it, or
+// plain when only the plain bytes make a call sign), without its SSID and the blanks that
+// pad it; a character that is no letter, digit or blank becomes "?". Empty when it is all
+// blanks.
 std::string SourceCallSign(const std::uint8_t* beacon);
+
+// Takes the logs' paths as given ("-" for standard input); returns the name each log has in
+// both exports, in the same order: its file name, or where logs at different paths share a
+// file name, that name with as many of the folders above it ("stA/pass.kss") as tell the
+// logs apart. Logs at one path keep one name.
+std::vector<std::string> LogNames(const std::vector<std::string>& paths);
 
 // Takes a time text ("YYYY-MM-DD HH:MM:SS", a binary stamp's "... .mmm", the other forms
 // ParseRxTime reads); returns milliseconds since 1970-01-01 UTC, or nullopt when the text
@@ -64,11 +74,14 @@ struct IsoTimeText {
 IsoTimeText IsoUtcText(std::int64_t ms);
 
 // Appends text to out as the inside of a JSON string: quote and backslash escaped, control
-// characters as \u00XX. Other bytes are copied as they are.
+// characters as \u00XX, each byte sequence that is not UTF-8 as U+FFFD. Other bytes are
+// copied as they are.
 void AppendJsonEscaped(std::string& out, std::string_view text);
 
-// Appends text to out as a line protocol tag value: comma, equals sign, blank and backslash
-// escaped by a backslash; a control character, which would end the line, becomes "?".
+// Appends text (not empty) to out as a line protocol tag value: comma, equals sign and blank
+// escaped by a backslash; a backslash as it is, which InfluxDB keeps, except a last one, which
+// would escape the separator after it and becomes "?"; a control character, which would end
+// the line, becomes "?"; a byte sequence that is not UTF-8 becomes U+FFFD.
 void AppendTagEscaped(std::string& out, std::string_view text);
 
 // Remembers the last time text and what it gave, so that the beacons under one timestamp
@@ -116,13 +129,15 @@ class JsonLinesWriter {
 };
 
 // Writes one line protocol point per beacon and line (LF): measurement kMeasurement, tags
-// log and source (left out when the call sign is empty), every field under its key as a
-// float, and the reception time in nanoseconds. A beacon whose time repeats that of the beacon
-// before it (text stamps have whole seconds) is put 1 ns later for each repeat, so that
-// InfluxDB, which keeps one point per series and time, does not let it replace the other.
-// A beacon without a usable reception time, or with one beyond what nanoseconds since 1970
-// can hold in 64 bits (before 1677, after 2262), is left out and counted: a point of another
-// time would be wrong.
+// log, part (from the second part on) and source (left out when the call sign is empty),
+// every field under its key as a float, and the reception time in nanoseconds. InfluxDB keeps
+// one point per series and time, so no two points of a log may share both: a beacon at or
+// before the time of the point before it in its log (text stamps have whole seconds) is put
+// 1 ns after that point, and a log whose reception time steps back (logs joined, a clock set
+// back) goes on in a new part, "part=2", "part=3"..., with its times as they are. Logs of one
+// name are one log here. A beacon without a usable reception time, or with one beyond what
+// nanoseconds since 1970 can hold in 64 bits (before 1677, after 2262), is left out and
+// counted: a point of another time would be wrong.
 class LineProtocolWriter {
   public:
     // sink must outlive the writer.
@@ -141,13 +156,22 @@ class LineProtocolWriter {
     std::uint64_t LeftOut() const { return leftOut_; }
 
   private:
+    // A log's tag and where its points stand, kept across its starts so that a log named twice
+    // goes on.
+    struct LogTimes {
+        std::string tag;          // ",log=..." escaped, empty without a name
+        std::int64_t lastMs = 0;  // of the point before
+        std::int64_t lastNs = 0;
+        bool any = false;
+        std::uint64_t part = 1;
+    };
+
     ByteSink& sink_;
     std::string text_;
-    std::string logTag_;  // ",log=..." escaped
-    std::string head_;    // measurement and tags, up to the blank before the fields
+    std::string head_;  // measurement and tags, up to the blank before the fields
     TimeTextCache times_;
-    std::optional<std::int64_t> lastMs_;  // of the beacon before, within this log
-    std::int64_t repeats_ = 0;
+    std::unordered_map<std::string, LogTimes> logs_;  // by the name StartLog was given
+    LogTimes* log_ = nullptr;                         // the log whose beacons follow
     std::array<std::uint8_t, 6> sourceBytes_{};
     bool haveHead_ = false;
     std::uint64_t leftOut_ = 0;

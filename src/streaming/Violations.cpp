@@ -20,6 +20,15 @@ std::array<PersistenceRun, kFieldCount> Runs(const LimitSet& limits,
 
 }  // namespace
 
+void AppendViolationLine(std::string& out, std::string_view rxTime, std::uint64_t record,
+                         std::string_view fieldName, double value, LimitState state,
+                         std::string_view decimalSeparator) {
+    out.append(rxTime).append(";").append(std::to_string(record)).append(";");
+    out.append(fieldName).append(";");
+    AppendNumberText(out, value, decimalSeparator);
+    out.append(";").append(LimitStateName(state)).append("\r\n");
+}
+
 ViolationsWriter::ViolationsWriter(const LimitSet& limits, ByteSink* sink,
                                    std::string_view decimalSeparator)
     : limits_(limits),
@@ -27,7 +36,7 @@ ViolationsWriter::ViolationsWriter(const LimitSet& limits, ByteSink* sink,
       separator_(decimalSeparator),
       names_(DefaultFieldNames()),
       runs_(Runs(limits, std::make_index_sequence<kFieldCount>{})) {
-    if (sink_ != nullptr) text_ = "time;record;field;value;state\r\n";
+    if (sink_ != nullptr) text_ = kViolationsHeader;
 }
 
 void ViolationsWriter::OnBeacon(std::uint64_t record, std::string_view rxTime,
@@ -41,10 +50,7 @@ void ViolationsWriter::OnBeacon(std::uint64_t record, std::string_view rxTime,
         if (state == LimitState::Good) continue;
         ++counts_[i][static_cast<std::size_t>(state)];
         if (sink_ == nullptr) continue;
-        text_.append(rxTime).append(";").append(std::to_string(record)).append(";");
-        text_.append(names_[i]).append(";");
-        AppendNumberText(text_, values[i], separator_);
-        text_.append(";").append(LimitStateName(state)).append("\r\n");
+        AppendViolationLine(text_, rxTime, record, names_[i], values[i], state, separator_);
     }
     if (text_.size() >= kFlushAt) Flush();
 }

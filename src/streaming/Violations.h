@@ -11,6 +11,17 @@
 
 namespace velmira {
 
+// The first line of the violations CSV, CR LF included.
+inline constexpr std::string_view kViolationsHeader = "time;record;field;value;state\r\n";
+
+// Appends one line of the violations CSV to out: the record's reception time text, its
+// number (1-based, in reading order), the field's CSV name, the value's number text with
+// decimalSeparator and the state's name, separated by ";" and ended by CR LF. The command-line
+// tool and the window write their lines with it, so that the two cannot differ.
+void AppendViolationLine(std::string& out, std::string_view rxTime, std::uint64_t record,
+                         std::string_view fieldName, double value, LimitState state,
+                         std::string_view decimalSeparator);
+
 // The violations of the limits as the records stream by: each beacon's values go through
 // the fields' persistence runs in reading order, and each record and field in violation is
 // counted and, with a sink, written as a line of the violations CSV. Keeps a run length

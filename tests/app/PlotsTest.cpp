@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPicture>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
@@ -23,6 +24,7 @@
 #include "app/plots/PlotColumns.h"
 #include "app/plots/PlotGeometry.h"
 #include "app/plots/PlotsWindow.h"
+#include "app/plots/ViolationsPanel.h"
 #include "core/KissBytes.h"
 #include "loading/KissReader.h"
 #include "state/TimeIndex.h"
@@ -202,6 +204,67 @@ TEST_F(PlotsTest, LimitsListViolationsThatLeadToTheirRecords) {
         area.PaneRect(0, area.size()).center().y());
     EXPECT_TRUE(area.HoverText(at).endsWith("Last RX RF Error: -318 (good)"))
         << area.HoverText(at).toStdString();
+}
+
+TEST_F(PlotsTest, ViolationsOfEveryFieldAreListedInViewFilteredAndSavedAsTheCli) {
+    // MCU Temperature (k - 30 tenths) passes -1.5 from record 16: 15 red_high, though it is
+    // not plotted; Last RX RF Error (k * 7 - 500), plotted, is yellow from 26 and red from 29.
+    ASSERT_TRUE(QDir().mkpath(ui::UserConfigFolder()));
+    const QString limits = QDir(ui::UserConfigFolder()).filePath("limits.ini");
+    WriteBytes(limits, Text("[MCU Temperature]\nred_high = -1.5\n"
+                            "[Last RX RF Error]\nyellow_high = -320\nred_high = -300\n"));
+    const QString log = WriteLog("pass.kss", CountingBeacons(30));
+    OpenThroughDialog({log});
+    PlotsWindow& w = OpenPlots();
+    EXPECT_EQ(PaneFields(*w.Plots()), (std::vector<std::vector<int>>{{3}}));
+    EXPECT_EQ(w.StatusLabel()->text(), "30 records, 20 violations");
+    ViolationsPanel& list = *w.Violations();
+    EXPECT_EQ(list.Shown(), 20u);
+
+    // The same bytes as the command-line tool's, through its own line writer.
+    const QString cliCsv = dir.filePath("cli.csv");
+    QProcess cli;
+    cli.start(QStringLiteral(VELMIRA_CLI), {"--limits", limits, "--violations", cliCsv, log});
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    dialogs->saveAnswers = {dir.filePath("window.csv")};
+    list.SaveViolationsAs();
+    EXPECT_EQ(ReadBytes(dir.filePath("window.csv")), ReadBytes(cliCsv));
+    EXPECT_EQ(w.StatusLabel()->text(), dir.filePath("window.csv") + " has been written");
+
+    // Filters: a field, a state, both; then the time range in view.
+    struct {
+        int field;
+        int state;  // index in the state box: 0 all, 2 yellow_high, 4 red_high
+        std::size_t shown;
+    } cases[] = {{-1, 0, 20}, {0, 0, 15}, {3, 0, 5}, {-1, 2, 3}, {3, 4, 2}, {0, 2, 0}};
+    for (const auto& c : cases) {
+        list.FieldFilter()->setCurrentIndex(list.FieldFilter()->findData(c.field));
+        list.StateFilter()->setCurrentIndex(c.state);
+        EXPECT_EQ(list.Shown(), c.shown) << c.field << " " << c.state;
+    }
+    list.FieldFilter()->setCurrentIndex(0);
+    list.StateFilter()->setCurrentIndex(0);
+    w.Plots()->SetView(*ParseRxTime("2019-12-18 10:00:20"), *ParseRxTime("2019-12-18 10:00:28"));
+    // Records 20..27: MCU Temperature's 8 and Last RX RF Error's 26 and 27.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.Shown() == 10; }, 2000)) << list.Shown();
+    EXPECT_EQ(list.Table()->model()->index(0, 0).data().toString(), "2019-12-18 10:00:20");
+    w.ChooseViolation(0);
+    EXPECT_EQ(ui().HScroll1->value(), 20);
+    QFile::remove(limits);
+}
+
+TEST_F(PlotsTest, FromAndToShowTheRecordsSpanToTheSecond) {
+    OpenThroughDialog({WriteLog("pass.kss", CountingBeacons(30))});
+    PlotsWindow& w = OpenPlots();
+    ASSERT_TRUE(w.Plots()->ShowsAll());
+    EXPECT_EQ(w.FromBox()->text(), "2019-12-18 10:00:01");
+    EXPECT_EQ(w.ToBox()->text(), "2019-12-18 10:00:30");
+    // A zoom keeps whole seconds while the span is long enough to read them.
+    w.Plots()->SetView(*ParseRxTime("2019-12-18 10:00:05") + 0.25,
+                       *ParseRxTime("2019-12-18 10:00:25") + 0.25);
+    EXPECT_EQ(w.FromBox()->text(), "2019-12-18 10:00:05");
+    EXPECT_EQ(w.ToBox()->text(), "2019-12-18 10:00:26");
 }
 
 TEST(PlotArea, ViewFollowsNewRecordsOnlyFromTheNewestEdge) {

@@ -684,6 +684,47 @@ TEST_F(Cli, MachineExportsNameTheLogsAndSayWhatIsLeftOut) {
     EXPECT_TRUE(ReadAll(jsonl).starts_with("{\"time\":null,"));
 }
 
+// Every CSV row is a point of its own: two stations' logs of one file name stay apart, named
+// by their folders, and a log whose time steps back (two logs joined) goes on in a new part.
+TEST_F(Cli, EveryRowIsAPointWhateverTheLogsAreNamed) {
+    fs::create_directories(dir / "stA");
+    fs::create_directories(dir / "stB");
+    const fs::path a = Log("stA/pass.kss", 3, 10);
+    const fs::path b = Log("stB/pass.kss", 2, 10);
+    const std::string joinedText = ReadAll(a) + ReadAll(b);
+    const fs::path joined = dir / "joined.kss";
+    WriteFile(joined, Bytes(joinedText.begin(), joinedText.end()));
+    const fs::path jsonl = dir / "out.jsonl";
+    const Result r = Run({"--influx", "-", "--jsonl", FromFsPath(jsonl), FromFsPath(b),
+                          FromFsPath(a), FromFsPath(joined)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string seriesAndTimes;
+    for (std::size_t at = 0; at < r.out.size();) {
+        const std::size_t end = r.out.find('\n', at);
+        const std::string line = r.out.substr(at, end - at);
+        seriesAndTimes += line.substr(0, line.find(' ')) + line.substr(line.rfind(' ')) + "\n";
+        at = end + 1;
+    }
+    EXPECT_EQ(seriesAndTimes,
+              "velmira_hk,log=joined.kss,source=QX0ZZ 1709633710000000000\n"
+              "velmira_hk,log=joined.kss,source=QX0ZZ 1709633711000000000\n"
+              "velmira_hk,log=joined.kss,source=QX0ZZ 1709633712000000000\n"
+              "velmira_hk,log=joined.kss,part=2,source=QX0ZZ 1709633710000000000\n"
+              "velmira_hk,log=joined.kss,part=2,source=QX0ZZ 1709633711000000000\n"
+              "velmira_hk,log=stA/pass.kss,source=QX0ZZ 1709633710000000000\n"
+              "velmira_hk,log=stA/pass.kss,source=QX0ZZ 1709633711000000000\n"
+              "velmira_hk,log=stA/pass.kss,source=QX0ZZ 1709633712000000000\n"
+              "velmira_hk,log=stB/pass.kss,source=QX0ZZ 1709633710000000000\n"
+              "velmira_hk,log=stB/pass.kss,source=QX0ZZ 1709633711000000000\n");
+    const std::string json = ReadAll(jsonl);
+    EXPECT_NE(json.find("\"record\":6,\"source\":\"QX0ZZ\",\"log\":\"stA/pass.kss\""),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"record\":9,\"source\":\"QX0ZZ\",\"log\":\"stB/pass.kss\""),
+              std::string::npos)
+        << json;
+}
+
 TEST_F(Cli, StandardInputAndPipesReadLikeFiles) {
     const fs::path log = Log("pass.kss", 4);
     // Read after the stream in both runs ("-" sorts first); its beacon takes the stream's
@@ -1089,10 +1130,92 @@ TEST_F(Cli, LimitsFileWhereTheWindowLooks) {
         << none.out;
     EXPECT_TRUE(none.err.empty()) << none.err;
 
-    // A named file replaces the default one; a missing one is told, and the run goes on.
+    // A named file replaces the default one; a missing one ends the run (see
+    // Cli.NamedLimitsFileThatCannotBeReadEndsTheRun).
     const Result missing =
         Run({"--limits", FromFsPath(dir / "nope.ini"), "--summary", log}, {config});
-    EXPECT_EQ(missing.status, 0);
-    EXPECT_EQ(missing.out.find("Violations"), std::string::npos) << missing.out;
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.out.empty()) << missing.out;
     EXPECT_NE(missing.err.find("nope.ini: cannot open"), std::string::npos) << missing.err;
+}
+
+// A limits file named on the command line that cannot be read (a typo in a cron job) fails the
+// run before anything is written: status 1, one line without a line number, no output file and
+// nothing on standard output. A run that did not ask for limits writes its CSV as before.
+TEST_F(Cli, NamedLimitsFileThatCannotBeReadEndsTheRun) {
+    WriteFile(dir / "a.kss", Cat({TimedBeacon(0, 600, 0), TimedBeacon(1, 600, 0)}));
+    const std::string log = FromFsPath(dir / "a.kss");
+    fs::create_directories(dir / "folder.ini");
+    const fs::path out = dir / "violations.csv";
+    const struct {
+        std::string limits;
+        const char* says;
+    } files[] = {
+        {FromFsPath(dir / "limtis.ini"), ": cannot open: "},
+        {FromFsPath(dir / "folder.ini"), ": cannot read: is a folder"},
+    };
+    const std::vector<std::vector<std::string>> runs = {
+        {"--violations", FromFsPath(out), log},
+        {"--summary", "--violations", "-", log},
+        {log},  // the CSV on standard output
+        {"--csv", FromFsPath(dir / "a.csv"), log},
+    };
+    for (const auto& f : files) {
+        for (const std::vector<std::string>& run : runs) {
+            std::vector<std::string> args{"--limits", f.limits};
+            args.insert(args.end(), run.begin(), run.end());
+            SCOPED_TRACE(f.limits + " " + run.front());
+            const Result r = Run(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(r.out.empty()) << r.out;
+            std::string err = r.err;
+            std::erase(err, '\r');
+            EXPECT_TRUE(err.starts_with("velmira-cli: " + f.limits + f.says)) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_FALSE(fs::exists(out));
+            EXPECT_FALSE(fs::exists(dir / "a.csv"));
+        }
+    }
+}
+
+// --limits FILE without a log checks FILE: its bad lines on standard error and status 1, a good
+// file says nothing and gives 0; with any other option it is still a run that lacks its logs.
+TEST_F(Cli, LimitsFileCheckedAlone) {
+    const fs::path bad = dir / "bad.ini";
+    { std::ofstream(bad, std::ios::binary) << kLimits << "[MCU Temperature]\nred_high = 30 C\n"; }
+    const fs::path good = dir / "good.ini";
+    { std::ofstream(good, std::ios::binary) << "# none yet\n[MCU Temperature]\nred_high = 60\n"; }
+    const fs::path empty = dir / "empty.ini";
+    { std::ofstream(empty, std::ios::binary) << ""; }
+    const struct {
+        fs::path file;
+        int status;
+        std::string err;
+    } cases[] = {
+        {bad, 1,
+         "velmira-cli: " + FromFsPath(bad) + ":8: unknown field \"No Such Field\"\n" +
+             "velmira-cli: " + FromFsPath(bad) + ":10: bad number \"30 C\" for red_high\n"},
+        {good, 0, ""},
+        {empty, 0, ""},
+        {dir / "nope.ini", 1, "velmira-cli: " + FromFsPath(dir / "nope.ini") + ": cannot open: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(FromFsPath(c.file));
+        const Result r = Run({"--limits", FromFsPath(c.file)});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        std::string err = r.err;
+        std::erase(err, '\r');
+        EXPECT_TRUE(err.starts_with(c.err)) << err;
+        if (c.status == 0) {
+            EXPECT_TRUE(err.empty()) << err;
+        }
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--limits", FromFsPath(good), "--summary"},
+          std::vector<std::string>{"--violations", "-", "--limits", FromFsPath(good)}}) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("no log file given"), std::string::npos) << r.err;
+    }
 }

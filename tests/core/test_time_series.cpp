@@ -2,11 +2,15 @@
 // times from text and binary stamps and none, repeated times, call signs, escaping.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/KissBytes.h"
+#include "state/FsPath.h"
 #include "streaming/StreamingExport.h"
 #include "streaming/TimeSeries.h"
 
@@ -108,7 +112,7 @@ TEST(TimeSeries, BothExportsByHand) {
                             "velmira_hk,log=pass\\ 1\\,a\\=b.kss" +
                             pointFields +
                             "1576664131250000000\n"
-                            "velmira_hk,log=q\"\\\\?.kss,source=VEL1" +
+                            "velmira_hk,log=q\"\\?.kss,source=VEL1" +
                             pointFields + "1576664130000000000\n");
     EXPECT_EQ(w.leftOut, 2u);
 }
@@ -151,5 +155,148 @@ TEST(TimeSeries, CallSignsAndEscapes) {
     EXPECT_EQ(json, "a\\\"\\\\\\u000a\\u001f\x7f\xc3\xa9");
     std::string tag;
     AppendTagEscaped(tag, "a b,c=d\\e\n\"");
-    EXPECT_EQ(tag, "a\\ b\\,c\\=d\\\\e?\"");
+    EXPECT_EQ(tag, "a\\ b\\,c\\=d\\e?\"");
+}
+
+TEST(TimeSeries, NamesThatWouldBreakALine) {
+    // InfluxDB 1.x reads a backslash before a comma, equals sign or blank as an escape and
+    // keeps every other one as it is; a last one would escape the blank after the value.
+    const struct {
+        std::string_view name;
+        std::string_view tag;
+        std::string_view json;
+    } cases[] = {
+        {"back\\slash.kss", "back\\slash.kss", "back\\\\slash.kss"},
+        {"trail\\", "trail?", "trail\\\\"},
+        {"a\\,b\\=c\\ d\\\\", "a\\\\,b\\\\=c\\\\ d\\?", "a\\\\,b\\\\=c\\\\ d\\\\\\\\"},
+        {"\\", "?", "\\\\"},
+        // Not UTF-8: a stray byte, a sequence cut short, an overlong form, a surrogate.
+        {"\xff\xfe.kss", "\xEF\xBF\xBD\xEF\xBF\xBD.kss", "\xEF\xBF\xBD\xEF\xBF\xBD.kss"},
+        {"caf\xc3", "caf\xEF\xBF\xBD", "caf\xEF\xBF\xBD"},
+        {"\xc0\xaf", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xed\xa0\x80!", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!"},
+        // UTF-8 of two, three and four bytes stays as it is.
+        {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x9b\xb0", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x9b\xb0",
+         "\xc3\xa9\xe2\x82\xac\xf0\x9f\x9b\xb0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string tag;
+        AppendTagEscaped(tag, c.name);
+        EXPECT_EQ(tag, c.tag);
+        std::string json;
+        AppendJsonEscaped(json, c.name);
+        EXPECT_EQ(json, c.json);
+    }
+}
+
+TEST(TimeSeries, UnshiftedCallSigns) {
+    // Some satellites write the plain letters; the raw frame log reads them so.
+    const struct {
+        std::string_view bytes;  // the six call sign bytes and the SSID byte, as sent
+        std::string_view sign;
+    } cases[] = {
+        {"QX0ZZ \x03", "QX0ZZ"},                   // plain, SSID 3 left out
+        {"VEL1  \x30", "VEL1"},                    // plain, padded
+        {"\xa2\x8a\x98\x62\x40\x40\x61", "QEL1"},  // shifted
+        {"\xa2\x8a\x98\x62\x40\x40\x6f", "QEL1"},  // shifted, SSID 7 left out
+        {"      \x60", ""},                        // plain blanks
+        {"\x40\x40\x40\x40\x40\x40\x60", ""},      // shifted blanks
+        {"ab1   \x60", "01????"},                  // neither: read shifted, as before
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sign);
+        Bytes beacon = Beacon("CQ", "", {});
+        for (std::size_t i = 0; i < 7; ++i) beacon[8 + i] = static_cast<std::uint8_t>(c.bytes[i]);
+        EXPECT_EQ(SourceCallSign(beacon.data()), c.sign);
+    }
+}
+
+namespace {
+
+// Each point's series (measurement and tags) and time, the fields cut out.
+std::vector<std::string> SeriesAndTimes(const std::string& points) {
+    std::vector<std::string> keys;
+    std::istringstream lines(points);
+    for (std::string line; std::getline(lines, line);)
+        keys.push_back(line.substr(0, line.find(' ')) + line.substr(line.rfind(' ')));
+    return keys;
+}
+
+}  // namespace
+
+TEST(TimeSeries, EveryBeaconIsAPointOfItsOwn) {
+    const Bytes beacon = Beacon("CQ", "VEL1", kPayload);
+    const auto at = [](std::string_view time) { return Kiss(TimeFrame(time)); };
+    // One pass's log, its beacons a second apart and two under one stamp.
+    const Bytes pass = Cat({at("2024-03-05 10:15:30"), Kiss(beacon), Kiss(beacon),
+                            at("2024-03-05 10:15:31"), Kiss(beacon)});
+    const Bytes anonymous = Kiss(Beacon("CQ", "", kPayload));
+    const Bytes binary = Cat({Kiss(BinaryTimeFrame(1709633730000)), anonymous,
+                              Kiss(BinaryTimeFrame(1709633730000)), anonymous});
+    const std::string base = "velmira_hk,log=";
+    const struct {
+        std::string_view what;
+        std::vector<std::pair<std::string, Bytes>> logs;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"two passes joined, the clock set back",
+         {{"pass.kss", Cat({pass, pass})}},
+         {base + "pass.kss,source=VEL1 1709633730000000000",
+          base + "pass.kss,source=VEL1 1709633730000000001",
+          base + "pass.kss,source=VEL1 1709633731000000000",
+          base + "pass.kss,part=2,source=VEL1 1709633730000000000",
+          base + "pass.kss,part=2,source=VEL1 1709633730000000001",
+          base + "pass.kss,part=2,source=VEL1 1709633731000000000"}},
+        {"one log named twice goes on where it was",
+         {{"pass.kss", pass}, {"pass.kss", pass}},
+         {base + "pass.kss,source=VEL1 1709633730000000000",
+          base + "pass.kss,source=VEL1 1709633730000000001",
+          base + "pass.kss,source=VEL1 1709633731000000000",
+          base + "pass.kss,part=2,source=VEL1 1709633730000000000",
+          base + "pass.kss,part=2,source=VEL1 1709633730000000001",
+          base + "pass.kss,part=2,source=VEL1 1709633731000000000"}},
+        {"logs taken in turns, as --merge does",
+         {{"a.kss", at("2024-03-05 10:15:30")},
+          {"b.kss", Cat({at("2024-03-05 10:15:30"), Kiss(beacon)})},
+          {"a.kss", Kiss(beacon)},
+          {"b.kss", Kiss(beacon)},
+          {"a.kss", Kiss(beacon)}},
+         {base + "b.kss,source=VEL1 1709633730000000000",
+          base + "a.kss,source=VEL1 1709633730000000000",
+          base + "b.kss,source=VEL1 1709633730000000001",
+          base + "a.kss,source=VEL1 1709633730000000001"}},
+        {"stamps with milliseconds repeated",
+         {{"gr.kss", binary}},
+         {base + "gr.kss 1709633730000000000", base + "gr.kss 1709633730000000001"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> keys = SeriesAndTimes(Export(c.logs).points);
+        EXPECT_EQ(keys, c.expected);
+        EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
+    }
+}
+
+TEST(TimeSeries, LogNamesTellLogsApart) {
+    const struct {
+        std::vector<std::string> paths;
+        std::vector<std::string> names;
+    } cases[] = {
+        {{"samples/pass1.kss", "samples/pass2.kss"}, {"pass1.kss", "pass2.kss"}},
+        {{"stA/pass.kss", "stB/pass.kss"}, {"stA/pass.kss", "stB/pass.kss"}},
+        {{"a/x/p.kss", "b/x/p.kss", "b/y/p.kss", "q.kss"},
+         {"a/x/p.kss", "b/x/p.kss", "y/p.kss", "q.kss"}},
+        {{"p.kss", "./p.kss", "d/../p.kss"}, {"p.kss", "p.kss", "p.kss"}},
+        {{"-", "./-"}, {"-", FromFsPath(std::filesystem::current_path().filename()) + "/-"}},
+        // Folders of one name at different depths.
+        {{"logs/p.kss", "logs/logs/p.kss"},
+         {FromFsPath(std::filesystem::current_path().filename()) + "/logs/p.kss",
+          "logs/logs/p.kss"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paths[0]);
+        EXPECT_EQ(LogNames(c.paths), c.names);
+    }
 }

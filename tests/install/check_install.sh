@@ -28,16 +28,28 @@ for program in velmira-decoder velmira-cli nconvert; do
     [[ -x $prefix/bin/$program ]] || fail "bin/$program is not an installed program"
 done
 
-# The commented limits file beside the programs, where they look for it first: it sets no
-# limits, so it must read without a word and leave the summary as it was.
-if [[ ! -f $prefix/bin/limits.ini ]]; then
-    fail "missing bin/limits.ini"
+# The commented limits file is an example among the documents, not a file beside the programs
+# that an upgrade would overwrite: it sets no limits, so it must read without a word and leave
+# the summary as it was. The installed programs still find a limits file where README says:
+# beside them first, then in the user's configuration folder, whose fields have the last word.
+example=$share/doc/velmira-decoder/examples/limits.ini
+[[ ! -e $prefix/bin/limits.ini ]] || fail "bin/limits.ini is installed beside the programs"
+if [[ ! -f $example ]]; then
+    fail "missing ${example#"$prefix"/}"
 else
     empty=$(mktemp)
-    summary=$("$prefix/bin/velmira-cli" --limits "$prefix/bin/limits.ini" --summary "$empty" 2>&1)
-    rm -f "$empty"
+    summary=$("$prefix/bin/velmira-cli" --limits "$example" --summary "$empty" 2>&1)
     [[ $summary != *limits.ini* && $summary != *Violations* ]] ||
         fail "the installed limits.ini is not read as empty: $summary"
+    "$prefix/bin/velmira-cli" --limits "$example" || fail "the installed limits.ini does not check as good"
+    config=$(mktemp -d)
+    mkdir -p "$config/velmira-decoder"
+    printf '[MCU Temperature]\nred_high = 30 C\n' >"$config/velmira-decoder/limits.ini"
+    printf '[PA Temperature]\nred_hihg = 1\n' >"$prefix/bin/limits.ini"
+    said=$(VELMIRA_CONFIG_HOME=$config "$prefix/bin/velmira-cli" --summary "$empty" 2>&1 >/dev/null)
+    [[ $said == *"$prefix/bin/limits.ini:2: unknown key"*"$config/velmira-decoder/limits.ini:2: bad number"* ]] ||
+        fail "the installed velmira-cli does not read limits.ini beside it, then the user's: $said"
+    rm -rf "$config" "$empty" "$prefix/bin/limits.ini"
 fi
 
 desktop=$share/applications/$id.desktop
@@ -120,10 +132,13 @@ else
     # What `cmake --install` into a prefix of one's own leaves alone, the package must have.
     contents=$(dpkg-deb --contents "${deb[0]}")
     for f in usr/share/doc/velmira-decoder/copyright usr/share/doc/velmira-decoder/changelog.gz \
+        usr/share/doc/velmira-decoder/examples/limits.ini \
         usr/share/man/man1/velmira-cli.1.gz usr/share/man/man1/velmira-decoder.1.gz \
         usr/share/man/man1/nconvert.1.gz; do
         grep -q " \./$f\$" <<<"$contents" || fail "the package lacks /$f"
     done
+    # Nothing but programs in /usr/bin: a data file there is overwritten at each upgrade.
+    ! grep -q " \./usr/bin/.*\.ini\$" <<<"$contents" || fail "the package puts a .ini file into /usr/bin"
 fi
 
 if ((failures > 0)); then

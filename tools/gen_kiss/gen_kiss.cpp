@@ -53,7 +53,8 @@ Options:
                           of each having its own pair (C0 f1 C0 C0 f2 C0)
   --timestamps KIND       "text" (default) or "binary": gr-satellites' reception-time
                           frames, command byte 0x09 and milliseconds since 1970 as
-                          8 bytes big-endian, each frame between its own FENDs
+                          8 bytes big-endian, framed as the other frames are
+                          (sharing FENDs under --shared-fends)
   --mix KIND              "pass" (default): the frames above; "noisy": of every 100
                           frames about 65 beacons whose 74 bytes after the command
                           byte are random (about 0.6 escapes each), 20 text timestamp

@@ -108,6 +108,7 @@ void Form1::StartUp() {
             ui_.Text4->text() != statusBefore ? ui_.Text4->text() : QString();
         const QString said = QString::fromStdString(bad->Message());
         ui_.Text4->setText(limitsSaid.isEmpty() ? said : limitsSaid + QStringLiteral("; ") + said);
+        ui_.Text4->setCursorPosition(0);
     }
     // The merge window: the user's own conf.ini over the program's; a value that is no
     // number of seconds leaves the default.

@@ -28,6 +28,11 @@
 
 namespace velmira {
 
+namespace ui {
+class LimitsFiles;
+class LimitsWarning;
+}  // namespace ui
+
 class DesktopCommands;
 class Info;
 class LiveSources;
@@ -150,8 +155,12 @@ class Form1 : public QMainWindow {
     // The locale of number and date texts; QLocale::system() unless a test sets another.
     void SetTextLocale(const QLocale& locale);
     const QLocale& TextLocale() const { return locale_; }
-    // The limits read at start-up from limits.ini (Form1Limits.cpp).
+    // The limits read from limits.ini, at start-up and whenever it changes (Form1Limits.cpp).
     const LimitSet& Limits() const { return limits_; }
+    // The limits files the window follows; the Plots window follows the same.
+    ui::LimitsFiles& LimitsSource() const { return *limitsFiles_; }
+    // The warning shown beside the status line while limits.ini has problems.
+    ui::LimitsWarning* LimitsWarningButton() const;
 
   signals:
     // A selection is about to be read: List3 holds its paths in reading order.
@@ -197,9 +206,12 @@ class Form1 : public QMainWindow {
     // expectedRows (the file's records, estimated) sizes the room for them once.
     void StageChartValues(std::size_t expectedRows);
     void SetValueBoxColour(int i, std::uint32_t bbggrr);
-    // Reads limits.ini beside the program, then in the user's configuration folder; says
-    // unreadable files and bad lines in the status line (Form1Limits.cpp).
+    // Reads limits.ini beside the program, then in the user's configuration folder, and
+    // follows both; says unreadable files and bad lines in the status line, and makes the
+    // warning that lists them (Form1Limits.cpp).
     void LoadLimits();
+    // Takes the limits read again: the record's colours follow, and the status line says it.
+    void FollowLimits();
     // Colours each value box's text by the state record (1-based; 0 for none) counts with,
     // dark orange for yellow, red for red, and puts the state in its tooltip.
     void ShowLimitStates(std::size_t record);
@@ -224,6 +236,7 @@ class Form1 : public QMainWindow {
     std::string decimalSeparator_;  // as the locale writes it, for the window (UTF-8)
     std::string exportSeparator_;   // one byte, for the CSV file and the report
     LimitSet limits_;
+    ui::LimitsFiles* limitsFiles_ = nullptr;        // owned by this window (Qt parent)
     std::shared_ptr<ui::ChartLabels> chartLabels_;  // the labels of the last chart draw
     int chartField_ = -1;        // the field the chart holds, -1 once the store is reset
     std::size_t chartRows_ = 0;  // the records it holds of it

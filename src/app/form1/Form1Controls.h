@@ -17,6 +17,7 @@ class QString;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class QToolButton;
 class QWidget;
 
 namespace velmira {
@@ -47,6 +48,9 @@ struct Form1Controls {
     QLineEdit* Text4 = nullptr;       // status line
     QLineEdit* Text2 = nullptr;       // record counter "#v / n"
     QScrollBar* HScroll1 = nullptr;   // chooses the displayed record, 1-based
+    // Shown while limits.ini has problems, at the status line's start, which then begins
+    // after it; made by the window once it has read the limits (nullptr before).
+    QToolButton* limitsWarning = nullptr;
 
     QMenu* MnuFile = nullptr;
     QAction* MenuFileOpen = nullptr;
@@ -65,5 +69,9 @@ Form1Controls BuildForm1Controls(QWidget* client, QMenuBar* menuBar);
 // Shows text in the record counter Text2. Its place holds the text up to "#9999 / 9999";
 // a longer one widens it to the left, and the status line Text4 then ends where it begins.
 void ShowRecordCounter(const Form1Controls& c, const QString& text);
+
+// Places the status line Text4 between the limits warning, while it is shown, and the record
+// counter; the warning takes its own width at the status line's start, at most half of it.
+void PlaceStatusLine(const Form1Controls& c);
 
 }  // namespace velmira

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -234,13 +235,23 @@ void ShowRecordCounter(const Form1Controls& c, const QString& text) {
                        margins.left() + margins.right();
     QRect counter = kText2Place;
     counter.setLeft(std::min(counter.left(), counter.right() + 1 - needed));
-    QRect status = kText4Place;
-    status.setRight(std::min(status.right(), counter.left() - 1));
     c.Text2->setGeometry(counter);
-    c.Text4->setGeometry(status);
+    PlaceStatusLine(c);
     c.Text2->setText(text);
     // The start of the text, not the cursor at its end, decides what shows.
     c.Text2->setCursorPosition(0);
+}
+
+void PlaceStatusLine(const Form1Controls& c) {
+    QRect status = kText4Place;
+    status.setRight(std::min(status.right(), c.Text2->geometry().left() - 1));
+    if (c.limitsWarning != nullptr && !c.limitsWarning->isHidden()) {
+        // As high as the snapshot button beside it, so that the row keeps one line.
+        const int width = std::min(c.limitsWarning->sizeHint().width(), status.width() / 2);
+        c.limitsWarning->setGeometry(status.left(), c.Command1->y(), width, c.Command1->height());
+        status.setLeft(status.left() + width + 3);
+    }
+    c.Text4->setGeometry(status);
 }
 
 }  // namespace velmira

@@ -1,13 +1,18 @@
-// The limits in the record view: limits.ini read at start-up where conf.ini is, and each
-// value box's text coloured by the state its record counts with.
+// The limits in the record view: limits.ini read at start-up where conf.ini is and again
+// whenever it changes, each value box's text coloured by the state its record counts with,
+// and a warning beside the status line for as long as the files have problems.
 
+#include <QDir>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStringList>
 
 #include "app/DesktopSettings.h"
-#include "app/form1/Form1.h"
+#include "app/LimitsFiles.h"
+#include "app/LimitsWarning.h"
 #include "app/LocaleText.h"
 #include "app/UiStyle.h"
+#include "app/form1/Form1.h"
 #include "state/FsPath.h"
 
 namespace velmira {
@@ -20,33 +25,68 @@ constexpr std::uint32_t kGoodText = 0x00000000;
 constexpr std::uint32_t kYellowText = 0x000066CC;  // dark orange
 constexpr std::uint32_t kRedText = 0x000000FF;     // red
 
+// The problems as one line of the status line: the first few and the count of the others,
+// all of which the warning's list shows.
+QString ProblemsText(QStringList problems) {
+    constexpr qsizetype kShown = 3;
+    const qsizetype more = problems.size() - kShown;
+    if (more > 0) {
+        problems.erase(problems.begin() + kShown, problems.end());
+        problems << QStringLiteral("%1 more").arg(more);
+    }
+    return problems.join(QStringLiteral("; "));
+}
+
+// Puts text into the status line with its start in view: a line edit shows the end of a text
+// set into it, which for a long one is the middle of its last problem.
+void SayFromStart(QLineEdit* line, const QString& text) {
+    line->setText(text);
+    line->setCursorPosition(0);
+}
+
 }  // namespace
 
 void Form1::LoadLimits() {
     // As for conf.ini: beside the program first, then the user's own file, which replaces the
     // fields it names.
-    const std::string name(kLimitsFileName);
-    LimitsFile all;
-    QStringList unreadable;
+    const QString name =
+        QString::fromLatin1(kLimitsFileName.data(), static_cast<qsizetype>(kLimitsFileName.size()));
+    QStringList paths;
     for (const QString& folder : {place_.folder, ui::UserConfigFolder()}) {
-        if (folder.isEmpty()) continue;
-        LimitsFile one;
-        if (const Status s = LoadLimitsFile(ToFsPath(folder.toStdString() + "/" + name), one))
-            unreadable << QString::fromStdString(s->Message());
-        MergeLimits(all, std::move(one));
+        if (!folder.isEmpty()) paths << QDir(folder).filePath(name);
     }
-    limits_ = all.limits;
-    for (const LimitsProblem& p : all.problems) unreadable << QString::fromStdString(p.Message());
+    limitsFiles_ = new ui::LimitsFiles(paths, this);
+    limits_ = limitsFiles_->Limits();
     // A bad line never stops the window: it is said, and the rest of the file counts. The
-    // status line is one line: a file of many bad lines (not a limits file at all) shows
-    // its first few and the count of the others.
-    constexpr qsizetype kShown = 3;
-    const qsizetype more = unreadable.size() - kShown;
-    if (more > 0) {
-        unreadable.erase(unreadable.begin() + kShown, unreadable.end());
-        unreadable << QStringLiteral("%1 more").arg(more);
-    }
-    if (!unreadable.isEmpty()) ui_.Text4->setText(unreadable.join(QStringLiteral("; ")));
+    // status line says it at start-up; the warning keeps it in view after the status line
+    // has moved on, and lists every problem.
+    if (!limitsFiles_->Problems().isEmpty())
+        SayFromStart(ui_.Text4, ProblemsText(limitsFiles_->Problems()));
+    auto* warning = new ui::LimitsWarning(*limitsFiles_, ui_.client);
+    warning->setFont(ui_.Text4->font());
+    ui_.limitsWarning = warning;
+    PlaceStatusLine(ui_);
+    connect(warning, &ui::LimitsWarning::Updated, this, [this] { PlaceStatusLine(ui_); });
+    connect(limitsFiles_, &ui::LimitsFiles::Changed, this, &Form1::FollowLimits);
+}
+
+void Form1::FollowLimits() {
+    limits_ = limitsFiles_->Limits();
+    const std::size_t count = state_.records.RecordCount();
+    const int v = ui_.HScroll1->value();
+    ShowLimitStates(v >= 1 && static_cast<std::size_t>(v) <= count ? static_cast<std::size_t>(v)
+                                                                   : 0);
+    // The warning lists the problems; the status line says the reading happened.
+    const qsizetype problems = limitsFiles_->Problems().size();
+    SayFromStart(ui_.Text4,
+                 problems == 0 ? QStringLiteral("limits.ini read again")
+                 : problems == 1
+                     ? QStringLiteral("limits.ini read again: 1 problem")
+                     : QStringLiteral("limits.ini read again: %1 problems").arg(problems));
+}
+
+ui::LimitsWarning* Form1::LimitsWarningButton() const {
+    return static_cast<ui::LimitsWarning*>(ui_.limitsWarning);
 }
 
 void Form1::ShowLimitStates(std::size_t record) {

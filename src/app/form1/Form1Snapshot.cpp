@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QToolButton>
 
 #include <initializer_list>
 #include <utility>
@@ -113,7 +114,8 @@ void Form1::SizePicture2() {
 }
 
 void Form1::CapturePicture2() {
-    const HiddenWhile hidden{ui_.Check1, ui_.Command1};
+    // The limits warning is about the program's files, not about the record shown.
+    const HiddenWhile hidden{ui_.Check1, ui_.Command1, ui_.limitsWarning};
     // The window repaints without the two controls, and input that came meanwhile is
     // handled before the copy, not in the middle of the snapshot.
     QCoreApplication::processEvents();

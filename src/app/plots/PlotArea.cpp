@@ -34,6 +34,19 @@ QString Latin1(std::string_view text) {
 
 }  // namespace
 
+QString FieldUnit(int field) {
+    return Latin1(UnitText(field)).trimmed();
+}
+
+std::vector<QString> PaneUnits(const PlotPane& pane) {
+    std::vector<QString> units;
+    for (const int f : pane.fields) {
+        const QString unit = FieldUnit(f);
+        if (std::find(units.begin(), units.end(), unit) == units.end()) units.push_back(unit);
+    }
+    return units;
+}
+
 QColor PlotColour(std::size_t i) {
     // No red, orange or yellow: those are the limits' colours.
     static constexpr std::array<QRgb, 8> kColours{0x1f77b4, 0x2ca02c, 0x9467bd, 0x17becf,
@@ -64,8 +77,17 @@ void PlotArea::SetPanes(std::vector<PlotPane> panes) {
             fields.push_back(f);
         }
         if (fields.empty()) continue;
-        pane.fields = std::move(fields);
-        panes_.push_back(std::move(pane));
+        // A pane has two value axes: a field of a third unit is given a pane of its own.
+        PlotPane kept{{}, pane.style};
+        std::vector<PlotPane> apart;
+        for (const int f : fields) {
+            kept.fields.push_back(f);
+            if (PaneUnits(kept).size() <= 2) continue;
+            kept.fields.pop_back();
+            apart.push_back({{f}, pane.style});
+        }
+        panes_.push_back(std::move(kept));
+        panes_.insert(panes_.end(), apart.begin(), apart.end());
     }
     PanesEdited();
 }
@@ -99,8 +121,23 @@ void PlotArea::SetPaneStyle(int pane, PlotStyle style) {
     PanesEdited();
 }
 
+QString PlotArea::JoinRefusal(int pane) const {
+    if (pane < 1 || pane >= static_cast<int>(panes_.size()))
+        return QStringLiteral("there is no pane above");
+    PlotPane joined = panes_[static_cast<std::size_t>(pane) - 1];
+    const std::vector<int>& below = panes_[static_cast<std::size_t>(pane)].fields;
+    joined.fields.insert(joined.fields.end(), below.begin(), below.end());
+    const std::vector<QString> units = PaneUnits(joined);
+    if (units.size() <= 2) return {};
+    QStringList names;
+    for (const QString& unit : units) names << (unit.isEmpty() ? QStringLiteral("no unit") : unit);
+    return QStringLiteral("a pane has two value axes, and these fields have %1 units (%2)")
+        .arg(units.size())
+        .arg(names.join(QStringLiteral(", ")));
+}
+
 void PlotArea::JoinPaneAbove(int pane) {
-    if (pane < 1 || pane >= static_cast<int>(panes_.size())) return;
+    if (!JoinRefusal(pane).isEmpty()) return;
     const auto at = panes_.begin() + pane;
     std::vector<int>& above = (at - 1)->fields;
     above.insert(above.end(), at->fields.begin(), at->fields.end());
@@ -121,7 +158,6 @@ void PlotArea::SplitPane(int pane) {
 void PlotArea::PanesEdited() {
     // Blocks of fields no longer plotted are given back.
     std::erase_if(extents_, [this](const auto& e) { return !HasField(e->Field()); });
-    Rescan();
     update();
     emit PanesChanged();
 }
@@ -152,9 +188,7 @@ FieldExtents& PlotArea::ExtentsOf(int field) const {
 }
 
 void PlotArea::SetLimits(const LimitSet& limits) {
-    std::array<bool, kFieldCount> fields{};
-    for (int f = 0; f < kFieldCount; ++f) fields[static_cast<std::size_t>(f)] = HasField(f);
-    scan_.Reset(limits, fields);
+    scan_.Reset(limits);
     scan_.Update(store_, index_);
     update();
     emit ViolationsChanged();
@@ -278,26 +312,36 @@ int PlotArea::PaneAt(int y) const {
     return -1;
 }
 
+int PlotArea::RightMargin() const {
+    const bool twoAxes = std::any_of(panes_.begin(), panes_.end(),
+                                     [](const PlotPane& p) { return PaneUnits(p).size() > 1; });
+    return twoAxes ? plots::kRightAxisMargin : plots::kRightMargin;
+}
+
+QRect PlotArea::Area(QRect picture) const {
+    return plots::PanesArea(picture, RightMargin());
+}
+
 QRect PlotArea::PaneRect(int pane, QSize size) const {
     return plots::PaneRectIn(pane, static_cast<int>(panes_.size()),
-                             plots::PanesArea(QRect(QPoint(0, 0), size)));
+                             Area(QRect(QPoint(0, 0), size)));
 }
 
 double PlotArea::TimeAtX(double x) const {
-    const QRect area = plots::PanesArea(rect());
+    const QRect area = Area(rect());
     const auto [t0, t1] = View();
     return t0 + (x - area.left()) / std::max(area.width(), 1) * (t1 - t0);
 }
 
 double PlotArea::XOfTime(double t) const {
-    const QRect area = plots::PanesArea(rect());
+    const QRect area = Area(rect());
     const auto [t0, t1] = View();
     return area.left() + (t - t0) / (t1 - t0) * area.width();
 }
 
 std::optional<std::size_t> PlotArea::RecordAt(QPoint point) const {
     if (PaneAt(point.y()) < 0 || index_.Empty()) return std::nullopt;
-    const QRect area = plots::PanesArea(rect());
+    const QRect area = Area(rect());
     if (point.x() < area.left() || point.x() > area.right()) return std::nullopt;
     const double t = TimeAtX(point.x());
     const std::size_t after = index_.LowerBound(t);
@@ -340,6 +384,7 @@ QString PlotArea::HoverText(QPoint point) const {
 void PlotArea::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     Render(painter, size(), false);
+    RenderCrosshair(painter);
 }
 
 void PlotArea::wheelEvent(QWheelEvent* event) {
@@ -362,16 +407,24 @@ void PlotArea::mouseMoveEvent(QMouseEvent* event) {
         const int dx = at.x() - dragFrom_->x();
         if (dragged_ || std::abs(dx) > kClickSlop) {
             dragged_ = true;
-            const QRect area = plots::PanesArea(rect());
+            const QRect area = Area(rect());
             const double shift =
                 -dx * (dragView_.second - dragView_.first) / std::max(area.width(), 1);
             SetView(dragView_.first + shift, dragView_.second + shift);
         }
         return;
     }
-    const QString text = HoverText(at);
-    setToolTip(text);
-    emit HoverChanged(text);
+    const QRect area = Area(rect());
+    SetCrosshair(at.x() >= area.left() && at.x() <= area.right() && PaneAt(at.y()) >= 0
+                     ? std::optional(at.x())
+                     : std::nullopt);
+    emit HoverChanged(HoverText(at));
+}
+
+void PlotArea::SetCrosshair(std::optional<int> x) {
+    if (x == crosshair_) return;
+    crosshair_ = x;
+    update();
 }
 
 void PlotArea::mouseReleaseEvent(QMouseEvent* event) {
@@ -389,6 +442,7 @@ void PlotArea::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void PlotArea::leaveEvent(QEvent* /*event*/) {
+    SetCrosshair(std::nullopt);
     emit HoverChanged({});
 }
 
@@ -410,8 +464,12 @@ void PlotArea::contextMenuEvent(QContextMenuEvent* event) {
                 [this, pane, s = style] { SetPaneStyle(pane, s); });
     }
     menu.addSeparator();
+    const QString refusal = JoinRefusal(pane);
     QAction* join = menu.addAction(QStringLiteral("Join Pane Above"));
-    join->setEnabled(pane > 0);
+    join->setEnabled(refusal.isEmpty());
+    // A disabled entry says why, where the user looks for it.
+    if (pane > 0 && !refusal.isEmpty())
+        menu.addAction(QStringLiteral("    (not joined: %1)").arg(refusal))->setEnabled(false);
     connect(join, &QAction::triggered, this, [this, pane] { JoinPaneAbove(pane); });
     QAction* split = menu.addAction(QStringLiteral("Split Pane"));
     split->setEnabled(panes_[static_cast<std::size_t>(pane)].fields.size() > 1);

@@ -72,10 +72,12 @@ class PlotArea : public QWidget {
     explicit PlotArea(const RecordStore& store, QWidget* parent = nullptr);
     ~PlotArea() override;
 
+    const RecordStore& Store() const { return store_; }
+
     // --- Panes ---
     const std::vector<PlotPane>& Panes() const { return panes_; }
     // Replaces the panes (fields outside 0..17 and repeated fields are dropped, and panes left
-    // without a field).
+    // without a field; a field that would give its pane a third unit gets a pane of its own).
     void SetPanes(std::vector<PlotPane> panes);
     // Adds a pane of field alone at the bottom; nothing when the field is plotted already.
     void AddField(int field);
@@ -83,7 +85,10 @@ class PlotArea : public QWidget {
     void RemoveField(int field);
     bool HasField(int field) const;
     void SetPaneStyle(int pane, PlotStyle style);
-    // Moves the fields of pane into the pane above it (pane >= 1).
+    // Why pane cannot join the pane above it (none above, or their fields would have more
+    // than two units between them: a pane has two value axes); empty when it can.
+    QString JoinRefusal(int pane) const;
+    // Moves the fields of pane into the pane above it, unless JoinRefusal says why not.
     void JoinPaneAbove(int pane);
     // Gives each field of pane a pane of its own, in place.
     void SplitPane(int pane);
@@ -110,16 +115,18 @@ class PlotArea : public QWidget {
     void ZoomAbout(double t, double factor);
 
     // --- Limits ---
-    // Shades the bands of limits in the panes and marks and lists the plotted fields'
-    // violations.
+    // Shades the bands of limits in the panes, marks the plotted fields' violations and
+    // lists those of every field the limits set.
     void SetLimits(const LimitSet& limits);
     const LimitSet& Limits() const { return scan_.Limits(); }
-    // The violations of the plotted fields, in record order.
+    // The violations of every field, in record order.
     const std::vector<PlotViolation>& Violations() const { return scan_.All(); }
     // The state record k (1-based) counts with for field, after persistence.
     LimitState StateOf(int field, std::size_t k) const;
 
     // --- Geometry, for the mouse and the tests ---
+    // The band of a picture the panes share (inside the value axes, above the time axis).
+    QRect Area(QRect picture) const;
     // The pane under the widget point y, or -1.
     int PaneAt(int y) const;
     // The plot rectangle (inside the axes) of pane i in a picture of size.
@@ -130,6 +137,9 @@ class PlotArea : public QWidget {
     std::optional<std::size_t> RecordAt(QPoint point) const;
     // The text shown for the point: time, the pane's values of the record with units.
     QString HoverText(QPoint point) const;
+    // The crosshair's place, as the pointer resting at x would put it; none hides it.
+    void SetCrosshair(std::optional<int> x);
+    std::optional<int> Crosshair() const { return crosshair_; }
 
     // Draws the plots into a picture of size; forExport adds a title with the time range.
     void Render(QPainter& painter, QSize size, bool forExport) const;
@@ -162,13 +172,31 @@ class PlotArea : public QWidget {
     FieldExtents& ExtentsOf(int field) const;
     void PanesEdited();
     void Rescan();
-    void RenderLimits(QPainter& painter, const PlotPane& pane, QRect plot, double t0, double t1,
-                      const std::function<double(double)>& yOf) const;
+    // Each field's value axis in a pane: the fields of the pane's first unit on the left, those
+    // of a second on the right.
+    struct PaneAxes;
+    PaneAxes AxesOf(const PlotPane& pane, QRect plot,
+                    const std::vector<std::vector<PlotColumn>>& series) const;
+    void RenderLegend(QPainter& painter, const PlotPane& pane, QRect plot) const;
+    // The ticks and labels of the pane's axes: the first's with a grid, left; a second's right.
+    void RenderValueAxes(QPainter& painter, QRect plot, const PaneAxes& axes) const;
+    // The columns of the pane's s-th field in style; median is the gap rule's spacing.
+    void RenderSeries(QPainter& painter, PlotStyle style, QRect plot,
+                      const std::vector<PlotColumn>& cols, std::size_t s, const PaneAxes& axes,
+                      double median) const;
+    void RenderLimits(QPainter& painter, const PlotPane& pane, QRect plot,
+                      const PaneAxes& axes) const;
+    void RenderMarks(QPainter& painter, const PlotPane& pane, QRect plot, double t0, double t1,
+                     std::span<const std::size_t> borders, const PaneAxes& axes) const;
+    // The crosshair at the pointer's time across the panes and each pane's values there.
+    void RenderCrosshair(QPainter& painter) const;
+    // The right margin: room for a second value axis when a pane has one.
+    int RightMargin() const;
     // Draws pane into rect; borders are the columns' (ColumnBorders), median the gap rule's
     // spacing in view.
     void RenderPane(QPainter& painter, int pane, QRect rect, double t0, double t1,
                     std::span<const std::size_t> borders, double median) const;
-    void RenderTimeAxis(QPainter& painter, QRect plot, int bottom, double t0, double t1) const;
+    void RenderTimeAxis(QPainter& painter, QRect area, QRect picture, double t0, double t1) const;
 
     // Brings the index in use up to the store's records.
     void SyncIndex();
@@ -185,6 +213,7 @@ class PlotArea : public QWidget {
     std::optional<std::pair<double, double>> view_;
     double gapFactor_ = kDefaultGapFactor;
     ViolationScan scan_;
+    std::optional<int> crosshair_;
     std::optional<QPoint> dragFrom_;
     std::pair<double, double> dragView_;
     bool dragged_ = false;
@@ -192,5 +221,9 @@ class PlotArea : public QWidget {
 
 // Colour of the i-th field of a pane.
 QColor PlotColour(std::size_t i);
+// The unit of field, as a legend shows it: "C", "dBm", or empty.
+QString FieldUnit(int field);
+// The units of pane's fields, each once, in the order of the fields (an empty one counts).
+std::vector<QString> PaneUnits(const PlotPane& pane);
 
 }  // namespace velmira

@@ -32,20 +32,11 @@ const QColor kRedBand(0xe0, 0x30, 0x30, 34);
 const QColor kYellowBand(0xf5, 0xc0, 0x10, 46);
 const QColor kRedMark(0xd0, 0x10, 0x10);
 const QColor kYellowMark(0xe0, 0x90, 0x00);
-// Marks drawn at most in one pane; more would hide the values they mark.
-constexpr std::size_t kMostMarks = 20000;
+// The crosshair reads the record drawn this near the pointer.
+constexpr double kHoverPixels = 12;
 
 QString Latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The unit of a pane, from its first field that has one: "C", "dBm", or empty.
-QString PaneUnit(const PlotPane& pane) {
-    for (const int f : pane.fields) {
-        const QString unit = Latin1(UnitText(f)).trimmed();
-        if (!unit.isEmpty()) return unit;
-    }
-    return {};
 }
 
 // Antialiased dots of one colour and radius, drawn as stamps: an ellipse costs the painter a
@@ -113,6 +104,51 @@ class DotStamper {
     std::vector<std::pair<QPointF, QImage>> made_;
 };
 
+// The rings that mark violations, drawn once a colour and copied: a pane marks up to every
+// pixel column, and an antialiased ellipse each would cost several milliseconds a frame.
+// Copies need a raster device drawn pixel for pixel; elsewhere (a scaled screen, an SVG)
+// they are drawn as ellipses.
+class RingStamps {
+  public:
+    RingStamps() {
+        for (const bool red : {false, true}) {
+            QImage& image = red ? red_ : yellow_;
+            image = QImage(2 * kPad + 1, 2 * kPad + 1, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter ring(&image);
+            ring.setRenderHint(QPainter::Antialiasing, true);
+            ring.setPen(QPen(red ? kRedMark : kYellowMark, kPen));
+            ring.drawEllipse(QPointF(kPad + 0.5, kPad + 0.5), kRadius, kRadius);
+        }
+    }
+
+    // Draws the ring of column x (its left pixel) about height y.
+    void Draw(QPainter& painter, int x, double y, bool red) const {
+        const QTransform device = painter.deviceTransform();
+        const bool copy = painter.paintEngine() != nullptr &&
+                          painter.paintEngine()->type() == QPaintEngine::Raster &&
+                          device.type() <= QTransform::TxTranslate &&
+                          device.dx() == std::floor(device.dx()) &&
+                          device.dy() == std::floor(device.dy());
+        if (!copy) {
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(red ? kRedMark : kYellowMark, kPen));
+            painter.drawEllipse(QPointF(x + 0.5, y), kRadius, kRadius);
+            return;
+        }
+        const int top = static_cast<int>(std::floor(y)) - kPad;
+        painter.drawImage(QPoint(x - kPad, top), red ? red_ : yellow_);
+    }
+
+  private:
+    static constexpr int kPad = 6;
+    static constexpr double kRadius = 3.5;
+    static constexpr double kPen = 1.6;
+    QImage red_;
+    QImage yellow_;
+};
+
 }  // namespace
 
 void PlotArea::Render(QPainter& painter, QSize size, bool forExport) const {
@@ -142,7 +178,7 @@ void PlotArea::Render(QPainter& painter, QSize size, bool forExport) const {
         painter.setFont(font);
         picture.setTop(plots::kExportTitleHeight);
     }
-    const QRect area = plots::PanesArea(picture);
+    const QRect area = Area(picture);
     const int count = static_cast<int>(panes_.size());
     if (count == 0 || index_.Empty()) {
         painter.setPen(kMutedColour);
@@ -160,84 +196,114 @@ void PlotArea::Render(QPainter& painter, QSize size, bool forExport) const {
         borders.empty() ? 0 : index_.MedianSpacing(borders.front(), borders.back());
     for (int i = 0; i < count; ++i)
         RenderPane(painter, i, plots::PaneRectIn(i, count, area), t0, t1, borders, median);
-    RenderTimeAxis(painter, area, picture.bottom(), t0, t1);
+    RenderTimeAxis(painter, area, picture, t0, t1);
     painter.restore();
 }
 
-void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t0, double t1,
-                          std::span<const std::size_t> borders, double median) const {
-    const PlotPane& pane = panes_[static_cast<std::size_t>(paneIndex)];
-    // Legend: each field's colour and name, then the unit.
-    int x = plot.left();
-    const int titleY = plot.top() - plots::kTitleHeight / 2 - 1;
-    const QFontMetrics metrics = painter.fontMetrics();
-    for (std::size_t i = 0; i < pane.fields.size(); ++i) {
-        painter.fillRect(QRect(x, titleY - 2, 14, 4), PlotColour(i));
-        x += 18;
-        const QString name = Latin1(FieldTable()[static_cast<std::size_t>(pane.fields[i])].name);
-        painter.setPen(kTextColour);
-        painter.drawText(QPoint(x, titleY + metrics.ascent() / 2 - 1), name);
-        x += metrics.horizontalAdvance(name) + 14;
-    }
-    const QString unit = PaneUnit(pane);
-    if (!unit.isEmpty()) {
-        painter.setPen(kMutedColour);
-        painter.drawText(QPoint(x, titleY + metrics.ascent() / 2 - 1),
-                         QStringLiteral("[%1]").arg(unit));
-    }
+struct PlotArea::PaneAxes {
+    std::vector<QString> units;          // one, or two: left and right
+    std::vector<chart::ValueAxis> axes;  // one a unit
+    std::vector<std::size_t> axisOf;     // the axis of each field of the pane, in its order
+    QRect plot;
 
-    painter.fillRect(plot, QColor(0xfc, 0xfc, 0xfc));
-    const int columns = std::max(plot.width(), 1);
-    std::vector<std::vector<PlotColumn>> series;
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -lo;
-    if (!index_.Empty()) {
-        for (const int f : pane.fields) {
-            series.push_back(ReduceToColumns(ExtentsOf(f), borders));
-            series.back().resize(static_cast<std::size_t>(columns));
-            for (const PlotColumn& c : series.back()) {
+    // Where value v of the pane's i-th field is drawn.
+    double Y(std::size_t i, double v) const {
+        const chart::ValueAxis& a = axes[axisOf[i]];
+        return plot.bottom() - (v - a.lo) / (a.hi - a.lo) * (plot.height() - 1);
+    }
+};
+
+PlotArea::PaneAxes PlotArea::AxesOf(const PlotPane& pane, QRect plot,
+                                    const std::vector<std::vector<PlotColumn>>& series) const {
+    PaneAxes out;
+    out.units = PaneUnits(pane);
+    out.plot = plot;
+    std::vector<double> lo(out.units.size(), std::numeric_limits<double>::infinity());
+    std::vector<double> hi(out.units.size(), -std::numeric_limits<double>::infinity());
+    for (std::size_t i = 0; i < pane.fields.size(); ++i) {
+        const int f = pane.fields[i];
+        const auto axis = static_cast<std::size_t>(
+            std::find(out.units.begin(), out.units.end(), FieldUnit(f)) - out.units.begin());
+        out.axisOf.push_back(axis);
+        if (i < series.size()) {
+            for (const PlotColumn& c : series[i]) {
                 if (c.Empty()) continue;
-                lo = std::min(lo, c.min);
-                hi = std::max(hi, c.max);
+                lo[axis] = std::min(lo[axis], c.min);
+                hi[axis] = std::max(hi[axis], c.max);
             }
         }
-    }
-    // The yellow bounds (red where no yellow is set) stay in view, so that the band the
-    // values keep to shows.
-    for (const int f : pane.fields) {
+        // The yellow bounds (red where no yellow is set) stay in view, so that the band the
+        // values keep to shows.
         const FieldLimits& limits = scan_.Limits().fields[static_cast<std::size_t>(f)];
         for (const std::optional<double>& bound :
              {limits.yellowLow ? limits.yellowLow : limits.redLow,
               limits.yellowHigh ? limits.yellowHigh : limits.redHigh}) {
             if (!bound) continue;
-            lo = std::min(lo, *bound);
-            hi = std::max(hi, *bound);
+            lo[axis] = std::min(lo[axis], *bound);
+            hi[axis] = std::max(hi[axis], *bound);
         }
     }
-    if (!(lo <= hi)) {
-        lo = 0;
-        hi = 1;
+    for (std::size_t a = 0; a < out.units.size(); ++a) {
+        if (!(lo[a] <= hi[a])) {
+            lo[a] = 0;
+            hi[a] = 1;
+        }
+        if (pane.style == PlotStyle::Bars) {
+            lo[a] = std::min(lo[a], 0.0);
+            hi[a] = std::max(hi[a], 0.0);
+        }
+        out.axes.push_back(
+            chart::NiceValueAxis(lo[a], hi[a], std::clamp(plot.height() / 32, 2, 8)));
     }
-    if (pane.style == PlotStyle::Bars) {
-        lo = std::min(lo, 0.0);
-        hi = std::max(hi, 0.0);
+    return out;
+}
+
+void PlotArea::RenderLegend(QPainter& painter, const PlotPane& pane, QRect plot) const {
+    // Each field's colour, name and unit: the fields of a pane may differ in unit.
+    int x = plot.left();
+    const int titleY = plot.top() - plots::kTitleHeight / 2 - 1;
+    const int baseline = titleY + painter.fontMetrics().ascent() / 2 - 1;
+    const std::vector<QString> units = PaneUnits(pane);
+    for (std::size_t i = 0; i < pane.fields.size(); ++i) {
+        const int f = pane.fields[i];
+        painter.fillRect(QRect(x, titleY - 2, 14, 4), PlotColour(i));
+        x += 18;
+        const QString name = Latin1(FieldTable()[static_cast<std::size_t>(f)].name);
+        painter.setPen(kTextColour);
+        painter.drawText(QPoint(x, baseline), name);
+        x += painter.fontMetrics().horizontalAdvance(name) + 4;
+        QString unit = FieldUnit(f);
+        if (!unit.isEmpty()) unit = QStringLiteral("[%1]").arg(unit);
+        // With two axes each entry says which one it reads.
+        if (units.size() > 1)
+            unit += unit.isEmpty() ? QStringLiteral("(%1 axis)") : QStringLiteral(" (%1 axis)");
+        if (units.size() > 1)
+            unit = unit.arg(FieldUnit(f) == units.front() ? QStringLiteral("left")
+                                                          : QStringLiteral("right"));
+        if (!unit.isEmpty()) {
+            painter.setPen(kMutedColour);
+            painter.drawText(QPoint(x, baseline), unit);
+            x += painter.fontMetrics().horizontalAdvance(unit);
+        }
+        x += 14;
     }
-    const chart::ValueAxis axis =
-        chart::NiceValueAxis(lo, hi, std::clamp(plot.height() / 32, 2, 8));
-    const auto yOf = [&](double v) {
-        return plot.bottom() - (v - axis.lo) / (axis.hi - axis.lo) * (plot.height() - 1);
-    };
-    const std::string separator = ui::DecimalSeparator(QLocale());
-    for (int i = 0; i < axis.TickCount(); ++i) {
-        const double v = axis.Tick(i);
-        const int y = static_cast<int>(std::lround(yOf(v)));
-        painter.setPen(kGridColour);
-        painter.drawLine(plot.left(), y, plot.right(), y);
-        painter.setPen(kMutedColour);
-        const double shown = std::abs(v) < axis.step * 1e-9 ? 0 : v;
-        painter.drawText(QRect(0, y - 8, plot.left() - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
-                         ui::NumberQText(shown, separator));
+}
+
+void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t0, double t1,
+                          std::span<const std::size_t> borders, double median) const {
+    const PlotPane& pane = panes_[static_cast<std::size_t>(paneIndex)];
+    RenderLegend(painter, pane, plot);
+    painter.fillRect(plot, QColor(0xfc, 0xfc, 0xfc));
+    const int columns = std::max(plot.width(), 1);
+    std::vector<std::vector<PlotColumn>> series;
+    if (!index_.Empty()) {
+        for (const int f : pane.fields) {
+            series.push_back(ReduceToColumns(ExtentsOf(f), borders));
+            series.back().resize(static_cast<std::size_t>(columns));
+        }
     }
+    const PaneAxes axes = AxesOf(pane, plot, series);
+    RenderValueAxes(painter, plot, axes);
     for (const TimeTick& tick :
          TimeTicks(t0, t1, ChooseTimeStep(t1 - t0, std::max(plot.width() / 110, 2)))) {
         const int tx =
@@ -248,129 +314,264 @@ void PlotArea::RenderPane(QPainter& painter, int paneIndex, QRect plot, double t
 
     painter.save();
     painter.setClipRect(plot.adjusted(0, -2, 1, 3));
-    RenderLimits(painter, pane, plot, t0, t1, yOf);
-    const int baseline = static_cast<int>(std::lround(yOf(std::clamp(0.0, axis.lo, axis.hi))));
-    for (std::size_t s = 0; s < series.size(); ++s) {
-        const std::vector<PlotColumn>& cols = series[s];
-        const QColor colour = PlotColour(s);
-        std::vector<QLineF> lines;
-        std::vector<QPointF> points;
-        const PlotColumn* previous = nullptr;
-        double previousX = 0;
-        for (int c = 0; c < columns; ++c) {
-            const PlotColumn& col = cols[static_cast<std::size_t>(c)];
-            if (col.Empty()) continue;
-            const double cx = plot.left() + c + 0.5;
-            const double yMin = yOf(col.min);
-            const double yMax = yOf(col.max);
-            switch (pane.style) {
-                case PlotStyle::Line:
-                    if (previous != nullptr && !IsGap(index_.Time(previous->last - 1),
-                                                      index_.Time(col.first), median, gapFactor_))
-                        lines.emplace_back(previousX, yOf(previous->lastValue), cx,
-                                           yOf(col.firstValue));
-                    if (col.min != col.max) lines.emplace_back(cx, yMin, cx, yMax);
-                    break;
-                case PlotStyle::Points:
-                    if (col.min != col.max) lines.emplace_back(cx, yMin, cx, yMax);
-                    points.emplace_back(cx, yMin);
-                    if (col.min != col.max) points.emplace_back(cx, yMax);
-                    break;
-                case PlotStyle::Bars:
-                    lines.emplace_back(cx, baseline, cx, col.max >= 0 ? yMax : yMin);
-                    if (col.min < 0 && col.max > 0) lines.emplace_back(cx, baseline, cx, yMin);
-                    break;
-            }
-            previous = &col;
-            previousX = cx;
-        }
-        const bool sparse = lines.size() + points.size() < 4000;
-        painter.setRenderHint(QPainter::Antialiasing, sparse);
-        QPen pen(colour, pane.style == PlotStyle::Bars ? 1.0 : 1.4);
-        pen.setCapStyle(Qt::FlatCap);
-        painter.setPen(pen);
-        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
-        if (!points.empty()) {
-            DotStamper dots(painter, colour, 2.2);
-            for (const QPointF& p : points) dots.Draw(p);
-            painter.setBrush(Qt::NoBrush);
-        }
-    }
-    // Violations over the lines, so that none hides under a neighbour's stroke.
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setBrush(Qt::NoBrush);
-    std::size_t marks = 0;
-    for (const PlotViolation& v : scan_.All()) {
-        if (!(v.t >= t0 && v.t < t1) ||
-            std::find(pane.fields.begin(), pane.fields.end(), v.field) == pane.fields.end())
-            continue;
-        if (++marks > kMostMarks) break;
-        const bool red = v.state == LimitState::RedLow || v.state == LimitState::RedHigh;
-        painter.setPen(QPen(red ? kRedMark : kYellowMark, 1.6));
-        const double x = plot.left() + (v.t - t0) / (t1 - t0) * plot.width();
-        painter.drawEllipse(QPointF(x, yOf(store_.Value(v.record, v.field))), 3.5, 3.5);
-    }
+    RenderLimits(painter, pane, plot, axes);
+    for (std::size_t s = 0; s < series.size(); ++s)
+        RenderSeries(painter, pane.style, plot, series[s], s, axes, median);
+    RenderMarks(painter, pane, plot, t0, t1, borders, axes);
     painter.restore();
     painter.setPen(kFrameColour);
     painter.drawRect(plot.adjusted(0, 0, -1, -1));
 }
 
-void PlotArea::RenderLimits(QPainter& painter, const PlotPane& pane, QRect plot, double /*t0*/,
-                            double /*t1*/, const std::function<double(double)>& yOf) const {
+void PlotArea::RenderValueAxes(QPainter& painter, QRect plot, const PaneAxes& axes) const {
+    const std::string separator = ui::DecimalSeparator(QLocale());
+    for (std::size_t a = 0; a < axes.axes.size(); ++a) {
+        const chart::ValueAxis& axis = axes.axes[a];
+        for (int i = 0; i < axis.TickCount(); ++i) {
+            const double v = axis.Tick(i);
+            const int y = static_cast<int>(std::lround(
+                plot.bottom() - (v - axis.lo) / (axis.hi - axis.lo) * (plot.height() - 1)));
+            const double shown = std::abs(v) < axis.step * 1e-9 ? 0 : v;
+            const QString text = ui::NumberQText(shown, separator);
+            if (a == 0) {
+                painter.setPen(kGridColour);
+                painter.drawLine(plot.left(), y, plot.right(), y);
+                painter.setPen(kMutedColour);
+                painter.drawText(QRect(0, y - 8, plot.left() - 6, 16),
+                                 Qt::AlignRight | Qt::AlignVCenter, text);
+            } else {
+                // The second axis has ticks of its own on the right, not a second grid.
+                painter.setPen(kFrameColour);
+                painter.drawLine(plot.right() - 3, y, plot.right() + 2, y);
+                painter.setPen(kMutedColour);
+                painter.drawText(QRect(plot.right() + 6, y - 8, plots::kRightAxisMargin - 8, 16),
+                                 Qt::AlignLeft | Qt::AlignVCenter, text);
+            }
+        }
+    }
+}
+
+void PlotArea::RenderSeries(QPainter& painter, PlotStyle style, QRect plot,
+                            const std::vector<PlotColumn>& cols, std::size_t s,
+                            const PaneAxes& axes, double median) const {
+    const int columns = static_cast<int>(cols.size());
+    const auto yOf = [&](double v) { return axes.Y(s, v); };
+    const chart::ValueAxis& axis = axes.axes[axes.axisOf[s]];
+    const double baseline = yOf(std::clamp(0.0, axis.lo, axis.hi));
+    const QColor colour = PlotColour(s);
+    std::vector<QLineF> lines;
+    std::vector<QPointF> points;
+    const PlotColumn* previous = nullptr;
+    double previousX = 0;
+    for (int c = 0; c < columns; ++c) {
+        const PlotColumn& col = cols[static_cast<std::size_t>(c)];
+        if (col.Empty()) continue;
+        const double cx = plot.left() + c + 0.5;
+        const double yMin = yOf(col.min);
+        const double yMax = yOf(col.max);
+        switch (style) {
+            case PlotStyle::Line:
+                if (previous != nullptr && !IsGap(index_.Time(previous->last - 1),
+                                                  index_.Time(col.first), median, gapFactor_))
+                    lines.emplace_back(previousX, yOf(previous->lastValue), cx,
+                                       yOf(col.firstValue));
+                if (col.min != col.max) lines.emplace_back(cx, yMin, cx, yMax);
+                break;
+            case PlotStyle::Points:
+                if (col.min != col.max) lines.emplace_back(cx, yMin, cx, yMax);
+                points.emplace_back(cx, yMin);
+                if (col.min != col.max) points.emplace_back(cx, yMax);
+                break;
+            case PlotStyle::Bars:
+                lines.emplace_back(cx, std::round(baseline), cx, col.max >= 0 ? yMax : yMin);
+                if (col.min < 0 && col.max > 0)
+                    lines.emplace_back(cx, std::round(baseline), cx, yMin);
+                break;
+        }
+        previous = &col;
+        previousX = cx;
+    }
+    const bool sparse = lines.size() + points.size() < 4000;
+    painter.setRenderHint(QPainter::Antialiasing, sparse);
+    QPen pen(colour, style == PlotStyle::Bars ? 1.0 : 1.4);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    if (!points.empty()) {
+        DotStamper dots(painter, colour, 2.2);
+        for (const QPointF& p : points) dots.Draw(p);
+        painter.setBrush(Qt::NoBrush);
+    }
+}
+
+void PlotArea::RenderMarks(QPainter& painter, const PlotPane& pane, QRect plot, double t0,
+                           double t1, std::span<const std::size_t> borders,
+                           const PaneAxes& axes) const {
+    // Violations over the lines, so that none hides under a neighbour's stroke: one ring a
+    // pixel column and side of the band, at the value furthest out there, red when any of
+    // them is red. A column of a million violations costs a few reads of the sums.
+    if (borders.size() < 2) return;
+    const std::size_t columns = borders.size() - 1;
+    // A column's span of time is that of its records: violations lie on record times.
+    std::vector<double> edges(columns + 1);
+    edges.front() = t0;
+    edges.back() = t1;
+    for (std::size_t c = 1; c < columns; ++c)
+        edges[c] = borders[c] < index_.Size() ? std::min(index_.Time(borders[c]), t1) : t1;
+    const RingStamps rings;
+    for (std::size_t i = 0; i < pane.fields.size(); ++i) {
+        const ViolationTrack& track = scan_.Track(pane.fields[i]);
+        if (track.Size() == 0) continue;
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (!(edges[c + 1] > edges[c]) && c + 1 < columns) continue;
+            const ViolationMark mark = track.Marks(edges[c], edges[c + 1]);
+            if (!mark.Any()) continue;
+            const int x = plot.left() + static_cast<int>(c);
+            if (mark.high) rings.Draw(painter, x, axes.Y(i, mark.highValue), mark.highRed);
+            if (mark.low) rings.Draw(painter, x, axes.Y(i, mark.lowValue), mark.lowRed);
+        }
+    }
+}
+
+void PlotArea::RenderLimits(QPainter& painter, const PlotPane& pane, QRect plot,
+                            const PaneAxes& axes) const {
     // A band from value a to value b (either may be open: the plot's edge).
     const auto band = [&](std::optional<double> a, std::optional<double> b, const QColor& colour) {
         const double top =
-            b ? std::clamp(yOf(*b), double(plot.top()), double(plot.bottom()) + 1) : plot.top();
-        const double bottom = a ? std::clamp(yOf(*a), double(plot.top()), double(plot.bottom()) + 1)
-                                : plot.bottom() + 1;
+            b ? std::clamp(axes.Y(0, *b), double(plot.top()), double(plot.bottom()) + 1)
+              : plot.top();
+        const double bottom =
+            a ? std::clamp(axes.Y(0, *a), double(plot.top()), double(plot.bottom()) + 1)
+              : plot.bottom() + 1;
         if (bottom > top)
             painter.fillRect(QRectF(plot.left(), top, plot.width(), bottom - top), colour);
     };
-    for (const int f : pane.fields) {
-        const FieldLimits& l = scan_.Limits().fields[static_cast<std::size_t>(f)];
+    // Bands are shaded for a pane of one field only: with several, one field's band would
+    // seem to hold the others' values. Each field's bounds are then dashed in its colour.
+    const bool alone = pane.fields.size() == 1;
+    for (std::size_t i = 0; i < pane.fields.size(); ++i) {
+        const FieldLimits& l = scan_.Limits().fields[static_cast<std::size_t>(pane.fields[i])];
         if (!l.Any()) continue;
-        if (l.redLow) band(std::nullopt, l.redLow, kRedBand);
-        if (l.yellowLow) band(l.redLow, l.yellowLow, kYellowBand);
-        if (l.yellowHigh) band(l.yellowHigh, l.redHigh, kYellowBand);
-        if (l.redHigh) band(l.redHigh, std::nullopt, kRedBand);
+        if (alone) {
+            if (l.redLow) band(std::nullopt, l.redLow, kRedBand);
+            if (l.yellowLow) band(l.redLow, l.yellowLow, kYellowBand);
+            if (l.yellowHigh) band(l.yellowHigh, l.redHigh, kYellowBand);
+            if (l.redHigh) band(l.redHigh, std::nullopt, kRedBand);
+        }
         for (const auto& [bound, colour] :
              {std::pair{l.redLow, kRedMark}, std::pair{l.yellowLow, kYellowMark},
               std::pair{l.yellowHigh, kYellowMark}, std::pair{l.redHigh, kRedMark}}) {
             if (!bound) continue;
-            QColor line = colour;
-            line.setAlpha(110);
-            painter.setPen(QPen(line, 1, Qt::DashLine));
-            const double y = yOf(*bound);
+            QColor line = alone ? colour : PlotColour(i);
+            line.setAlpha(alone ? 110 : 160);
+            painter.setPen(QPen(line, 1, alone ? Qt::DashLine : Qt::DotLine));
+            const double y = axes.Y(i, *bound);
             painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         }
     }
 }
 
-void PlotArea::RenderTimeAxis(QPainter& painter, QRect area, int bottom, double t0,
+void PlotArea::RenderTimeAxis(QPainter& painter, QRect area, QRect picture, double t0,
                               double t1) const {
     const int top = area.bottom() + 2;
     const TimeStep step = ChooseTimeStep(t1 - t0, std::max(area.width() / 110, 2));
     const QFontMetrics metrics = painter.fontMetrics();
+    // A label centred on its tick would reach into the clock's name left of the panes, or
+    // past the picture's right edge: it is moved inside, under the panes.
+    const auto draw = [&](int x, int y, const QString& text) {
+        const int width = metrics.horizontalAdvance(text);
+        const int left = std::clamp(x - width / 2, area.left(), picture.right() - width - 1);
+        painter.drawText(QRect(left, y, width + 1, metrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                         text);
+    };
     for (const TimeTick& tick : TimeTicks(t0, t1, step)) {
         const int x =
             area.left() + static_cast<int>(std::lround((tick.t - t0) / (t1 - t0) * area.width()));
         painter.setPen(kFrameColour);
         painter.drawLine(x, top - 2, x, top + 2);
         painter.setPen(kTextColour);
-        const QString text = QString::fromStdString(tick.text);
-        painter.drawText(QRect(x - 60, top + 3, 120, metrics.height()),
-                         Qt::AlignHCenter | Qt::AlignTop, text);
+        draw(x, top + 3, QString::fromStdString(tick.text));
         if (!tick.date.empty()) {
             painter.setPen(kMutedColour);
-            painter.drawText(QRect(x - 60, top + 3 + metrics.height(), 120, metrics.height()),
-                             Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(tick.date));
+            draw(x, top + 3 + metrics.height(), QString::fromStdString(tick.date));
         }
     }
     painter.setPen(kMutedColour);
     const QString clock =
         index_.Base() == TimeBase::OnBoard ? QStringLiteral("on-board") : QStringLiteral("UTC");
-    painter.drawText(QRect(0, top + 3, area.left() - 6, bottom - top),
+    painter.drawText(QRect(0, top + 3, area.left() - 6, picture.bottom() - top),
                      Qt::AlignRight | Qt::AlignTop, clock);
+}
+
+void PlotArea::RenderCrosshair(QPainter& painter) const {
+    if (!crosshair_ || panes_.empty() || index_.Empty()) return;
+    const QRect area = Area(rect());
+    const int x = *crosshair_;
+    const double t = TimeAtX(x);
+    // The record nearest the pointer's time, when it is drawn within a few pixels of it.
+    const std::size_t after = std::min(index_.LowerBound(t), index_.Size() - 1);
+    const std::size_t nearest =
+        after > 0 && std::abs(index_.Time(after - 1) - t) < std::abs(index_.Time(after) - t)
+            ? after - 1
+            : after;
+    const bool near = std::abs(XOfTime(index_.Time(nearest)) - x) <= kHoverPixels;
+    const std::string separator = ui::DecimalSeparator(QLocale());
+    painter.save();
+    QFont font = painter.font();
+    font.setPointSizeF(8.5);
+    painter.setFont(font);
+    const QFontMetrics metrics = painter.fontMetrics();
+    for (int i = 0; i < static_cast<int>(panes_.size()); ++i) {
+        const QRect plot = PaneRect(i, size());
+        painter.setPen(QPen(QColor(0x50, 0x50, 0x50, 150), 1, Qt::DashLine));
+        painter.drawLine(x, plot.top(), x, plot.bottom());
+        QStringList lines;
+        const PlotPane& pane = panes_[static_cast<std::size_t>(i)];
+        if (!near) {
+            lines << QStringLiteral("no record here");
+        } else {
+            const std::size_t record = index_.Record(nearest);
+            for (const int f : pane.fields) {
+                lines << QStringLiteral("%1 %2")
+                             .arg(ui::NumberQText(store_.Value(record, f), separator), FieldUnit(f))
+                             .trimmed();
+            }
+        }
+        int width = 0;
+        for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+        const int height = static_cast<int>(lines.size()) * metrics.height() + 6;
+        // Beside the line, on the side with room, at the pane's top.
+        int left = x + 8;
+        if (left + width + 20 > area.right()) left = x - 8 - width - 18;
+        const QRect box(left, plot.top() + 4, width + 18, height);
+        painter.setPen(kFrameColour);
+        painter.setBrush(QColor(255, 255, 255, 225));
+        painter.drawRect(box);
+        for (int l = 0; l < static_cast<int>(lines.size()); ++l) {
+            const int y = box.top() + 3 + l * metrics.height();
+            if (near) {
+                painter.fillRect(QRect(box.left() + 4, y + metrics.height() / 2 - 2, 8, 4),
+                                 PlotColour(static_cast<std::size_t>(l)));
+            }
+            painter.setPen(kTextColour);
+            painter.drawText(QRect(box.left() + 14, y, width + 2, metrics.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, lines[l]);
+        }
+    }
+    // The time once, under the panes, over the time axis' labels.
+    if (near) {
+        const double at = index_.Time(nearest);
+        const QString text = QString::fromStdString(UtcText(at, std::fmod(at, 1) != 0));
+        const int width = metrics.horizontalAdvance(text) + 10;
+        const QRect box(std::clamp(x - width / 2, area.left(), area.right() - width),
+                        area.bottom() + 3, width, metrics.height() + 2);
+        painter.setPen(kFrameColour);
+        painter.setBrush(QColor(0xff, 0xff, 0xe8));
+        painter.drawRect(box);
+        painter.setPen(kTextColour);
+        painter.drawText(box, Qt::AlignCenter, text);
+    }
+    painter.restore();
 }
 
 }  // namespace velmira

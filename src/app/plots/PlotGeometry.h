@@ -11,6 +11,7 @@ namespace velmira::plots {
 
 inline constexpr int kLeftMargin = 72;  // value axis labels
 inline constexpr int kRightMargin = 16;
+inline constexpr int kRightAxisMargin = 56;  // room for a second value axis' labels
 inline constexpr int kTopMargin = 4;
 inline constexpr int kTimeAxisHeight = 40;  // time labels and the date under them
 inline constexpr int kTitleHeight = 20;     // a pane's legend above its plot
@@ -18,9 +19,9 @@ inline constexpr int kPaneGap = 8;
 inline constexpr int kExportTitleHeight = 30;
 
 // The band of the picture the panes share: inside the margins, above the time axis.
-inline QRect PanesArea(QRect picture) {
+inline QRect PanesArea(QRect picture, int rightMargin = kRightMargin) {
     return QRect(QPoint(picture.left() + kLeftMargin, picture.top() + kTopMargin),
-                 QPoint(picture.right() - kRightMargin, picture.bottom() - kTimeAxisHeight));
+                 QPoint(picture.right() - rightMargin, picture.bottom() - kTimeAxisHeight));
 }
 
 // The plot of pane i of count in area: an equal share, less its title line and a gap.

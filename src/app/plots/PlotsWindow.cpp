@@ -29,10 +29,13 @@
 
 #include "app/ChartImage.h"
 #include "app/DesktopSettings.h"
+#include "app/LimitsFiles.h"
+#include "app/LimitsWarning.h"
 #include "app/LocaleText.h"
 #include "app/UserDialogs.h"
 #include "app/plots/PlotArea.h"
 #include "app/plots/PlotGeometry.h"
+#include "app/plots/ViolationsPanel.h"
 #include "export/AtomicOutputFile.h"
 #include "state/FieldTable.h"
 #include "state/FsPath.h"
@@ -70,8 +73,14 @@ std::optional<PlotPane> PaneFromText(const QString& text) {
     return pane;
 }
 
-QString TimeBoxText(double t) {
-    return QString::fromStdString(UtcText(t, std::abs(t - std::round(t)) >= 0.0005));
+// The text of a From or To box for time t of a span: to the second (From down, To up, so that
+// the span stays inside), to the millisecond only for a span of a few seconds.
+QString TimeBoxText(double t, double span, bool up) {
+    if (span < 10) return QString::fromStdString(UtcText(t, std::abs(t - std::round(t)) >= 0.0005));
+    // A time a hair off a second (a sum of seconds in floating point) is that second.
+    const double near = std::round(t);
+    const double second = std::abs(t - near) < 1e-6 ? near : up ? std::ceil(t) : std::floor(t);
+    return QString::fromStdString(UtcText(second));
 }
 
 QString Latin1(std::string_view text) {
@@ -79,55 +88,6 @@ QString Latin1(std::string_view text) {
 }
 
 }  // namespace
-
-// The violations of the plotted fields, one row each, made only when drawn.
-class ViolationModel : public QAbstractTableModel {
-  public:
-    ViolationModel(const PlotArea& plots, const RecordStore& store, QObject* parent)
-        : QAbstractTableModel(parent), plots_(plots), store_(store) {}
-
-    void Reset() {
-        beginResetModel();
-        endResetModel();
-    }
-    int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid()
-                   ? 0
-                   : static_cast<int>(std::min<std::size_t>(plots_.Violations().size(), INT_MAX));
-    }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 4; }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        static const char* const kHeaders[] = {"Time", "Field", "Value", "State"};
-        if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section > 3)
-            return QAbstractTableModel::headerData(section, orientation, role);
-        return QString::fromLatin1(kHeaders[section]);
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-        const std::vector<PlotViolation>& all = plots_.Violations();
-        if (!index.isValid() || static_cast<std::size_t>(index.row()) >= all.size()) return {};
-        const PlotViolation& v = all[static_cast<std::size_t>(index.row())];
-        const bool red = v.state == LimitState::RedLow || v.state == LimitState::RedHigh;
-        if (role == Qt::ForegroundRole && index.column() == 3)
-            return QColor(red ? 0xc00000 : 0x9a6a00);
-        if (role != Qt::DisplayRole) return {};
-        switch (index.column()) {
-            case 0:
-                return std::isnan(v.t) ? QString() : TimeBoxText(v.t);
-            case 1:
-                return Latin1(FieldTable()[v.field].name);
-            case 2:
-                return ui::NumberQText(store_.Value(v.record, v.field),
-                                       ui::DecimalSeparator(QLocale())) +
-                       Latin1(UnitText(v.field));
-            default:
-                return Latin1(LimitStateName(v.state));
-        }
-    }
-
-  private:
-    const PlotArea& plots_;
-    const RecordStore& store_;
-};
 
 PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window),
@@ -142,8 +102,7 @@ PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWi
       hover_(new QLabel(this)),
       splitter_(new QSplitter(Qt::Horizontal, this)),
       rightSplitter_(new QSplitter(Qt::Vertical, this)),
-      violations_(new QTableView(this)),
-      violationModel_(new ViolationModel(*plots_, store, this)) {
+      violations_(new ViolationsPanel(*plots_, store, dialogs, this)) {
     setWindowTitle(QStringLiteral("Plots"));
     resize(1000, 640);
 
@@ -187,22 +146,6 @@ PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWi
     bar->addStretch(1);
     bar->addWidget(save);
 
-    violations_->setModel(violationModel_);
-    violations_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    violations_->setSelectionMode(QAbstractItemView::SingleSelection);
-    violations_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    violations_->setWordWrap(false);
-    violations_->verticalHeader()->hide();
-    // Millions of rows: fixed sizes, so that the view never measures a row's text.
-    violations_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    violations_->verticalHeader()->setDefaultSectionSize(violations_->fontMetrics().height() + 4);
-    violations_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    violations_->horizontalHeader()->resizeSection(
-        0, violations_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000")) +
-               16);
-    violations_->horizontalHeader()->resizeSection(1, 170);
-    violations_->horizontalHeader()->resizeSection(2, 110);
-    violations_->horizontalHeader()->setStretchLastSection(true);
     violations_->hide();
     rightSplitter_->addWidget(plots_);
     rightSplitter_->addWidget(violations_);
@@ -214,6 +157,7 @@ PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWi
     splitter_->setSizes({170, 830});
 
     auto* foot = new QHBoxLayout;
+    foot_ = foot;
     foot->addWidget(status_);
     foot->addStretch(1);
     foot->addWidget(hover_);
@@ -245,12 +189,10 @@ PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWi
     connect(plots_, &PlotArea::HoverChanged, this, [this](const QString& text) {
         hover_->setText(QString(text).replace(QLatin1Char('\n'), QStringLiteral("   ")));
     });
-    connect(plots_, &PlotArea::ViolationsChanged, this, [this] {
-        violationModel_->Reset();
-        ShowCounts();
-    });
-    connect(violations_, &QTableView::clicked, this,
+    connect(plots_, &PlotArea::ViolationsChanged, this, &PlotsWindow::ShowCounts);
+    connect(violations_->Table(), &QTableView::clicked, this,
             [this](const QModelIndex& index) { ChooseViolation(index.row()); });
+    connect(violations_, &ViolationsPanel::Said, status_, &QLabel::setText);
     connect(timeBase_, &QComboBox::currentIndexChanged, this, [this](int i) {
         plots_->SetTimeBase(i == 1 ? TimeBase::OnBoard : TimeBase::Reception);
         SaveSettings();
@@ -277,24 +219,30 @@ void PlotsWindow::Refresh() {
     plots_->Refresh();
 }
 
-void PlotsWindow::LoadLimits(const std::vector<QString>& paths) {
-    LimitsFile all;
-    std::size_t unreadable = 0;
-    for (const QString& path : paths) {
-        LimitsFile one;
-        if (LoadLimitsFile(ToFsPath(path.toStdString()), one)) ++unreadable;
-        MergeLimits(all, std::move(one));
-    }
-    limitProblems_ = all.problems.size() + unreadable;
-    plots_->SetLimits(all.limits);
-    violations_->setVisible(all.limits.Any());
+void PlotsWindow::FollowLimits(const ui::LimitsFiles& files) {
+    if (limitsFiles_ == &files) return;
+    if (limitsFiles_ != nullptr) disconnect(limitsFiles_, nullptr, this, nullptr);
+    delete limitsWarning_;
+    limitsFiles_ = &files;
+    limitsWarning_ = new ui::LimitsWarning(files, this);
+    foot_->insertWidget(0, limitsWarning_);
+    connect(&files, &ui::LimitsFiles::Changed, this, &PlotsWindow::ApplyLimits);
+    ApplyLimits();
+}
+
+void PlotsWindow::ApplyLimits() {
+    limitProblems_ = static_cast<std::size_t>(limitsFiles_->Problems().size());
+    plots_->SetLimits(limitsFiles_->Limits());
+    violations_->setVisible(limitsFiles_->Limits().Any());
     ShowCounts();
 }
 
+QTableView* PlotsWindow::ViolationsTable() const {
+    return violations_->Table();
+}
+
 void PlotsWindow::ChooseViolation(int row) {
-    const std::vector<PlotViolation>& all = plots_->Violations();
-    if (row < 0 || static_cast<std::size_t>(row) >= all.size()) return;
-    emit RecordChosen(all[static_cast<std::size_t>(row)].record);
+    if (const PlotViolation* v = violations_->At(row)) emit RecordChosen(v->record);
 }
 
 void PlotsWindow::SyncFieldList() {
@@ -305,9 +253,15 @@ void PlotsWindow::SyncFieldList() {
 }
 
 void PlotsWindow::ShowViewInBoxes() {
-    const auto [t0, t1] = plots_->View();
-    from_->setText(TimeBoxText(t0));
-    to_->setText(TimeBoxText(t1));
+    auto [t0, t1] = plots_->View();
+    const TimeIndex& index = plots_->Index();
+    // Showing all, the boxes give the records' own span, not the margin drawn about it.
+    if (plots_->ShowsAll() && !index.Empty()) {
+        t0 = index.Time(0);
+        t1 = index.Time(index.Size() - 1);
+    }
+    from_->setText(TimeBoxText(t0, t1 - t0, false));
+    to_->setText(TimeBoxText(t1, t1 - t0, true));
 }
 
 void PlotsWindow::ShowCounts() {

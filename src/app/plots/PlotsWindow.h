@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -24,11 +25,13 @@ namespace velmira {
 
 class PlotArea;
 class RecordStore;
-class ViolationModel;
+class ViolationsPanel;
 
 namespace ui {
+class LimitsFiles;
+class LimitsWarning;
 class UserDialogs;
-}
+}  // namespace ui
 
 class PlotsWindow : public QWidget {
     Q_OBJECT
@@ -41,11 +44,12 @@ class PlotsWindow : public QWidget {
 
     // Takes in records added since the last refresh, or a new data set.
     void Refresh();
-    // Reads the limits files at paths (later ones override the fields they name; missing
-    // ones are skipped) and shows their bands and violations. A file's problems are counted
-    // in the status line.
-    void LoadLimits(const std::vector<QString>& paths);
-    // Acts as a click on row of the violations list: RecordChosen with its record.
+    // Shows the bands and violations of the limits of files, now and whenever they change;
+    // files must outlive the window. Their problems are counted in the status line, and a
+    // warning beside it, shown while there are any, lists them.
+    void FollowLimits(const ui::LimitsFiles& files);
+    // Acts as a click on row of the violations list (as filtered): RecordChosen with its
+    // record.
     void ChooseViolation(int row);
     // Shows the range typed in the From and To boxes; a text that is no time is said so in the
     // status line and changes nothing.
@@ -66,7 +70,10 @@ class PlotsWindow : public QWidget {
     QLineEdit* FromBox() const { return from_; }
     QLineEdit* ToBox() const { return to_; }
     QLabel* StatusLabel() const { return status_; }
-    QTableView* ViolationsTable() const { return violations_; }
+    QTableView* ViolationsTable() const;
+    ViolationsPanel* Violations() const { return violations_; }
+    // The warning of problems in the limits files, once FollowLimits has been called.
+    ui::LimitsWarning* LimitsWarningButton() const { return limitsWarning_; }
 
   signals:
     // The user chose record (1-based) for the main window.
@@ -93,8 +100,12 @@ class PlotsWindow : public QWidget {
     QLabel* hover_;
     QSplitter* splitter_;
     QSplitter* rightSplitter_;
-    QTableView* violations_;
-    ViolationModel* violationModel_;
+    ViolationsPanel* violations_;
+    void ApplyLimits();
+
+    const ui::LimitsFiles* limitsFiles_ = nullptr;
+    ui::LimitsWarning* limitsWarning_ = nullptr;
+    QHBoxLayout* foot_ = nullptr;
     std::size_t limitProblems_ = 0;
     bool syncing_ = false;
     bool placedBefore_ = false;  // the list is being set from the panes
