@@ -394,7 +394,7 @@ int Run(int argc, char** argv) {
     // The bad lines of each SatNOGS export, by log, from the pass that writes.
     std::vector<std::pair<std::string, BadLines>> badLines;
     // Whether each log held bytes but gave no frame (LogFindings::NoFrame), from that pass.
-    std::vector<char> frameless(inputs.size(), 0);
+    std::vector<bool> frameless(inputs.size(), false);
     auto endLog = [&](StreamingExport& exporter, std::size_t i, bool spool) -> Status {
         if (Status failed = exporter.EndLog()) {
             failed->path = inputs[i]->Path();
