@@ -22,6 +22,26 @@ constexpr const char* kUsage =
 
 }  // namespace
 
+bool DisplayMissing(const QStringList& qtArguments, const QString& platformVariable,
+                    bool displaySet) {
+    if (displaySet) return false;
+    // As QGuiApplication chooses: the last -platform (or --platform) given, else the variable.
+    QString platform = platformVariable;
+    for (qsizetype i = 1; i + 1 < qtArguments.size(); ++i) {
+        if (qtArguments[i] == QStringLiteral("-platform") ||
+            qtArguments[i] == QStringLiteral("--platform"))
+            platform = qtArguments[++i];
+    }
+    if (platform.isEmpty()) platform = QStringLiteral("xcb");
+    // Qt tries the platforms of a list in turn; each may carry options after a ':'.
+    for (const QString& entry : platform.split(u';', Qt::SkipEmptyParts)) {
+        const QString name = entry.section(u':', 0, 0);
+        if (name != QStringLiteral("xcb") && !name.startsWith(QStringLiteral("wayland")))
+            return false;
+    }
+    return true;
+}
+
 CommandLine ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     // "-abc" is an unknown option, not -a -b -c: there are no short options to combine.

@@ -30,6 +30,14 @@ struct CommandLine {
 // to --help or --version is a usage error whose text ends with the usage.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
+// Takes the arguments Qt reads (the program's name first, up to any "--"), the value of
+// QT_QPA_PLATFORM and whether DISPLAY or WAYLAND_DISPLAY is set to something. Returns whether
+// the platform Qt would start is X11 or Wayland (by "-platform NAME", else the variable, else
+// xcb; of a list "a;b" every one) with neither display there: Qt would then abort the program
+// with a message about reinstalling it. Meaningful on X11 and Wayland systems only.
+bool DisplayMissing(const QStringList& qtArguments, const QString& platformVariable,
+                    bool displaySet);
+
 // Gives the application kProgramName as its name (hence its X11 window class) and kDesktopId
 // as its desktop file, so that the desktop ties its windows to the launcher. Called before
 // the application object is built, and by the tests.

@@ -65,6 +65,17 @@ int main(int argc, char** argv) {
     if (early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
         return Answer(early);
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS) && !defined(Q_OS_ANDROID)
+    // Without a display Qt's X11 and Wayland platforms abort with an unhelpful message.
+    const bool displaySet =
+        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (velmira::ui::DisplayMissing(arguments.mid(0, dashes - argv),
+                                    qEnvironmentVariable("QT_QPA_PLATFORM"), displaySet)) {
+        std::fputs("velmira-decoder: no display: use velmira-cli\n", stderr);
+        return 1;
+    }
+#endif
+
     std::vector<char*> qtArgv(argv, dashes);
     qtArgv.push_back(nullptr);
     int qtArgc = static_cast<int>(qtArgv.size()) - 1;

@@ -69,13 +69,14 @@ constexpr const char* kUsage =
     "       velmira-cli --kiss-tcp HOST:PORT [--no-reconnect] [--record-to FILE.kss]\n"
     "                   [--source CALL[-SSID]]\n"
     "\n"
-    "Reads the KISS log files, sorted by path without regard to letter case, into one\n"
-    "data set and writes what the options ask for. \"-\" reads standard input; pipes are\n"
-    "read as streams.\n"
+    "Reads the KISS log files, sorted by full path without regard to letter case, into\n"
+    "one data set and writes what the options ask for. \"-\" reads standard input; pipes\n"
+    "are read as streams.\n"
     "\n"
     "  --csv PATH     write the CSV export to PATH (\"-\" for standard output)\n"
     "  --report PATH  write the telemetry report of record N to PATH (\"-\" for standard output)\n"
-    "  --record N     the record shown in the report, 1 to the number of records (default 1)\n"
+    "  --record N     the record shown in the report, 1 to the number of records (default 1;\n"
+    "                 with no records, 1 shows a record of zeros)\n"
     "  --summary      print the files read, frame counts and the first and last reception time,\n"
     "                 and the violations per field and state when a limit is set\n"
     "  --limits FILE  the limits to check (default: limits.ini beside the program, then in\n"
@@ -376,7 +377,7 @@ int Run(int argc, char** argv) {
             return Fail(*failed);
     }
 
-    SortForReading(opt.logs);
+    SortByFullPath(opt.logs);
     // Every log is opened before anything is written, so that a missing or unreadable one
     // leaves no output behind, standard output included.
     std::vector<std::unique_ptr<LogInput>> inputs;
@@ -392,6 +393,8 @@ int Run(int argc, char** argv) {
     std::function<void(std::size_t)> onLogStart;
     // The bad lines of each SatNOGS export, by log, from the pass that writes.
     std::vector<std::pair<std::string, BadLines>> badLines;
+    // Whether each log held bytes but gave no frame (LogFindings::NoFrame), from that pass.
+    std::vector<bool> frameless(inputs.size(), false);
     auto endLog = [&](StreamingExport& exporter, std::size_t i, bool spool) -> Status {
         if (Status failed = exporter.EndLog()) {
             failed->path = inputs[i]->Path();
@@ -399,6 +402,7 @@ int Run(int argc, char** argv) {
         }
         if (!spool && exporter.LastBadLines().count > 0)
             badLines.emplace_back(inputs[i]->Path(), exporter.LastBadLines());
+        if (!spool) frameless[i] = exporter.LastLog().NoFrame();
         return std::nullopt;
     };
     // Reads every log into exporter; spool keeps the streams' bytes, replay takes them back.
@@ -470,14 +474,16 @@ int Run(int argc, char** argv) {
             for (std::size_t i = 0; i < inputs.size(); ++i)
                 if (merged.BadLinesOf(i).count > 0)
                     badLines.emplace_back(inputs[i]->Path(), merged.BadLinesOf(i));
+            for (std::size_t i = 0; i < inputs.size(); ++i)
+                frameless[i] = merged.FindingsOf(i).NoFrame();
         }
         return std::nullopt;
     };
 
     // The report needs record N before the raw frame log, and a record number outside the
     // records must be refused before any output is written: both take a first pass that
-    // counts. Record 1 is never outside (with no records there is nothing to refuse), so a
-    // CSV or summary alone reads once.
+    // counts. Record 1 is never refused (with no records it is the record of zeros the window
+    // shows), so a CSV or summary alone reads once.
     const bool firstPass = opt.reportPath.has_value() || opt.record != 1;
     std::optional<TelemetryRecord> shown;
     if (firstPass) {
@@ -496,9 +502,11 @@ int Run(int argc, char** argv) {
             count = counter.Stats().beacons;
             shown = counter.CapturedRecord();
         }
-        if (count > 0 && (opt.record < 1 || static_cast<unsigned long long>(opt.record) > count))
-            return UsageError("record " + std::to_string(opt.record) + " is outside 1 to " +
-                              std::to_string(count));
+        if (opt.record != 1 &&
+            (opt.record < 1 || static_cast<unsigned long long>(opt.record) > count))
+            return UsageError("record " + std::to_string(opt.record) +
+                              (count == 0 ? " is outside the records: the logs hold none"
+                                          : " is outside 1 to " + std::to_string(count)));
         for (const auto& in : inputs)
             if (!in->IsStream())
                 if (const Status s = in->Rewind()) return Fail(*s);
@@ -587,6 +595,16 @@ int Run(int argc, char** argv) {
         firstRxTime = exporter.FirstRxTime();
         lastRxTime = exporter.LastRxTime();
     }
+    // A file that gave no frame is no log, or not one this tool reads: said, where an empty
+    // log is not. When no file gave one, nothing was read, and no output is written.
+    std::size_t framelessLogs = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (!frameless[i]) continue;
+        ++framelessLogs;
+        std::fprintf(stderr, "velmira-cli: %s: %.*s\n", inputs[i]->Path().c_str(),
+                     static_cast<int>(kNoFrameText.size()), kNoFrameText.data());
+    }
+    if (framelessLogs == inputs.size()) return kExitIo;
     violations.Flush();
     if (jsonLines) jsonLines->Flush();
     if (points) points->Flush();

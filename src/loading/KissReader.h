@@ -66,6 +66,8 @@ class KissDecoder {
     const ReadStats& Stats() const { return stats_; }
     // The bad lines of a SatNOGS log, once it has ended.
     const BadLines& LastBadLines() const { return framer_.LastBadLines(); }
+    // What the log held besides its frames, once it has ended.
+    const LogFindings& LastLog() const { return framer_.LastLog(); }
 
   private:
     struct ToState {
@@ -106,6 +108,8 @@ class KissFileReader {
     const ReadStats& Stats() const { return decoder_.Stats(); }
     // The bad lines skipped when the file is a SatNOGS export; known once it has ended.
     const BadLines& Bad() const { return decoder_.LastBadLines(); }
+    // What the file held besides its frames (LogFindings::NoFrame); known once it has ended.
+    const LogFindings& Findings() const { return decoder_.LastLog(); }
 
   private:
     KissFileReader(TelemetryState& state, std::unique_ptr<LogInput> in);

@@ -20,9 +20,14 @@ namespace velmira {
 
 enum class LogForm : std::uint8_t { Kiss, SatnogsText, SatnogsJson };
 
+// What a UTF-8 text may begin with.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Takes a log's first bytes (up to kLogFormHead of them when the log has that many); returns
 // its form: JSON when the first byte other than white space is '[' or '{', SatNOGS text when the
-// first line begins with a date YYYY-MM-DD and holds a '|' before any FEND, else KISS.
+// first line begins with a date YYYY-MM-DD and holds a '|' before any FEND, or is a header
+// line (IsSatnogsHeader; as far as the head holds it), else KISS. A UTF-8 byte order mark
+// before it all is passed over.
 LogForm DetectLogForm(std::span<const std::uint8_t> head);
 inline constexpr std::size_t kLogFormHead = 64;
 
@@ -52,6 +57,11 @@ struct SatnogsFrames {
 // false, leaving stamp unspecified, for any other text or a date or time that does not exist.
 bool SatnogsStampFrame(std::string_view time, std::vector<std::uint8_t>& stamp);
 
+// Takes one line of the text form without its line end; returns whether it is a header line,
+// the columns' names "timestamp|frame" as an export may begin with: a '|' between names of
+// letters and '_' (any case, blanks around them), and no digit, which every frame line has.
+bool IsSatnogsHeader(std::string_view line);
+
 // Takes one line of the text form without its line end (a CR at its end is dropped); fills
 // frames. Returns false for a bad line: no '|', a bad time, hex of odd length or with a
 // character that is no hex digit, or no frame bytes.
@@ -59,7 +69,8 @@ bool ParseSatnogsLine(std::string_view line, SatnogsFrames& frames);
 
 // Splits the text form, fed in pieces of any size, into lines and hands each good line's two
 // frames to onFrame (a callable taking std::span<const std::uint8_t>). Empty lines (white
-// space alone) are passed over; bad ones are counted with their numbers.
+// space alone) are passed over, header lines (IsSatnogsHeader) counted and passed over, and
+// bad ones counted with their numbers. A byte order mark before the first line is dropped.
 template <class OnFrame>
 class SatnogsTextFramer {
   public:
@@ -93,6 +104,7 @@ class SatnogsTextFramer {
         if (!carry_.empty() || carryLong_) TakeCarried();
     }
     const BadLines& Bad() const { return bad_; }
+    std::uint64_t HeaderLines() const { return headerLines_; }
 
     // Lines longer than this are bad: a frame of SatNOGS is a few hundred bytes at most.
     static constexpr std::size_t kLineLimit = std::size_t{1} << 20;
@@ -111,7 +123,13 @@ class SatnogsTextFramer {
     }
     void Line(std::string_view line) {
         ++lineNumber_;
+        // Editors on Windows begin a UTF-8 text with a byte order mark.
+        if (lineNumber_ == 1 && line.starts_with(kByteOrderMark)) line.remove_prefix(3);
         if (line.find_first_not_of(" \t\r") == std::string_view::npos) return;
+        if (IsSatnogsHeader(line)) {
+            ++headerLines_;
+            return;
+        }
         if (!ParseSatnogsLine(line, frames_)) {
             bad_.Add(lineNumber_);
             return;
@@ -125,6 +143,7 @@ class SatnogsTextFramer {
     std::string carry_;
     bool carryLong_ = false;
     std::uint64_t lineNumber_ = 0;
+    std::uint64_t headerLines_ = 0;
     BadLines bad_;
 };
 
@@ -132,8 +151,10 @@ class SatnogsTextFramer {
 inline constexpr std::size_t kSatnogsJsonLimit = std::size_t{256} << 20;
 
 // Takes the whole JSON form (an array of objects with "frame", hex, and "timestamp", ISO
-// 8601) from path (for messages); hands each good entry's two frames to onFrame in the array's
-// order and counts the bad entries in bad. Fails, naming path, when the text is no JSON array.
+// 8601) from path (for messages); hands each good entry's two frames to onFrame in the order
+// of their timestamps (to the millisecond; equal times in the array's order, as the API's
+// answer runs newest first) and counts the bad entries in bad, numbered by their place in the
+// array. Fails, naming path, when the text is no JSON array.
 Status ParseSatnogsJson(std::string_view text, const std::string& path,
                         const std::function<void(std::span<const std::uint8_t>)>& onFrame,
                         BadLines& bad);

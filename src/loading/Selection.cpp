@@ -1,6 +1,11 @@
 #include "loading/Selection.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "state/FsPath.h"
 
 namespace velmira {
 
@@ -11,13 +16,34 @@ unsigned char Fold(char c) {
     return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
 }
 
+bool FoldedLess(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return Fold(x) < Fold(y); });
+}
+
+// The full path SortByFullPath orders path by.
+std::string FullPath(const std::string& path) {
+    if (path == "-") return path;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(ToFsPath(path), ec);
+    if (ec) return path;
+    const std::u8string text = absolute.lexically_normal().generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
 }  // namespace
 
 void SortForReading(std::vector<std::string>& paths) {
-    std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [](char x, char y) { return Fold(x) < Fold(y); });
-    });
+    std::stable_sort(paths.begin(), paths.end(), FoldedLess);
+}
+
+void SortByFullPath(std::vector<std::string>& paths) {
+    std::vector<std::pair<std::string, std::string>> keyed;  // full path, path as given
+    keyed.reserve(paths.size());
+    for (std::string& p : paths) keyed.emplace_back(FullPath(p), std::move(p));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return FoldedLess(a.first, b.first); });
+    for (std::size_t i = 0; i < paths.size(); ++i) paths[i] = std::move(keyed[i].second);
 }
 
 std::string BuildDialogResult(const std::vector<std::string>& paths, char separator) {

@@ -61,6 +61,8 @@ class MergingExport {
     Status EndLog(std::size_t log);
     // The bad lines of log, once ended, when it was a SatNOGS export.
     const BadLines& BadLinesOf(std::size_t log) const { return readers_[log]->LastBadLines(); }
+    // What log held besides its frames, once ended.
+    const LogFindings& FindingsOf(std::size_t log) const { return readers_[log]->LastLog(); }
     // Writes every merged beacon that is settled.
     void Drain();
     // True when every log has ended and every beacon has been written.

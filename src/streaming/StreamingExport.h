@@ -78,6 +78,8 @@ class StreamingExport {
     Status EndLog() { return framer_.Finish(); }
     // The bad lines of the log ended last, when it was a SatNOGS export.
     const BadLines& LastBadLines() const { return framer_.LastBadLines(); }
+    // What the log ended last held besides its frames (LogFindings::NoFrame).
+    const LogFindings& LastLog() const { return framer_.LastLog(); }
 
     // Hands the buffered text to the sinks; call it before they are closed.
     void Flush();

@@ -28,11 +28,16 @@ struct DecoderRun {
     std::vector<QStringList> recent;  // the selections the run stored
 };
 
-// Runs the installed-to-be program in folder with args, the window quitting once loaded.
-DecoderRun RunDecoder(const QString& folder, const QStringList& args) {
+// Runs the installed-to-be program in folder with args, the window quitting once loaded;
+// display gives the environment's QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY (offscreen
+// when none is given), the ones left out unset.
+DecoderRun RunDecoder(const QString& folder, const QStringList& args,
+                      const std::vector<std::pair<QString, QString>>& display = {
+                          {"QT_QPA_PLATFORM", "offscreen"}}) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+    for (const auto& [name, value] : display) env.insert(name, value);
     env.insert("VELMIRA_QUIT_AFTER_LOAD", "1");
     env.insert("XDG_CONFIG_HOME", folder + "/config");
     env.insert("VELMIRA_CONFIG_HOME", folder + "/config");
@@ -117,6 +122,60 @@ TEST(CommandLineTest, OptionsAnswerAndFilesAreRead) {
             EXPECT_EQ(run.recent, std::vector<QStringList>{expected});
         }
     }
+}
+
+// Without a display Qt would abort the window (status 134) with a word about reinstalling it;
+// the program says what to use instead. Help, version and the offscreen platform need none.
+TEST(CommandLineTest, WithoutADisplayTheProgramSaysSo) {
+#if !defined(Q_OS_UNIX) || defined(Q_OS_MACOS)
+    GTEST_SKIP() << "only X11 and Wayland need a display server";
+#endif
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    WriteBytes(folder.filePath("pass1.kss"), KissStream(FramesOf(CountingBeacons(2))));
+    using Env = std::vector<std::pair<QString, QString>>;
+    const struct {
+        const char* what;
+        QStringList args;
+        Env env;
+        int exitCode;
+        const char* err;  // standard error; nullptr: not looked at (Qt's notes of a fallback)
+    } cases[] = {
+        {"no platform named",
+         {"pass1.kss"},
+         {},
+         1,
+         "velmira-decoder: no display: use velmira-cli\n"},
+        {"xcb",
+         {},
+         {{"QT_QPA_PLATFORM", "xcb"}},
+         1,
+         "velmira-decoder: no display: use velmira-cli\n"},
+        {"wayland, then xcb",
+         {},
+         {{"QT_QPA_PLATFORM", "wayland;xcb"}},
+         1,
+         "velmira-decoder: no display: use velmira-cli\n"},
+        {"help", {"--help"}, {}, 0, ""},
+        {"version", {"--version"}, {}, 0, ""},
+        {"-platform offscreen", {"-platform", "offscreen", "pass1.kss"}, {}, 0, ""},
+        {"wayland, then offscreen", {}, {{"QT_QPA_PLATFORM", "wayland;offscreen"}}, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecoderRun run = RunDecoder(folder.path(), c.args, c.env);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        if (c.err != nullptr) {
+            EXPECT_EQ(run.err, QString::fromUtf8(c.err));
+        }
+    }
+    // The choice follows Qt's: the pure function agrees with what ran above, and a display
+    // of either kind lets the window start.
+    EXPECT_TRUE(ui::DisplayMissing({"velmira-decoder"}, "", false));
+    EXPECT_FALSE(ui::DisplayMissing({"velmira-decoder"}, "", true));
+    EXPECT_FALSE(ui::DisplayMissing({"velmira-decoder", "-platform", "minimal"}, "xcb", false));
+    EXPECT_TRUE(ui::DisplayMissing({"velmira-decoder", "--platform", "xcb"}, "offscreen", false));
+    EXPECT_TRUE(ui::DisplayMissing({"velmira-decoder"}, "wayland-egl:option", false));
 }
 
 // The launcher, its icon and the window must name one program: the desktop matches the

@@ -45,11 +45,11 @@ std::vector<double> Field4OfRecords(const Form1& form) {
     return tags;
 }
 
-TEST_F(OpenCommandTest, TheDialogOffersTheThreeFiltersInOrder) {
+TEST_F(OpenCommandTest, TheDialogOffersItsFiltersInOrder) {
     ui().MenuFileOpen->trigger();
     EXPECT_EQ(dialogs->openCalls, 1);
-    EXPECT_EQ(dialogs->lastFilters,
-              QStringList({"Log Files (*.kss)", "Text Files (*.txt)", "All Files (*.*)"}));
+    EXPECT_EQ(dialogs->lastFilters, QStringList({"Log Files (*.kss)", "Text Files (*.txt)",
+                                                 "All Files (*.*)", "JSON Files (*.json)"}));
 }
 
 TEST_F(OpenCommandTest, FilesAreReadInPathOrderWithoutRegardToCase) {
@@ -110,12 +110,43 @@ TEST_F(OpenCommandTest, HostileLogsAreNamedInTheStatusLine) {
             << ui().Text4->text().toStdString();
         EXPECT_EQ(ui().Text2->text(), QStringLiteral("#1 / 1"));
     }
-    // Empty logs and logs of FENDs alone are no failure: they just hold no beacon.
+    // Empty logs and logs of FENDs alone are no failure: they just hold no beacon, and a
+    // file of FENDs, which holds no frame either, is named.
     WriteBytes(dir.filePath("empty.kss"), {});
     WriteBytes(dir.filePath("fends.kss"), Bytes(100, 0xC0));
     OpenThroughDialog({dir.filePath("empty.kss"), dir.filePath("fends.kss")});
-    EXPECT_EQ(ui().Text4->text(), dir.filePath("fends.kss"));
+    EXPECT_EQ(ui().Text4->text(),
+              dir.filePath("fends.kss") + QStringLiteral(": no KISS frame or SatNOGS line found"));
     EXPECT_EQ(form->State().records.RecordCount(), 0u);
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+// A file that gives no frame (an image, say) is named in the status line, also when a log
+// read after it names its own path there; an empty log is not.
+TEST_F(OpenCommandTest, AFileThatGivesNoFrameIsNamedInTheStatusLine) {
+    const QString image = dir.filePath("image.png");
+    WriteBytes(image, B({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}));
+    const QString empty = dir.filePath("empty.kss");
+    WriteBytes(empty, {});
+    const QString pass = WriteLog("pass.kss", Tagged(1));
+    const QString note = QStringLiteral(": no KISS frame or SatNOGS line found");
+    const struct {
+        QStringList chosen;
+        QString status;
+        std::size_t records;
+    } cases[] = {
+        {{image}, image + note, 0},
+        {{empty}, empty, 0},
+        {{pass, image, empty}, pass + QStringLiteral("; ") + image + note, 1},
+        {{pass, image, image}, pass + QStringLiteral("; ") + image + " and 1 other file" + note, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status.toStdString());
+        OpenThroughDialog(c.chosen);
+        EXPECT_EQ(ui().Text4->text(), c.status);
+        EXPECT_EQ(form->State().records.RecordCount(), c.records);
+        EXPECT_TRUE(dialogs->messages.empty());
+    }
 }
 
 TEST_F(OpenCommandTest, ASatnogsExportIsReadAndItsBadLinesNamedInTheStatusLine) {
@@ -127,6 +158,18 @@ TEST_F(OpenCommandTest, ASatnogsExportIsReadAndItsBadLinesNamedInTheStatusLine) 
     OpenThroughDialog({path});
     EXPECT_EQ(form->State().records.RecordCount(), 2u);
     EXPECT_EQ(ui().Text4->text(), path + QStringLiteral(": 1 bad line skipped (line 2)"));
+}
+
+// Exports begin with a byte order mark and their columns' names now and then.
+TEST_F(OpenCommandTest, ASatnogsExportWithAHeaderIsRead) {
+    const std::string beacon(148, '0');
+    const std::string text =
+        "\xEF\xBB\xBFtimestamp|frame\r\n2024-03-05 10:15:30|" + beacon + "\r\n";
+    const QString path = dir.filePath("export.txt");
+    WriteBytes(path, Bytes(text.begin(), text.end()));
+    OpenThroughDialog({path});
+    EXPECT_EQ(form->State().records.RecordCount(), 1u);
+    EXPECT_EQ(ui().Text4->text(), path);
 }
 
 TEST_F(OpenCommandTest, ACancelReadsThePreviousSelectionAgain) {

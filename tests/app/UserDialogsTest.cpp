@@ -18,7 +18,8 @@
 namespace velmira::test {
 namespace {
 
-const QStringList kFilters{"Log Files (*.kss)", "Text Files (*.txt)", "All Files (*.*)"};
+const QStringList kFilters{"Log Files (*.kss)", "Text Files (*.txt)", "All Files (*.*)",
+                           "JSON Files (*.json)"};
 
 // Whether the dialog lists name, enabled, in its folder under the active filter: a file
 // that the filter hides is no row of its folder, or a disabled one.
@@ -36,7 +37,7 @@ bool Lists(QFileDialog& dialog, const QString& name) {
 TEST(OpenDialog, KeepsTheCaptionsAndAllFilesListsNamesWithoutADot) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const char* name : {"pass1.kss", "notes.txt", "README"}) {
+    for (const char* name : {"pass1.kss", "notes.txt", "README", "frames.json"}) {
         QFile f(dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
@@ -51,9 +52,12 @@ TEST(OpenDialog, KeepsTheCaptionsAndAllFilesListsNamesWithoutADot) {
     }
     struct Case {
         int filter;
-        bool kss, txt, readme;
+        bool kss, txt, readme, json;
     };
-    const Case cases[] = {{0, true, false, false}, {1, false, true, false}, {2, true, true, true}};
+    const Case cases[] = {{0, true, false, false, false},
+                          {1, false, true, false, false},
+                          {2, true, true, true, true},
+                          {3, false, false, false, true}};
 #ifdef Q_OS_WIN
     // Windows' own dialog, which the program asks for there, matches "*.*" to every name; Qt's
     // widget dialog, all that offscreen Qt can show here, cannot stand in for it there.
@@ -70,7 +74,7 @@ TEST(OpenDialog, KeepsTheCaptionsAndAllFilesListsNamesWithoutADot) {
         // The dialog's model reads the folder in the background.
         EXPECT_TRUE(QTest::qWaitFor([&] {
             return Lists(*dialog, "pass1.kss") == c.kss && Lists(*dialog, "notes.txt") == c.txt &&
-                   Lists(*dialog, "README") == c.readme;
+                   Lists(*dialog, "README") == c.readme && Lists(*dialog, "frames.json") == c.json;
         }));
     }
 }

@@ -143,6 +143,7 @@ std::size_t FirstDifference(const std::string& a, const std::string& b) {
 
 TEST_F(Cli, UsageErrors) {
     const std::string log = FromFsPath(Log("a.kss", 2));
+    const std::string none = FromFsPath(Log("none.kss", 0));
     struct {
         std::vector<std::string> args;
         const char* says;
@@ -153,6 +154,10 @@ TEST_F(Cli, UsageErrors) {
         {{"--record", "x", log}, "not a record number"},
         {{"--report", "-", "--record", "3", log}, "outside 1 to 2"},
         {{"--report", "-", "--record", "0", log}, "outside 1 to 2"},
+        // Without records only record 1, the record of zeros, can be shown.
+        {{"--report", "-", "--record", "999", none},
+         "record 999 is outside the records: the logs hold none"},
+        {{"--csv", "-", "--record", "0", none}, "record 0 is outside the records"},
         {{log, "--limits"}, "needs a value"},
         {{"--follow", log, "--violations", "-"}, "take no other log files or outputs"},
         {{"--csv", "-", "--violations", "-", log},
@@ -480,17 +485,96 @@ TEST_F(Cli, AMultiByteSeparatorGivesAPointInBothExports) {
 
 TEST_F(Cli, EmptyLogsGiveTheHeaderAlone) {
     WriteFile(dir / "empty.kss", {});
-    WriteFile(dir / "nofend.kss", B({0x00, 0x41, 0x42, 0x43}));
-    WriteFile(dir / "fends.kss", Bytes(1000, 0xC0));
-    for (const char* name : {"empty.kss", "nofend.kss", "fends.kss"}) {
+    WriteFile(dir / "header.txt", Text("timestamp|frame\r\n"));
+    for (const char* name : {"empty.kss", "header.txt"}) {
         const Result r = Run({FromFsPath(dir / name)});
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.out, kHeader) << name;
+        EXPECT_EQ(r.err, "") << name;
     }
-    // With no records the report shows a record of zeros whatever the number.
-    const Result r = Run({"--report", "-", "--record", "7", FromFsPath(dir / "empty.kss")});
+    // With no records the report of record 1 shows a record of zeros.
+    const Result r = Run({"--report", "-", FromFsPath(dir / "empty.kss")});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("MCU Temperature     : 0 C\r\n"), std::string::npos);
+}
+
+// A file with bytes but no frame is no log (an image, a text) or an export of bad lines
+// alone: it is named, and when every file is such, nothing was read and nothing is written.
+TEST_F(Cli, AFileThatGivesNoFrameIsNamed) {
+    const fs::path log = Log("pass.kss", 2);
+    WriteFile(dir / "nofend.kss", B({0x00, 0x41, 0x42, 0x43}));
+    WriteFile(dir / "fends.kss", Bytes(1000, 0xC0));
+    WriteFile(dir / "plot.png", B({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}));
+    WriteFile(dir / "bad.txt", Text("2024-03-05 04:12:40|8A8\n"));
+    const auto says = [](const fs::path& p) {
+        return "velmira-cli: " + FromFsPath(p) + ": no KISS frame or SatNOGS line found";
+    };
+    const fs::path csv = dir / "out.csv";
+    for (const char* name : {"nofend.kss", "fends.kss", "plot.png", "bad.txt"}) {
+        SCOPED_TRACE(name);
+        const Result alone = Run({"--csv", FromFsPath(csv), "--summary", FromFsPath(dir / name)});
+        EXPECT_EQ(alone.status, 1);
+        EXPECT_EQ(alone.out, "");
+        std::string err = alone.err;
+        std::erase(err, '\r');
+        EXPECT_EQ(err, says(dir / name) + "\n");
+        EXPECT_FALSE(fs::exists(csv));
+    }
+    // Beside a log, a note; the run reads the log as it would alone.
+    for (const bool merge : {false, true}) {
+        SCOPED_TRACE(merge);
+        std::vector<std::string> args{"--csv", "-", FromFsPath(dir / "plot.png"), FromFsPath(log)};
+        if (merge) args.insert(args.begin(), "--merge");
+        const Result both = Run(args);
+        EXPECT_EQ(both.status, 0) << both.err;
+        std::vector<std::string> alone{"--csv", "-", FromFsPath(log)};
+        if (merge) alone.insert(alone.begin(), "--merge");
+        EXPECT_EQ(both.out, Run(alone).out);
+        EXPECT_NE(both.err.find(says(dir / "plot.png")), std::string::npos) << both.err;
+        EXPECT_EQ(CountLines(both.err), 1) << both.err;
+    }
+}
+
+// A SatNOGS text export that begins with its columns' names is read as one.
+TEST_F(Cli, ASatnogsExportWithAHeaderIsRead) {
+    Bytes payload(kPayloadLength, 0);
+    payload[0] = 0xFF;  // -3.5 C
+    payload[1] = 0xDD;
+    const Bytes beacon = Beacon("CQ", "QX0ZZ", payload);
+    std::string hex;
+    for (std::size_t i = 1; i < beacon.size(); ++i) {
+        static const char kDigits[] = "0123456789ABCDEF";
+        hex += kDigits[beacon[i] >> 4];
+        hex += kDigits[beacon[i] & 15];
+    }
+    WriteFile(dir / "export.txt",
+              Text("\xEF\xBB\xBFtimestamp|frame\r\n2024-03-05 10:15:30|" + hex + "\r\n"));
+    const Result r = Run({"--summary", FromFsPath(dir / "export.txt")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Frames: 2\nBeacons: 1\nTimestamp frames: 1\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("bad"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+// The logs are read in the order of their full paths, however they are typed: a relative
+// name sorts by the current folder's path before it.
+TEST_F(Cli, LogsAreReadInTheOrderOfTheirFullPaths) {
+    Log("a3.kss", 1, 10);
+    const std::string b = FromFsPath(Log("b.kss", 1, 20));
+    const fs::path before = fs::current_path();
+    fs::create_directories(dir / "sub");
+    fs::current_path(dir);
+    const Result r = Run({"--summary", "b.kss", "sub/../a3.kss"});
+    const Result mixed = Run({"--csv", "-", "a3.kss", b});
+    fs::current_path(before);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Files read: 2\n  sub/../a3.kss\n  b.kss\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("First reception time: 2024-03-05 10:15:10\n"), std::string::npos);
+    EXPECT_EQ(mixed.status, 0) << mixed.err;
+    EXPECT_EQ(mixed.out, kHeader +
+                             "2024-03-05 10:15:10;-3.5;0;0;0;10;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n" +
+                             "2024-03-05 10:15:20;-3.5;0;0;0;20;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n");
 }
 
 // The exports of the sample logs are committed beside them (samples/README.md), so any change

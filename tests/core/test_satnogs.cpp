@@ -25,6 +25,7 @@ struct Read {
     std::string windowCsv;
     ReadStats stats;
     BadLines bad;
+    LogFindings findings;
 };
 
 // The log read by the tool (in pieces of the given size) and by the window.
@@ -41,6 +42,7 @@ Read ReadLog(const Bytes& log, std::size_t piece) {
     out.rawLog = rawLog.text;
     out.stats = streamed.Stats();
     out.bad = streamed.LastBadLines();
+    out.findings = streamed.LastLog();
 
     TelemetryState state;
     KissDecoder decoder(state);
@@ -203,6 +205,109 @@ TEST(Satnogs, BadLinesAreCountedNamedAndNeverBeacons) {
     EXPECT_EQ(BadLinesText(fromJson.bad), "4 bad entries skipped (entries 2, 3, 4, 5)");
 }
 
+// An export may begin with a byte order mark and a header line naming its columns, and
+// exports put one after the other hold a header in the middle: none of it is a bad line.
+TEST(Satnogs, AHeaderLineAndAByteOrderMarkArePassedOver) {
+    const Bytes b1 = NthBeacon(1), b2 = NthBeacon(2);
+    const Bytes kiss = Cat({Kiss(TimeFrame("2024-03-05 04:12:40")), Kiss(b1),
+                            Kiss(TimeFrame("2024-03-05 04:14:59")), Kiss(b2)});
+    const std::string line1 = "2024-03-05 04:12:40|" + Hex(b1);
+    const std::string line2 = "2024-03-05 04:14:59|" + Hex(b2);
+    const struct {
+        const char* name;
+        Bytes log;
+        std::uint64_t headers;
+    } cases[] = {
+        {"header", TextLog({"timestamp|frame\n", line1 + "\n", line2 + "\n"}), 1},
+        {"mark, header, CR LF",
+         TextLog({"\xEF\xBB\xBFtimestamp|frame\r\n", line1 + "\r\n", line2 + "\r\n"}), 1},
+        {"mark", TextLog({"\xEF\xBB\xBF", line1 + "\n", line2}), 0},
+        {"two exports one after the other",
+         TextLog({"Timestamp | Frame\n", line1 + "\n", "timestamp|frame\n", line2 + "\n"}), 2},
+    };
+    const Read want = ReadLog(kiss, kiss.size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, c.log.size()}) {
+            SCOPED_TRACE(piece);
+            const Read got = ReadLog(c.log, piece);
+            EXPECT_EQ(got.csv, want.csv);
+            EXPECT_EQ(got.rawLog, want.rawLog);
+            EXPECT_EQ(got.bad.count, 0u);
+            EXPECT_EQ(got.findings.headerLines, c.headers);
+            EXPECT_FALSE(got.findings.NoFrame());
+        }
+    }
+    // Lines keep their numbers in the file, the header's counted.
+    const Read bad = ReadLog(TextLog({"timestamp|frame\n", line1 + "\n", "2024-03-05|x\n"}), 4);
+    EXPECT_EQ(BadLinesText(bad.bad), "1 bad line skipped (line 3)");
+}
+
+// The DB's API answers newest first: the frames are read in the order of their times, so
+// that the exports run forward as a station's log does; equal times keep the array's order.
+TEST(Satnogs, AJsonLogIsReadInTheOrderOfItsTimestamps) {
+    const Bytes b1 = NthBeacon(1), b2 = NthBeacon(2), b3 = NthBeacon(3), b4 = NthBeacon(4);
+    const Bytes kiss = Cat({Kiss(TimeFrame("2024-03-05 04:12:40")), Kiss(b1),
+                            Kiss(TimeFrame("2024-03-05 04:12:40")), Kiss(b4),
+                            Kiss(TimeFrame("2024-03-05 04:14:59")), Kiss(b2),
+                            Kiss(TimeFrame("2024-03-06 00:00:00")), Kiss(b3)});
+    const auto entry = [](const Bytes& frame, const std::string& time) {
+        return "{\"frame\": \"" + Hex(frame) + "\", \"timestamp\": \"" + time + "\"}";
+    };
+    // 04:14:59 is written in another zone, which must not decide the order by its text.
+    const Bytes json =
+        Text("[" + entry(b3, "2024-03-06T00:00:00Z") + ", " +
+             entry(b2, "2024-03-05T05:14:59+01:00") + ", {\"frame\": 7}, " +
+             entry(b1, "2024-03-05T04:12:40Z") + ", " + entry(b4, "2024-03-05T04:12:40Z") + "]");
+    const Read want = ReadLog(kiss, kiss.size());
+    const Read got = ReadLog(json, json.size());
+    EXPECT_EQ(got.csv, want.csv);
+    EXPECT_EQ(got.windowCsv, want.csv);
+    EXPECT_EQ(got.rawLog, want.rawLog);
+    EXPECT_EQ(BadLinesText(got.bad), "1 bad entry skipped (entry 3)");
+}
+
+// A file of bytes that gives no frame is told apart from an empty log: the front ends name
+// it. Each log of a selection is judged alone, by the tool's reading and the window's.
+TEST(Satnogs, ALogThatGivesNoFrameIsToldApartFromAnEmptyOne) {
+    const std::string good = "2024-03-05 04:12:40|" + Hex(NthBeacon(1)) + "\n";
+    const struct {
+        const char* name;
+        Bytes log;
+        bool noFrame;
+    } cases[] = {
+        {"no byte", {}, false},
+        {"an image", B({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H'}), true},
+        {"text without a FEND", Text("hello\n"), true},
+        {"FENDs alone", Bytes(100, 0xC0), true},
+        {"one KISS frame", Kiss(B({0x00, 0x41})), false},
+        {"a SatNOGS header alone", Text("timestamp|frame\r\n"), false},
+        {"an empty JSON array", Text("[]"), false},
+        {"a good SatNOGS line", Text(good), false},
+        {"bad SatNOGS lines alone", Text("2024-03-05 04:12:40|8A8\n2024-03-05 04:12:41|\n"), true},
+        {"bad JSON entries alone", Text("[{\"frame\": \"8A\"}]"), true},
+        {"a frame over the limit alone",
+         Cat({B({0xC0}), Bytes(StreamingExport::kFrameLimit + 10, 0x41), B({0xC0})}), false},
+    };
+    StreamingExport streamed({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // After a log that gave frames: the findings are the log's own.
+        streamed.Feed(Kiss(NthBeacon(1)));
+        ASSERT_FALSE(streamed.EndLog());
+        streamed.Feed(c.log);
+        ASSERT_FALSE(streamed.EndLog());
+        EXPECT_EQ(streamed.LastLog().NoFrame(), c.noFrame);
+        EXPECT_EQ(streamed.LastLog().bytes, c.log.size());
+
+        TelemetryState state;
+        KissDecoder decoder(state);
+        decoder.Feed(c.log);
+        ASSERT_FALSE(decoder.Finish());
+        EXPECT_EQ(decoder.LastLog().NoFrame(), c.noFrame);
+    }
+}
+
 TEST(Satnogs, AJsonLogThatIsNoArrayOfFramesFails) {
     for (const char* text : {"[{\"frame\": \"00\", ", "[1, 2] x", "{\"frame\": \"00\"}"}) {
         SCOPED_TRACE(text);
@@ -235,6 +340,15 @@ TEST(Satnogs, TheFormIsToldByContent) {
         {"2024-03-05 04:12:40\n|", LogForm::Kiss},
         {"2024-03", LogForm::Kiss},
         {"", LogForm::Kiss},
+        // A header line, alone or cut off by the head's end.
+        {"timestamp|frame\n2024-03-05 04:12:40|8A84", LogForm::SatnogsText},
+        {"\xEF\xBB\xBF"
+         "Timestamp | Frame\r\n",
+         LogForm::SatnogsText},
+        {"timestamp|frame|observer|station|app_sou", LogForm::SatnogsText},
+        {"timestamp frame\n2024-03-05 04:12:40|8A84", LogForm::Kiss},
+        {"ab|c1\n", LogForm::Kiss},
+        {"\x89PNG\r\n\x1A\n", LogForm::Kiss},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.head);

@@ -198,8 +198,9 @@ class Form1 : public QMainWindow {
     void MergeSelection(const std::vector<std::size_t>& logEnds);
     // Reads one log file a block at a time, letting the window handle its events and
     // showing the progress in Text4 between blocks; Exit or the close box stop it there.
-    // Returns the read's failure; adds its counts to stats when given and read to the end.
-    Status ReadLogFile(const std::string& path, ReadStats* stats);
+    // Returns the read's failure; adds its counts to stats when given and read to the end,
+    // and sets noFrame when the file held bytes but gave no frame (LogFindings::NoFrame).
+    Status ReadLogFile(const std::string& path, ReadStats* stats, bool& noFrame);
     void RefreshAfterFile();
     // Reads the values of the field the refresh after a file charts from the records read
     // since the last call, so that the refresh does not read them all back at once.

@@ -76,9 +76,10 @@ void Form1::ResetDataSet() {
 void Form1::MenuFileOpen() {
     if (loading_) return;
     ResetDataSet();
-    static const QStringList kFilters{QStringLiteral("Log Files (*.kss)"),
-                                      QStringLiteral("Text Files (*.txt)"),
-                                      QStringLiteral("All Files (*.*)")};
+    // SatNOGS DB's JSON exports are logs too; the older filters keep their places.
+    static const QStringList kFilters{
+        QStringLiteral("Log Files (*.kss)"), QStringLiteral("Text Files (*.txt)"),
+        QStringLiteral("All Files (*.*)"), QStringLiteral("JSON Files (*.json)")};
     // A cancel keeps List3, so that the previous selection is read again below.
     if (const std::optional<QStringList> chosen = dialogs_->GetOpenFileNames(this, kFilters)) {
         std::vector<std::string> paths;
@@ -129,6 +130,7 @@ Status Form1::ReadList3(ReadStats* stats, bool mayMerge) {
     bool anyRead = false;
     const bool merge = mayMerge && mergeStations_;
     std::vector<std::size_t> logEnds;  // the record count after each log, when merging
+    std::vector<std::string> frameless;  // the files before the last that gave no frame
     for (std::size_t i = 0; i < count; ++i) {
         if (merge) {
             // Each station's log has its own clock: a beacon before a log's first timestamp
@@ -142,10 +144,12 @@ Status Form1::ReadList3(ReadStats* stats, bool mayMerge) {
         QCoreApplication::processEvents();
         if (exiting_) break;
         Status failed;
+        bool noFrame = false;
         {
             const WaitCursor wait;
-            failed = ReadLogFile(state_.CurrentFile, stats);
+            failed = ReadLogFile(state_.CurrentFile, stats, noFrame);
         }
+        if (noFrame && i + 1 < count) frameless.push_back(state_.CurrentFile);
         if (exiting_) return {};
         emit LogRead();
         if (failed) {
@@ -159,12 +163,25 @@ Status Form1::ReadList3(ReadStats* stats, bool mayMerge) {
         if (merge) logEnds.push_back(state_.records.RecordCount());
     }
     if (merge && anyRead) MergeSelection(logEnds);
+    // The status line names the last file, so the others that gave no frame are added to it.
+    if (!result && !frameless.empty()) {
+        QString others = QString::fromStdString(frameless.front());
+        if (frameless.size() > 1) {
+            others +=
+                QStringLiteral(" and %1 other %2")
+                    .arg(frameless.size() - 1)
+                    .arg(frameless.size() == 2 ? QStringLiteral("file") : QStringLiteral("files"));
+        }
+        ui_.Text4->setText(
+            ui_.Text4->text() + QStringLiteral("; ") + others + QStringLiteral(": ") +
+            QString::fromUtf8(kNoFrameText.data(), static_cast<qsizetype>(kNoFrameText.size())));
+    }
     // A selection of which nothing could be read is no selection to offer again.
     if (anyRead) emit SelectionRead();
     return result;
 }
 
-Status Form1::ReadLogFile(const std::string& path, ReadStats* stats) {
+Status Form1::ReadLogFile(const std::string& path, ReadStats* stats, bool& noFrame) {
     Status failed;
     const std::unique_ptr<KissFileReader> reader = KissFileReader::Open(state_, path, failed);
     if (!reader) return failed;
@@ -185,9 +202,14 @@ Status Form1::ReadLogFile(const std::string& path, ReadStats* stats) {
         if (exiting_) return {};
     }
     if (stats != nullptr) *stats += reader->Stats();
-    // A SatNOGS export's bad lines are named beside the path, which the status line shows.
+    // A SatNOGS export's bad lines, and a file that gave no frame, are named beside the path,
+    // which the status line shows.
+    std::string shown = path;
     const std::string bad = BadLinesText(reader->Bad());
-    ui_.Text4->setText(QString::fromStdString(bad.empty() ? path : path + ": " + bad));
+    if (!bad.empty()) shown += ": " + bad;
+    noFrame = !reader->Error() && reader->Findings().NoFrame();
+    if (noFrame) shown += (bad.empty() ? ": " : "; ") + std::string(kNoFrameText);
+    ui_.Text4->setText(QString::fromStdString(shown));
     return reader->Error();
 }
 
