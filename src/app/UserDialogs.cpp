@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -74,8 +75,14 @@ std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const QString& capt
 }
 
 std::optional<QString> QtUserDialogs::GetSaveFileName(QWidget* parent, const QString& caption,
-                                                      const QStringList& filters) {
+                                                      const QStringList& filters,
+                                                      const QString& start) {
     const std::unique_ptr<QFileDialog> dialog = MakeSaveDialog(parent, caption, filters);
+    if (!start.isEmpty()) {
+        const QFileInfo at(start);
+        dialog->setDirectory(at.absolutePath());
+        dialog->selectFile(at.fileName());
+    }
     if (dialog->exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;

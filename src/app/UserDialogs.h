@@ -30,10 +30,13 @@ class UserDialogs {
 
     // Shows the file-save dialog over parent with the caption and the name filters
     // ("Caption (*.ext)" each, the first one active); a name typed without an extension gets
-    // the active filter's, and an existing file is replaced only when the user agrees.
+    // the active filter's, and an existing file is replaced only when the user agrees. A
+    // start path opens the dialog in its folder with its name filled in; empty, in the
+    // dialog's own choice of folder.
     // Returns the chosen full path, or nullopt when the user cancels.
     virtual std::optional<QString> GetSaveFileName(QWidget* parent, const QString& caption,
-                                                   const QStringList& filters) = 0;
+                                                   const QStringList& filters,
+                                                   const QString& start = QString()) = 0;
 
     // Shows the file-open dialog as GetOpenFileNames does, titled caption, for one existing
     // file. Returns its full path, or nullopt when the user cancels.
@@ -74,7 +77,8 @@ class QtUserDialogs final : public UserDialogs {
     std::optional<QStringList> GetOpenFileNames(QWidget* parent,
                                                 const QStringList& filters) override;
     std::optional<QString> GetSaveFileName(QWidget* parent, const QString& caption,
-                                           const QStringList& filters) override;
+                                           const QStringList& filters,
+                                           const QString& start = QString()) override;
     std::optional<QString> GetOpenFileName(QWidget* parent, const QString& caption,
                                            const QStringList& filters) override;
     std::optional<QString> GetText(QWidget* parent, const QString& title, const QString& label,

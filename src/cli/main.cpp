@@ -558,6 +558,7 @@ int Run(int argc, char** argv) {
     std::string firstRxTime;
     std::string lastRxTime;
     std::optional<std::uint64_t> duplicates;
+    std::string unmergedHint;  // what a merge that dropped nothing should say of it
     if (opt.merge) {
         MergingExport::Outputs mergedOutputs{.csv = csv.get(),
                                              .decimalSeparator = sep,
@@ -574,6 +575,7 @@ int Run(int argc, char** argv) {
         firstRxTime = merged.FirstRxTime();
         lastRxTime = merged.LastRxTime();
         duplicates = merged.DuplicatesMerged();
+        unmergedHint = UnmergedHint({*duplicates, merged.NearestUnmerged()}, mergeWindow);
         if (report) {
             // The raw frame log is every frame as read, log after log, duplicates included.
             for (const auto& in : inputs)
@@ -621,6 +623,9 @@ int Run(int argc, char** argv) {
             "%llu\n",
             opt.influxPath->c_str(), static_cast<unsigned long long>(points->LeftOut()));
     }
+    // A station clock that is off merges nothing: the summary says why, else a note does.
+    if (!unmergedHint.empty() && !opt.summary)
+        std::fprintf(stderr, "velmira-cli: --merge: %s\n", unmergedHint.c_str());
 
     if (opt.summary) {
         std::printf("Files read: %zu\n", opt.logs.size());
@@ -641,6 +646,7 @@ int Run(int argc, char** argv) {
         if (duplicates)
             std::printf("Duplicate beacons merged: %llu\n",
                         static_cast<unsigned long long>(*duplicates));
+        if (!unmergedHint.empty()) std::printf("%s\n", unmergedHint.c_str());
         std::printf("First reception time: %s\nLast reception time: %s\n", firstRxTime.c_str(),
                     lastRxTime.c_str());
         if (limits.Any()) PrintViolationSummary(limits, violations);

@@ -1,6 +1,8 @@
 #include "state/StationMerge.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -124,10 +126,29 @@ void StationMerge::Drain(const Emit& emit) {
     }
 }
 
+std::optional<double> StationMerge::NearestUnmerged() const {
+    return nearestUnmerged_;
+}
+
+void StationMerge::NoteRecent(std::uint64_t hash, const Queued& item) {
+    if (recent_.empty()) recent_.resize(kRecentBeacons);
+    Recent& slot = recent_[hash & (kRecentBeacons - 1)];
+    if (slot.used && slot.hash == hash && slot.bytes == item.beacon.bytes) {
+        const double apart = std::abs(item.key - slot.key);
+        if (apart > window_ && (!nearestUnmerged_ || apart < *nearestUnmerged_))
+            nearestUnmerged_ = apart;
+    }
+    slot.hash = hash;
+    slot.key = item.key;
+    slot.bytes = item.beacon.bytes;
+    slot.used = true;
+}
+
 void StationMerge::Admit(std::size_t log, Queued item) {
     const auto logNumber = static_cast<std::uint32_t>(log);
     if (item.timed) {
         const std::uint64_t hash = HashOf(item.beacon);
+        NoteRecent(hash, item);
         const auto [from, to] = byBytes_.equal_range(hash);
         for (auto it = from; it != to; ++it) {
             Pending& p = pending_[it->second - firstPendingSeq_];
@@ -153,8 +174,8 @@ void StationMerge::Admit(std::size_t log, Queued item) {
     pending_.push_back(Pending{item, logNumber, {}});
 }
 
-std::uint64_t MergeStations(RecordStore& store, std::span<const std::size_t> logEnds,
-                            double windowSeconds) {
+MergeResult MergeStations(RecordStore& store, std::span<const std::size_t> logEnds,
+                          double windowSeconds) {
     StationMerge merge(logEnds.size(), windowSeconds);
     std::vector<std::size_t> next(logEnds.size());  // each log's next record, 1-based
     for (std::size_t i = 0; i < logEnds.size(); ++i) next[i] = (i == 0 ? 0 : logEnds[i - 1]) + 1;
@@ -184,7 +205,29 @@ std::uint64_t MergeStations(RecordStore& store, std::span<const std::size_t> log
     for (std::size_t k = 1; k < into.size(); ++k)
         if (into[k] != 0) recordOfRead[k - 1] = recordOfRead[into[k] - 1];
     store.KeepMerged(kept, std::move(recordOfRead));
-    return merge.DuplicatesMerged();
+    return {merge.DuplicatesMerged(), merge.NearestUnmerged()};
+}
+
+namespace {
+
+// Seconds with up to 3 decimals, without trailing zeros, whatever the locale: "90", "0.5".
+std::string SecondsText(double seconds) {
+    std::array<char, 64> buffer{};
+    const auto [end, failed] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds,
+                                             std::chars_format::fixed, 3);
+    if (failed != std::errc{}) return "?";
+    std::string text(buffer.data(), end);
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::string UnmergedHint(const MergeResult& result, double windowSeconds) {
+    if (result.duplicates != 0 || !result.nearestUnmerged) return {};
+    return "0 duplicates within " + SecondsText(windowSeconds) +
+           " s; the nearest equal beacons are " + SecondsText(*result.nearestUnmerged) + " s apart";
 }
 
 }  // namespace velmira

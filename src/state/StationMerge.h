@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -86,6 +87,12 @@ class StationMerge {
 
     // The beacons dropped as duplicates so far.
     std::uint64_t DuplicatesMerged() const { return duplicates_; }
+    // The least time in seconds between two timed beacons of equal bytes that lay further
+    // apart than the window, and so were not merged (a station clock that is off); nullopt
+    // when there were none. Each beacon is compared with the latest one of its bytes among
+    // about the last kRecentBeacons merged, so a pair further apart in the merge is missed.
+    std::optional<double> NearestUnmerged() const;
+    static constexpr std::size_t kRecentBeacons = std::size_t{1} << 14;
 
   private:
     struct Queued {
@@ -110,6 +117,18 @@ class StationMerge {
     void Admit(std::size_t log, Queued item);
     // The earliest time a beacon still to come may have; nullopt when none will come.
     std::optional<double> Frontier() const;
+    // Compares a timed beacon with the latest recent one of equal bytes, then takes its place.
+    void NoteRecent(std::uint64_t hash, const Queued& item);
+
+    // The latest timed beacon whose hash falls on a slot: a table of fixed size, so that
+    // looking for equal beacons beyond the window costs one slot per beacon and no memory
+    // that grows with the logs.
+    struct Recent {
+        std::uint64_t hash = 0;
+        double key = 0;
+        std::array<std::uint8_t, kBeaconLength> bytes{};
+        bool used = false;
+    };
 
     double window_;
     std::vector<Log> logs_;
@@ -119,7 +138,22 @@ class StationMerge {
     std::unordered_multimap<std::uint64_t, std::uint64_t> byBytes_;
     std::uint64_t duplicates_ = 0;
     Dropped onDropped_;
+    std::vector<Recent> recent_;  // kRecentBeacons slots once a timed beacon came
+    std::optional<double> nearestUnmerged_;
 };
+
+// What a merge of a selection did: the duplicates it dropped and
+// StationMerge::NearestUnmerged.
+struct MergeResult {
+    std::uint64_t duplicates = 0;
+    std::optional<double> nearestUnmerged;
+};
+
+// Takes a merge's result and its window in seconds; returns the words for a merge that
+// dropped nothing although equal beacons lay beyond the window, "0 duplicates within 60 s;
+// the nearest equal beacons are 90 s apart" (seconds with up to 3 decimals), and "" for any
+// other merge, whose usual words stand.
+std::string UnmergedHint(const MergeResult& result, double windowSeconds);
 
 // Merges the records of a selection of stations' logs in store, as StationMerge merges
 // beacons: logEnds[i] is the record count once log i had been read (ascending, the last one
@@ -127,8 +161,9 @@ class StationMerge {
 // time (the record's text of at most 19 characters, so equal seconds keep the logs' order)
 // and a duplicate is kept once, with the earlier time and its station count
 // (RecordStore::Stations); RecordStore::RecordOfRead finds the record a beacon read became.
-// Returns the number of duplicates dropped. Cannot fail.
-std::uint64_t MergeStations(RecordStore& store, std::span<const std::size_t> logEnds,
-                            double windowSeconds);
+// Returns the number of duplicates dropped and the nearest equal beacons not merged. Cannot
+// fail.
+MergeResult MergeStations(RecordStore& store, std::span<const std::size_t> logEnds,
+                          double windowSeconds);
 
 }  // namespace velmira

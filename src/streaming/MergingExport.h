@@ -76,6 +76,8 @@ class MergingExport {
     // The merged records written so far, and the duplicates dropped.
     std::uint64_t Records() const { return records_; }
     std::uint64_t DuplicatesMerged() const { return merge_.DuplicatesMerged(); }
+    // The nearest equal beacons left apart so far (StationMerge::NearestUnmerged).
+    std::optional<double> NearestUnmerged() const { return merge_.NearestUnmerged(); }
     // Reception times of the first and last merged record; empty when there is none.
     std::string_view FirstRxTime() const { return firstRxTime_; }
     std::string_view LastRxTime() const { return lastRxTime_; }

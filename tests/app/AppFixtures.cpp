@@ -145,10 +145,13 @@ std::optional<QString> TakeAnswer(std::deque<std::optional<QString>>& queue) {
 
 }  // namespace
 
-std::optional<QString> FakeDialogs::GetSaveFileName(QWidget*, const QString&,
-                                                    const QStringList& filters) {
+std::optional<QString> FakeDialogs::GetSaveFileName(QWidget*, const QString& caption,
+                                                    const QStringList& filters,
+                                                    const QString& start) {
     ++saveCalls;
     lastSaveFilters = filters;
+    lastSaveCaption = caption;
+    lastSaveStart = start;
     return TakeAnswer(saveAnswers);
 }
 

@@ -74,6 +74,8 @@ class FakeDialogs final : public ui::UserDialogs {
     std::deque<std::optional<QString>> saveAnswers;
     int saveCalls = 0;
     QStringList lastSaveFilters;
+    QString lastSaveCaption;
+    QString lastSaveStart;  // the path the save dialog was last opened on
 
     // Answers to the text dialog in order; an empty queue cancels.
     std::deque<std::optional<QString>> textAnswers;
@@ -82,7 +84,8 @@ class FakeDialogs final : public ui::UserDialogs {
     std::optional<QStringList> GetOpenFileNames(QWidget* parent,
                                                 const QStringList& filters) override;
     std::optional<QString> GetSaveFileName(QWidget* parent, const QString& caption,
-                                           const QStringList& filters) override;
+                                           const QStringList& filters,
+                                           const QString& start = QString()) override;
     QString lastOpenCaption;  // the caption the one-file open dialog was last given
     QString lastTextTitle;    // the title the text dialog was last given
 

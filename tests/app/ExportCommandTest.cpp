@@ -8,12 +8,14 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScrollBar>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstring>
 
 #include "app/AppFixtures.h"
 #include "app/DesktopCommands.h"
+#include "core/Unprivileged.h"
 #include "export/Exports.h"
 
 namespace velmira::test {
@@ -74,8 +76,9 @@ TEST_F(ExportCommandTest, CsvHoldsEveryRecordInTheLocalesNumberText) {
 }
 
 // Two stations' logs of one pass: beacon 1 heard by both, two seconds apart; 2 by A alone
-// after B's 3. "Merge Stations" writes them in time order, 1 once, with a stations column;
-// off, the file is the plain one of the logs read one after the other.
+// after B's 3. "Merge Stations" writes them in time order, 1 once, with a stations column,
+// into b-merged.csv beside the last log, so that B's own export b.csv stays; off, b.csv is
+// the plain one of the logs read one after the other.
 TEST_F(ExportCommandTest, MergeStationsWritesTheMergedRecordsWithTheirStationCount) {
     const auto beacon = [](const char* time, int n) {
         FixtureBeacon b;
@@ -93,15 +96,17 @@ TEST_F(ExportCommandTest, MergeStationsWritesTheMergedRecordsWithTheirStationCou
     const std::string header(kHeader, std::strlen(kHeader) - 2);
     struct Case {
         bool merge;
+        const char* name;  // of the exports, without the extension
         std::string csv;
     };
     const Case cases[] = {
-        {true, header + "stations;\r\n" + line("2019-12-18 12:00:01", 1) + "2;\r\n" +
-                   line("2019-12-18 12:00:05", 3) + "1;\r\n" + line("2019-12-18 12:00:11", 2) +
-                   "1;\r\n"},
-        {false, header + "\r\n" + line("2019-12-18 12:00:01", 1) + "\r\n" +
-                    line("2019-12-18 12:00:11", 2) + "\r\n" + line("2019-12-18 12:00:03", 1) +
-                    "\r\n" + line("2019-12-18 12:00:05", 3) + "\r\n"},
+        {false, "b",
+         header + "\r\n" + line("2019-12-18 12:00:01", 1) + "\r\n" +
+             line("2019-12-18 12:00:11", 2) + "\r\n" + line("2019-12-18 12:00:03", 1) + "\r\n" +
+             line("2019-12-18 12:00:05", 3) + "\r\n"},
+        {true, "b-merged",
+         header + "stations;\r\n" + line("2019-12-18 12:00:01", 1) + "2;\r\n" +
+             line("2019-12-18 12:00:05", 3) + "1;\r\n" + line("2019-12-18 12:00:11", 2) + "1;\r\n"},
     };
     QAction* merge = form->findChild<DesktopCommands*>()->MergeStationsAction();
     ASSERT_TRUE(ui().MnuFile->actions().contains(merge));
@@ -112,9 +117,15 @@ TEST_F(ExportCommandTest, MergeStationsWritesTheMergedRecordsWithTheirStationCou
         OpenThroughDialog({b, a});
         EXPECT_EQ(form->State().records.RecordCount(), c.merge ? 3u : 4u);
         EXPECT_EQ(ui().HScroll1->maximum(), c.merge ? 3 : 4);
+        const QString name = dir.filePath(QString::fromLatin1(c.name));
         ui().WriteCSVFile->trigger();
-        EXPECT_EQ(ReadBytes(dir.filePath("b.csv")), c.csv);
+        EXPECT_EQ(ReadBytes(name + ".csv"), c.csv);
+        EXPECT_EQ(ui().Text4->text(), name + ".csv has been written");
+        ui().WriteTLMFile->trigger();
+        EXPECT_TRUE(QFileInfo(name + ".tlm").isFile());
+        EXPECT_EQ(ui().Text4->text(), name + ".tlm has been written");
     }
+    EXPECT_EQ(ReadBytes(dir.filePath("b.csv")), cases[0].csv) << "B's own export stays";
     // The switch is remembered for the next window.
     merge->setChecked(true);
     NewForm();
@@ -279,6 +290,64 @@ TEST_F(ExportCommandTest, AnOutputThatCannotBeWrittenIsReported) {
         EXPECT_EQ(dialogs->messages[0].icon, ui::UserDialogs::Icon::Critical);
         EXPECT_EQ(dialogs->messages[0].title, QStringLiteral("VELMIRA Telemetry Decoder"));
     }
+}
+
+// A log in a folder that cannot be written (a read-only medium, another user's folder):
+// each export offers the save dialog in the Documents folder under its own name, writes
+// where the user chooses and says so; a cancel writes nothing and says that.
+TEST_F(ExportCommandTest, AnUnwritableLogFolderOffersTheDocumentsFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permissions, which an administrator's Windows account does not meet";
+#else
+    if (RerunAsNobody()) return;
+#endif
+    // Where the desktop's user-dirs.dirs puts Documents, in the test's own configuration home.
+    const QString documents = dir.filePath("My Documents");
+    const QString userDirs = qEnvironmentVariable("XDG_CONFIG_HOME") + "/user-dirs.dirs";
+    const std::string line = "XDG_DOCUMENTS_DIR=\"" + documents.toStdString() + "\"\n";
+    WriteBytes(userDirs, Bytes(line.begin(), line.end()));
+    ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents);
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    OpenThroughDialog({WriteLog("locked/pass1.kss", TwoBeacons())});
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    struct Case {
+        QAction* command;
+        const char* name;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {ui().WriteCSVFile, "pass1.csv", "Write CSV File"},
+        {ui().WriteTLMFile, "pass1.tlm", "Write TLM File"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString beside = locked + u'/' + QLatin1String(c.name);
+        const QString offered = documents + u'/' + QLatin1String(c.name);
+        const int callsBefore = dialogs->saveCalls;
+
+        dialogs->saveAnswers.push_back(std::nullopt);
+        c.command->trigger();
+        EXPECT_EQ(dialogs->saveCalls, callsBefore + 1);
+        EXPECT_EQ(dialogs->lastSaveStart, offered);
+        EXPECT_EQ(dialogs->lastSaveCaption, QLatin1String(c.caption) + QStringLiteral(": ") +
+                                                locked + QStringLiteral(" cannot be written"));
+        EXPECT_EQ(ui().Text4->text(),
+                  beside + " not written: its folder cannot be written and the save was cancelled");
+        EXPECT_FALSE(QFileInfo::exists(offered));
+
+        const QString chosen = documents + QStringLiteral("/chosen-") + QLatin1String(c.name);
+        dialogs->saveAnswers.push_back(chosen);
+        c.command->trigger();
+        EXPECT_EQ(ui().Text4->text(), chosen + QStringLiteral(" has been written"));
+        EXPECT_NE(ReadBytes(chosen).find("2019-12-18 12:00:11"), std::string::npos);
+        EXPECT_FALSE(QFileInfo::exists(beside));
+    }
+    EXPECT_TRUE(dialogs->messages.empty());
+
+    QFile::remove(userDirs);
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 }  // namespace

@@ -296,6 +296,11 @@ TEST_F(Cli, MergeOfTwoOverlappingStations) {
         const Result r = Run(args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.csv);
+        // A merge that merged says nothing more; one that merged nothing for a window too
+        // narrow says how far apart the equal beacons were.
+        EXPECT_EQ(r.err, c.window.empty() ? ""
+                                          : "velmira-cli: --merge: 0 duplicates within 0.5 s; "
+                                            "the nearest equal beacons are 1 s apart\n");
     }
 
     const Result summary = Run({"--merge", "--summary", a, b});
@@ -318,6 +323,43 @@ TEST_F(Cli, MergeOfTwoOverlappingStations) {
               std::string::npos)
         << report.out;
     EXPECT_EQ(CountLines(report.out), 25 + 16 + 1);
+}
+
+// Station B's clock is 90 s behind: nothing is merged, and where the merge's result is
+// told (the summary, else standard error) it says how far apart the equal beacons lay;
+// the CSV is the one it always was.
+TEST_F(Cli, MergeThatMergesNothingSaysHowFarTheEqualBeaconsLay) {
+    const auto beacon = [](const std::string& time, int n) {
+        Bytes payload(kPayloadLength, 0);
+        payload[11] = static_cast<std::uint8_t>(n);  // TX packets
+        return Cat(
+            {Kiss(TimeFrame("2024-03-05 10:" + time)), Kiss(Beacon("CQ", "QX0ZZ", payload))});
+    };
+    WriteFile(dir / "a.kss", Cat({beacon("15:00", 1), beacon("15:10", 2)}));
+    WriteFile(dir / "b.kss", Cat({beacon("16:30", 1), beacon("16:45", 2)}));
+    const std::string a = FromFsPath(dir / "a.kss");
+    const std::string b = FromFsPath(dir / "b.kss");
+    const std::string hint = "0 duplicates within 60 s; the nearest equal beacons are 90 s apart";
+
+    const Result summary = Run({"--merge", "--summary", a, b});
+    EXPECT_EQ(summary.status, 0) << summary.err;
+    EXPECT_NE(summary.out.find("Duplicate beacons merged: 0\n" + hint +
+                               "\nFirst reception time: 2024-03-05 10:15:00\n"),
+              std::string::npos)
+        << summary.out;
+    EXPECT_EQ(summary.err, "");
+
+    const Result csv = Run({"--merge", "--csv", "-", a, b});
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.err, "velmira-cli: --merge: " + hint + "\n");
+    EXPECT_EQ(csv.out.find("duplicates"), std::string::npos);
+    EXPECT_EQ(csv.out, Run({"--merge", "--merge-window", "1", "--csv", "-", a, b}).out);
+
+    // A window that takes them in merges them and says nothing more.
+    const Result wide = Run({"--merge", "--merge-window", "120", "--summary", a, b});
+    EXPECT_NE(wide.out.find("Duplicate beacons merged: 2\nFirst reception time:"),
+              std::string::npos)
+        << wide.out;
 }
 
 // A FEND lost in a pass: the frame it should have closed runs on past 64 KiB. The CSV is

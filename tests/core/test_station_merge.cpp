@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,22 +19,11 @@ Bytes Numbered(int n) {
     return Kiss(Beacon("CQ", "QX0ZZ", B({n})));
 }
 
-// Two stations' logs of one pass, read into one state as a selection is, log after log.
-// Station A heard U before any timestamp, then 1, 2 and 3; station B heard 1 five seconds
-// after A, 4 that A missed, 2 again 160 s after A, and 3 two seconds before A.
-struct TwoStations {
+// Stations' logs read into one state as a selection is, log after log.
+struct Stations {
     TelemetryState state;
     std::vector<std::size_t> logEnds;
 
-    TwoStations() {
-        Read(Cat({Numbered(9), Kiss(TimeFrame("2024-03-05 10:00:00")), Numbered(1),
-                  Kiss(TimeFrame("2024-03-05 10:00:20")), Numbered(2),
-                  Kiss(TimeFrame("2024-03-05 10:05:00")), Numbered(3)}));
-        Read(Cat({Kiss(TimeFrame("2024-03-05 10:00:05")), Numbered(1),
-                  Kiss(TimeFrame("2024-03-05 10:00:10")), Numbered(4),
-                  Kiss(TimeFrame("2024-03-05 10:03:00")), Numbered(2),
-                  Kiss(TimeFrame("2024-03-05 10:04:58")), Numbered(3)}));
-    }
     void Read(const Bytes& log) {
         // Each station's time starts unknown, as a merging load reads it.
         state.TimeText.clear();
@@ -55,28 +45,48 @@ struct TwoStations {
     }
 };
 
+// Two stations' logs of one pass. Station A heard U before any timestamp, then 1, 2 and 3;
+// station B heard 1 five seconds after A, 4 that A missed, 2 again 160 s after A, and 3 two
+// seconds before A.
+struct TwoStations : Stations {
+    TwoStations() {
+        Read(Cat({Numbered(9), Kiss(TimeFrame("2024-03-05 10:00:00")), Numbered(1),
+                  Kiss(TimeFrame("2024-03-05 10:00:20")), Numbered(2),
+                  Kiss(TimeFrame("2024-03-05 10:05:00")), Numbered(3)}));
+        Read(Cat({Kiss(TimeFrame("2024-03-05 10:00:05")), Numbered(1),
+                  Kiss(TimeFrame("2024-03-05 10:00:10")), Numbered(4),
+                  Kiss(TimeFrame("2024-03-05 10:03:00")), Numbered(2),
+                  Kiss(TimeFrame("2024-03-05 10:04:58")), Numbered(3)}));
+    }
+};
+
 TEST(StationMerge, TwoOverlappingStationsInTimeOrderWithDuplicatesOnce) {
     struct Case {
         double window;
         std::uint64_t duplicates;
         std::vector<std::string> rows;
+        std::optional<double> nearestUnmerged;
     };
     const Case cases[] = {
         // The default window: 2 heard 160 s apart is two receptions.
         {kDefaultMergeWindowSeconds,
          2,
          {"9  1", "1 2024-03-05 10:00:00 2", "4 2024-03-05 10:00:10 1", "2 2024-03-05 10:00:20 1",
-          "2 2024-03-05 10:03:00 1", "3 2024-03-05 10:04:58 2"}},
+          "2 2024-03-05 10:03:00 1", "3 2024-03-05 10:04:58 2"},
+         160},
         // A wider window takes it for one.
         {200,
          3,
          {"9  1", "1 2024-03-05 10:00:00 2", "4 2024-03-05 10:00:10 1", "2 2024-03-05 10:00:20 2",
-          "3 2024-03-05 10:04:58 2"}},
+          "3 2024-03-05 10:04:58 2"},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
         TwoStations logs;
-        EXPECT_EQ(MergeStations(logs.state.records, logs.logEnds, c.window), c.duplicates);
+        const MergeResult result = MergeStations(logs.state.records, logs.logEnds, c.window);
+        EXPECT_EQ(result.duplicates, c.duplicates);
+        EXPECT_EQ(result.nearestUnmerged, c.nearestUnmerged);
         EXPECT_TRUE(logs.state.records.Merged());
         EXPECT_EQ(logs.Rows(), c.rows);
     }
@@ -131,6 +141,39 @@ TEST(StationMerge, LateBeaconIsKept) {
     EXPECT_TRUE(merge.Done());
     EXPECT_EQ(tags, (std::vector<std::uint64_t>{1, 2, 3}));
     EXPECT_EQ(merge.DuplicatesMerged(), 0u);
+}
+
+// A station whose clock is 90 s behind: nothing is merged, and the merge says how far apart
+// the nearest equal beacons lay, never taking beacons that differ in a byte for equal.
+TEST(StationMerge, ClockOffBeyondTheWindowSaysHowFarTheEqualBeaconsLay) {
+    const auto log = [](const std::vector<std::pair<const char*, int>>& beacons) {
+        Bytes bytes;
+        for (const auto& [time, n] : beacons)
+            bytes = Cat({bytes, Kiss(TimeFrame(time)), Numbered(n)});
+        return bytes;
+    };
+    Stations logs;
+    logs.Read(log({{"2024-03-05 10:00:00", 1}, {"2024-03-05 10:00:20", 2}}));
+    logs.Read(log(
+        {{"2024-03-05 10:01:05", 3}, {"2024-03-05 10:01:30", 1}, {"2024-03-05 10:01:50.250", 2}}));
+    const MergeResult result =
+        MergeStations(logs.state.records, logs.logEnds, kDefaultMergeWindowSeconds);
+    EXPECT_EQ(result.duplicates, 0u);
+    EXPECT_EQ(result.nearestUnmerged, 90);
+    EXPECT_EQ(logs.state.records.RecordCount(), 5u);
+
+    struct Case {
+        MergeResult result;
+        double window;
+        std::string hint;
+    };
+    const Case cases[] = {
+        {{0, 90}, 60, "0 duplicates within 60 s; the nearest equal beacons are 90 s apart"},
+        {{0, 90.25}, 0.5, "0 duplicates within 0.5 s; the nearest equal beacons are 90.25 s apart"},
+        {{0, std::nullopt}, 60, ""},  // nothing equal: the usual words
+        {{2, 160}, 60, ""},           // a merge that did merge
+    };
+    for (const Case& c : cases) EXPECT_EQ(UnmergedHint(c.result, c.window), c.hint);
 }
 
 }  // namespace

@@ -85,11 +85,14 @@ class Form1 : public QMainWindow {
     // Reads paths as one selection, as if the dialog had returned them (command line and
     // dropped files). Does nothing while a load is running.
     void OpenSelection(const QStringList& paths);
-    // Writes the CSV export beside CurrentFile (Form1Exports.cpp); with no log read but
-    // records from a live source, where the save dialog says. Reports in Text4.
+    // Writes the CSV export beside CurrentFile (Form1Exports.cpp), named "<log>-merged.csv"
+    // for a merged set; where the save dialog says, started in the Documents folder, when
+    // that folder cannot be written, and with no log read but records from a live source.
+    // Reports in Text4 the file written, or a cancel.
     void WriteCSVFile();
-    // Writes the telemetry report of the displayed record beside CurrentFile, or as
-    // WriteCSVFile where no log was read; reports in Text4.
+    // Writes the telemetry report of the displayed record beside CurrentFile, named and
+    // placed as WriteCSVFile's export ("<log>-merged.tlm" for a merged set); reports in
+    // Text4.
     void WriteTLMFile();
     // Shows the Info window, creating it when it is not open, and brings it to the front.
     void MnuInfo();

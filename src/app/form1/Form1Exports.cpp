@@ -1,8 +1,11 @@
 // The two file exports of the "TLM File" menu.
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStandardPaths>
 
 #include <optional>
 
@@ -19,6 +22,8 @@ namespace {
 
 constexpr const char* kWritten = " has been written";
 constexpr const char* kNoInputFile = "no input file";
+// Added to the name of a merged set's exports: "stationB-merged.csv".
+constexpr const char* kMergedSuffix = "-merged";
 
 // Runs write into a new output at path and commits it: the file appears whole or not at
 // all. Returns the first failure (open, write, close, rename), naming the path.
@@ -31,20 +36,67 @@ Status WriteOutput(const std::string& path, Write&& write) {
     return out->Commit();
 }
 
-// Takes the export's extension (".csv"), the save dialog's caption and file type; returns
-// where the export goes: beside the log read last, else, for records that came from a live
-// source alone, where the user chooses. nullopt, with the status line set, when there is
-// nothing to write; nullopt also when the user cancels.
+// What sets one export apart: its extension (".csv"), the save dialog's caption and file
+// type.
+struct ExportKind {
+    const char* extension;
+    QString caption;
+    QString fileType;
+};
+
+// The user's Documents folder, made if missing; empty when there is none.
+QString DocumentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty() || !QDir().mkpath(documents)) return {};
+    return documents;
+}
+
+// Takes the export's path beside the log; returns it when its folder can be written, else
+// where the user chooses in a save dialog that starts in the Documents folder with the same
+// file name (as the snapshot goes to Pictures). A log read from a read-only medium or
+// another user's folder need not end the export. nullopt, with the status line set, when
+// the user cancels.
+std::optional<std::string> WritablePath(const std::string& beside, ui::UserDialogs& dialogs,
+                                        QWidget* parent, QLineEdit* status,
+                                        const ExportKind& kind) {
+    const QFileInfo file(QString::fromStdString(beside));
+    const QString folder = file.absolutePath();
+    if (QFileInfo(folder).isWritable()) return beside;
+    const QString documents = DocumentsFolder();
+    const QString start =
+        documents.isEmpty() ? file.fileName() : documents + u'/' + file.fileName();
+    const std::optional<QString> chosen = dialogs.GetSaveFileName(
+        parent, kind.caption + QStringLiteral(": %1 cannot be written").arg(folder),
+        {kind.fileType, QStringLiteral("All Files (*)")}, start);
+    if (!chosen) {
+        status->setText(QStringLiteral("%1 not written: its folder cannot be written and the "
+                                       "save was cancelled")
+                            .arg(file.filePath()));
+        return std::nullopt;
+    }
+    return chosen->toStdString();
+}
+
+// Returns where the export goes: beside the log read last (named after the merge for a
+// merged set), or where the user chooses when that folder cannot be written; for records
+// that came from a live source alone, where the user chooses. nullopt, with the status line
+// set, when there is nothing to write; nullopt also when the user cancels.
 std::optional<std::string> ExportPath(const TelemetryState& state, ui::UserDialogs& dialogs,
-                                      QWidget* parent, QLineEdit* status, const char* extension,
-                                      const QString& caption, const QString& fileType) {
-    if (!state.CurrentFile.empty()) return OutputPathFor(state.CurrentFile, extension);
+                                      QWidget* parent, QLineEdit* status, const ExportKind& kind) {
+    if (!state.CurrentFile.empty()) {
+        // A merged set is no one station's: beside the last log it must not take the name
+        // of, and so replace, that log's own export.
+        const std::string extension =
+            state.records.Merged() ? std::string(kMergedSuffix) + kind.extension : kind.extension;
+        return WritablePath(OutputPathFor(state.CurrentFile, extension), dialogs, parent, status,
+                            kind);
+    }
     if (state.records.RecordCount() == 0) {
         status->setText(QString::fromLatin1(kNoInputFile));
         return std::nullopt;
     }
-    const std::optional<QString> chosen =
-        dialogs.GetSaveFileName(parent, caption, {fileType, QStringLiteral("All Files (*)")});
+    const std::optional<QString> chosen = dialogs.GetSaveFileName(
+        parent, kind.caption, {kind.fileType, QStringLiteral("All Files (*)")});
     if (!chosen) return std::nullopt;
     return chosen->toStdString();
 }
@@ -67,8 +119,8 @@ void Form1::ReportExportFailure(const std::string& message) {
 
 void Form1::WriteCSVFile() {
     const std::optional<std::string> where =
-        ExportPath(state_, *dialogs_, this, ui_.Text4, ".csv", QStringLiteral("Write CSV File"),
-                   QStringLiteral("CSV Files (*.csv)"));
+        ExportPath(state_, *dialogs_, this, ui_.Text4,
+                   {".csv", QStringLiteral("Write CSV File"), QStringLiteral("CSV Files (*.csv)")});
     if (!where) return;
     const std::string& path = *where;
     const std::array<std::string, kFieldCount> names = FieldCaptions();
@@ -82,9 +134,9 @@ void Form1::WriteCSVFile() {
 }
 
 void Form1::WriteTLMFile() {
-    const std::optional<std::string> where =
-        ExportPath(state_, *dialogs_, this, ui_.Text4, ".tlm", QStringLiteral("Write TLM File"),
-                   QStringLiteral("Telemetry Reports (*.tlm)"));
+    const std::optional<std::string> where = ExportPath(
+        state_, *dialogs_, this, ui_.Text4,
+        {".tlm", QStringLiteral("Write TLM File"), QStringLiteral("Telemetry Reports (*.tlm)")});
     if (!where) return;
     const std::string& path = *where;
     // The report copies the window's display as it stands, not the store; only the

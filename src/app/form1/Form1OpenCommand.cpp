@@ -214,17 +214,21 @@ Status Form1::ReadLogFile(const std::string& path, ReadStats* stats, bool& noFra
 }
 
 void Form1::MergeSelection(const std::vector<std::size_t>& logEnds) {
-    const std::uint64_t merged = MergeStations(state_.records, logEnds, mergeWindow_);
+    const MergeResult result = MergeStations(state_.records, logEnds, mergeWindow_);
     // The records changed places: the chart is drawn anew from the store.
     if (chartLabels_) chartLabels_->Freeze();
     chartField_ = -1;
     stagedValues_ = {};
     stagedIndex_ = {};
     RefreshAfterFile();
-    ui_.Text4->setText(ui_.Text4->text() + QStringLiteral(": %1 duplicate %2 merged")
-                                               .arg(merged)
-                                               .arg(merged == 1 ? QStringLiteral("beacon")
-                                                                : QStringLiteral("beacons")));
+    // A merge that dropped nothing for a station clock that is off says how far off.
+    const std::string hint = UnmergedHint(result, mergeWindow_);
+    const QString told = hint.empty() ? QStringLiteral("%1 duplicate %2 merged")
+                                            .arg(result.duplicates)
+                                            .arg(result.duplicates == 1 ? QStringLiteral("beacon")
+                                                                        : QStringLiteral("beacons"))
+                                      : QString::fromStdString(hint);
+    ui_.Text4->setText(ui_.Text4->text() + QStringLiteral(": ") + told);
     emit LogRead();
 }
 
