@@ -35,7 +35,10 @@ bool IsBinaryTimestamp(const std::vector<std::uint8_t>& f, std::uint64_t& ms) {
 std::string MillisecondText(std::uint64_t ms) {
     std::uint64_t days = ms / 86400000;
     const std::uint64_t inDay = ms % 86400000;
-    int year = 1970;
+    // Whole 400-year cycles first (146097 days each), so that a time near the year 9999
+    // takes a few dozen steps rather than eight thousand.
+    int year = 1970 + 400 * static_cast<int>(days / 146097);
+    days %= 146097;
     const auto leap = [](int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
     while (days >= (leap(year) ? 366u : 365u)) days -= leap(year++) ? 366 : 365;
     static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -101,10 +104,10 @@ std::string ReferenceRawLog(const std::vector<ReferenceFrame>& frames) {
     for (const ReferenceFrame& f : frames) {
         text += f.timeText;
         text += " | ";
+        static constexpr char kDigits[] = "0123456789ABCDEF";
         for (const std::uint8_t b : f.bytes) {
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02X", b);
-            text += hex;
+            text += kDigits[b / 16];
+            text += kDigits[b % 16];
         }
         text += "\r\n";
     }

@@ -15,6 +15,7 @@
 #include "fuzz/LineSink.h"
 #include "fuzz/ReferenceLog.h"
 #include "loading/KissReader.h"
+#include "loading/SatnogsLog.h"
 #include "streaming/StreamingExport.h"
 #include "streaming/TimeSeries.h"
 
@@ -185,7 +186,39 @@ void CheckStreaming(const TelemetryState& state, std::span<const std::uint8_t> b
     FUZZ_CHECK(streamed.LastRxTime() == (count > 0 ? state.records.RxTime(count) : ""));
 }
 
+// However the stream is cut, a KISS log must read as the plain reading of it whole does.
+void CheckAgainstReference(const TelemetryState& state, const ReadStats& stats,
+                           std::span<const std::uint8_t> bytes) {
+    const std::vector<ReferenceFrame> frames = ReferenceFrames(bytes);
+    const auto count = [&](auto pred) {
+        return static_cast<std::uint64_t>(std::count_if(frames.begin(), frames.end(), pred));
+    };
+    FUZZ_CHECK(stats.frames == frames.size() && state.rawLog.LineCount() == frames.size());
+    FUZZ_CHECK(stats.timestamps == count([](const ReferenceFrame& f) { return f.isTimestamp; }));
+    FUZZ_CHECK(stats.beacons ==
+               count([](const ReferenceFrame& f) { return f.bytes.size() == kBeaconLength; }));
+
+    StringSink rawLog;
+    WriteRawFrameLog(state.rawLog, rawLog);
+    FUZZ_CHECK(rawLog.text == ReferenceRawLog(frames));
+
+    CheckRecords(state.records, frames);
+}
+
+bool everyLogFully = false;
+
+// FNV-1a: a cheap hash that any change of the input moves.
+std::uint32_t HashOf(std::span<const std::uint8_t> bytes) {
+    std::uint32_t hash = 2166136261u;
+    for (const std::uint8_t b : bytes) hash = (hash ^ b) * 16777619u;
+    return hash;
+}
+
 }  // namespace
+
+void CheckEveryLogFully(bool full) {
+    everyLogFully = full;
+}
 
 int FuzzLog(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
@@ -194,30 +227,21 @@ int FuzzLog(const std::uint8_t* data, std::size_t size) {
     FeedInPieces(decoder, bytes);
     decoder.Finish();
     const ReadStats& stats = decoder.Stats();
-
-    // However the stream is cut, it must read as the plain reading of it whole does.
-    const std::vector<ReferenceFrame> frames = ReferenceFrames(bytes);
-    const auto count = [&](auto pred) {
-        return static_cast<std::uint64_t>(std::count_if(frames.begin(), frames.end(), pred));
-    };
     FUZZ_CHECK(stats.bytes == size);
-    FUZZ_CHECK(stats.frames == frames.size() && state.rawLog.LineCount() == frames.size());
-    FUZZ_CHECK(stats.timestamps == count([](const ReferenceFrame& f) { return f.isTimestamp; }));
-    FUZZ_CHECK(stats.beacons ==
-               count([](const ReferenceFrame& f) { return f.bytes.size() == kBeaconLength; }));
     FUZZ_CHECK(stats.beacons == state.records.RecordCount());
 
-    StringSink rawLog;
-    WriteRawFrameLog(state.rawLog, rawLog);
-    FUZZ_CHECK(rawLog.text == ReferenceRawLog(frames));
-
-    CheckRecords(state.records, frames);
-    CheckCsv(state.records, ".");
-    CheckCsv(state.records, ",");
-    const std::size_t last = state.records.RecordCount();
-    CheckReport(state, 1, ".");
-    CheckReport(state, last, ",");  // record 0 when there is none: the record of zeros
+    // The reference reads KISS only: a log that its head shows to be a SatNOGS export (text
+    // lines, or JSON from its first '[' or '{') is held to the streaming reading alone.
+    if (DetectLogForm(bytes.first(std::min(size, kLogFormHead))) == LogForm::Kiss)
+        CheckAgainstReference(state, stats, bytes);
     CheckStreaming(state, bytes, ",");
+    if (everyLogFully || HashOf(bytes) % kLogLayoutSample == 0) {
+        CheckCsv(state.records, ".");
+        CheckCsv(state.records, ",");
+        const std::size_t last = state.records.RecordCount();
+        CheckReport(state, 1, ".");
+        CheckReport(state, last, ",");  // record 0 when there is none: the record of zeros
+    }
     return 0;
 }
 

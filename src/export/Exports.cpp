@@ -1,5 +1,6 @@
 #include "export/Exports.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,6 +17,9 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";
 // Large enough that the sink sees few writes, small enough to stay in the cache.
 constexpr std::size_t kCsvBufferSize = std::size_t{1} << 18;
+// The buffer starts small and doubles up to kCsvBufferSize, so that the CSV of a short log
+// (the fuzzer writes thousands a second) does not map and fault in a quarter megabyte.
+constexpr std::size_t kCsvFirstBuffer = std::size_t{1} << 14;
 
 std::string_view TrimBlanks(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -39,8 +43,20 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 CsvWriter::CsvWriter(ByteSink& sink, std::string_view decimalSeparator)
     : sink_(sink),
       separator_(decimalSeparator),
-      buffer_(std::make_unique_for_overwrite<char[]>(kCsvBufferSize)),
-      capacity_(kCsvBufferSize) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(kCsvFirstBuffer)),
+      capacity_(kCsvFirstBuffer) {}
+
+void CsvWriter::GrowOrFlush(std::size_t n) {
+    if (capacity_ >= kCsvBufferSize) {
+        Flush();
+        if (capacity_ >= n) return;
+    }
+    const std::size_t capacity = std::max(capacity_ * 2, used_ + n);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(grown.get(), buffer_.get(), used_);
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
+}
 
 void CsvWriter::WriteHeader(const std::array<std::string, kFieldCount>& fieldNames) {
     std::string line = "time;";

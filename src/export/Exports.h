@@ -49,8 +49,9 @@ class CsvWriter {
 
   private:
     void MakeRoom(std::size_t n) {
-        if (capacity_ - used_ < n) Flush();
+        if (capacity_ - used_ < n) GrowOrFlush(n);
     }
+    void GrowOrFlush(std::size_t n);
 
     ByteSink& sink_;
     std::string separator_;

@@ -24,8 +24,8 @@ void AppendRawFrameLine(std::string& out, std::string_view timeText,
 
 void WriteRawFrameLog(const RawFrameLog& log, ByteSink& sink) {
     std::string buffer;
+    // Grown as lines come rather than reserved, so that a short log takes no large buffer.
     constexpr std::size_t kFlushAt = std::size_t{1} << 16;
-    buffer.reserve(kFlushAt * 2);
     log.ForEachLine([&](std::string_view timeText, std::span<const std::uint8_t> frame) {
         AppendRawFrameLine(buffer, timeText, frame);
         if (buffer.size() >= kFlushAt) {

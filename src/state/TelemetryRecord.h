@@ -208,7 +208,9 @@ class RecordStore {
     static constexpr std::size_t kRxTimeMax = TelemetryRecord::kRxTimeMax;
 
     const RawFrameLog* log_ = nullptr;
-    ChunkedVector<StoredBeacon, 14> beacons_;
+    // 64 KiB chunks: a short log (and each of the fuzzer's inputs) takes one small block, and
+    // a long one a malloc per 4096 records.
+    ChunkedVector<StoredBeacon, 12> beacons_;
     ChunkedVector<std::array<char, kRxTimeMax>, 10> times_;
     // Sorting in late records waits for the first reader, so that a load of logs from several
     // stations sorts once, not once a record.

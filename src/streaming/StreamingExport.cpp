@@ -11,7 +11,8 @@ namespace velmira {
 
 namespace {
 
-// Large writes for the sink, in a buffer that stays in the cache.
+// Large writes for the sink, in a buffer that stays in the cache. It grows as lines come,
+// so that a short log takes no large buffer.
 constexpr std::size_t kRawTextFlushAt = std::size_t{1} << 18;
 
 }  // namespace
@@ -29,7 +30,6 @@ StreamingExport::StreamingExport(const Outputs& outputs)
         csv_ = std::make_unique<CsvWriter>(*outputs.csv, outputs.decimalSeparator);
         csv_->WriteHeader(DefaultFieldNames());
     }
-    if (rawFrameLog_ != nullptr) rawText_.reserve(kRawTextFlushAt * 2);
     // Counting needs a frame's bytes only where it may be a timestamp, so frames with
     // escapes, which a noisy channel has at every other beacon, are not un-escaped.
     framer_.HandEscapedFrames(countOnly_);

@@ -317,9 +317,8 @@ const std::optional<std::int64_t>& TimeTextCache::Milliseconds(std::string_view 
     return ms_;
 }
 
-JsonLinesWriter::JsonLinesWriter(ByteSink& sink) : sink_(sink) {
-    text_.reserve(kFlushAt + 4096);
-}
+// The text grows to kFlushAt as lines come, so that a short log takes no large buffer.
+JsonLinesWriter::JsonLinesWriter(ByteSink& sink) : sink_(sink) {}
 
 void JsonLinesWriter::StartLog(std::string_view logName) {
     logJson_.assign(1, '"');
@@ -376,9 +375,8 @@ void JsonLinesWriter::Flush() {
     text_.clear();
 }
 
-LineProtocolWriter::LineProtocolWriter(ByteSink& sink) : sink_(sink) {
-    text_.reserve(kFlushAt + 4096);
-}
+// The text grows to kFlushAt as lines come, so that a short log takes no large buffer.
+LineProtocolWriter::LineProtocolWriter(ByteSink& sink) : sink_(sink) {}
 
 void LineProtocolWriter::StartLog(std::string_view logName) {
     // --merge takes the logs in turns, a start for each turn: the tag is made once a log.

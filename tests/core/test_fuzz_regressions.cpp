@@ -82,6 +82,8 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
 class FuzzInput : public ::testing::TestWithParam<Input> {};
 
 TEST_P(FuzzInput, PassesTheHarness) {
+    // The fuzzer checks the exports' layout on a sample of its inputs; the replay, every one.
+    velmira::fuzz::CheckEveryLogFully(true);
     const Input& input = GetParam();
     const std::vector<std::uint8_t> bytes = ReadBytes(input.path);
     EXPECT_EQ(input.run(bytes.data(), bytes.size()), 0) << input.path;
@@ -103,6 +105,7 @@ TEST(FuzzInputs, EveryHarnessHasSeeds) {
 
 // The same harness bodies accept the extremes that no file holds: no data at all.
 TEST(FuzzInputs, EmptyInputWithoutData) {
+    velmira::fuzz::CheckEveryLogFully(true);
     for (const Harness& h : kHarnesses) EXPECT_EQ(h.run(nullptr, 0), 0) << h.name;
 }
 
