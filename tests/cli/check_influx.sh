@@ -67,9 +67,8 @@ curl -sf "$url/ping" >/dev/null || {
 }
 curl -sf -XPOST "$url/query" --data-urlencode "q=CREATE DATABASE velmira" >/dev/null
 
-# A beacon repeats the time of the one before it: all three must stay apart in the database.
-python3 - "$work/burst.kss" <<'EOF'
-import sys
+# The KISS framing and a beacon of the given TX packet count, for the logs written below.
+cat >"$work/kisslog.py" <<'EOF'
 def kiss(frame):
     return b"\xc0" + frame.replace(b"\xdb", b"\xdb\xdd").replace(b"\xc0", b"\xdb\xdc") + b"\xc0"
 def beacon(tx_packets):
@@ -78,6 +77,13 @@ def beacon(tx_packets):
     f[8:14] = bytes(ord(c) << 1 for c in "QX0ZZ ")
     f[29:33] = tx_packets.to_bytes(4, "big")
     return bytes(f)
+EOF
+export PYTHONPATH="$work"
+
+# A beacon repeats the time of the one before it: all three must stay apart in the database.
+python3 - "$work/burst.kss" <<'EOF'
+import sys
+from kisslog import kiss, beacon
 with open(sys.argv[1], "wb") as out:
     out.write(kiss(b"\x002024-03-05 10:15:30") + b"".join(kiss(beacon(n)) for n in (1, 2, 3)))
 EOF
@@ -174,14 +180,7 @@ cp "$samples/pass1.kss" "$work/copyA/pass.kss"
 cp "$samples/pass1.kss" "$work/copyB/pass.kss"
 python3 - "$work" <<'EOF'
 import os, sys
-def kiss(frame):
-    return b"\xc0" + frame.replace(b"\xdb", b"\xdb\xdd").replace(b"\xc0", b"\xdb\xdc") + b"\xc0"
-def beacon(tx_packets):
-    f = bytearray(75)
-    f[1:7] = bytes(ord(c) << 1 for c in "CQ    ")
-    f[8:14] = bytes(ord(c) << 1 for c in "QX0ZZ ")
-    f[29:33] = tx_packets.to_bytes(4, "big")
-    return bytes(f)
+from kisslog import kiss, beacon
 for station, first, count in (("stA", 1, 40), ("stB", 1001, 50)):
     os.mkdir(os.path.join(sys.argv[1], station))
     with open(os.path.join(sys.argv[1], station, "pass.kss"), "wb") as out:
@@ -213,8 +212,7 @@ python3 - "$work/names" <<'EOF'
 import os, sys
 folder = os.fsencode(sys.argv[1])
 os.mkdir(folder)
-def kiss(frame):
-    return b"\xc0" + frame.replace(b"\xdb", b"\xdb\xdd").replace(b"\xc0", b"\xdb\xdc") + b"\xc0"
+from kisslog import kiss
 f = bytearray(75)
 f[1:7] = bytes(ord(c) << 1 for c in "CQ    ")
 f[8:15] = b"QX0ZZ \x03"  # unshifted, SSID 3
