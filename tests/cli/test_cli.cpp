@@ -129,6 +129,13 @@ const char kNullDevice[] = "NUL";
 const char kNullDevice[] = "/dev/null";
 #endif
 
+// Standard error as text with "\n" line ends: a Windows program writes it in text mode, with
+// CR LF.
+std::string ErrorText(std::string s) {
+    std::erase(s, '\r');
+    return s;
+}
+
 int CountLines(const std::string& s) {
     return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
 }
@@ -298,7 +305,7 @@ TEST_F(Cli, MergeOfTwoOverlappingStations) {
         EXPECT_EQ(r.out, c.csv);
         // A merge that merged says nothing more; one that merged nothing for a window too
         // narrow says how far apart the equal beacons were.
-        EXPECT_EQ(r.err, c.window.empty() ? ""
+        EXPECT_EQ(ErrorText(r.err), c.window.empty() ? ""
                                           : "velmira-cli: --merge: 0 duplicates within 0.5 s; "
                                             "the nearest equal beacons are 1 s apart\n");
     }
@@ -351,7 +358,7 @@ TEST_F(Cli, MergeThatMergesNothingSaysHowFarTheEqualBeaconsLay) {
 
     const Result csv = Run({"--merge", "--csv", "-", a, b});
     EXPECT_EQ(csv.status, 0) << csv.err;
-    EXPECT_EQ(csv.err, "velmira-cli: --merge: " + hint + "\n");
+    EXPECT_EQ(ErrorText(csv.err), "velmira-cli: --merge: " + hint + "\n");
     EXPECT_EQ(csv.out.find("duplicates"), std::string::npos);
     EXPECT_EQ(csv.out, Run({"--merge", "--merge-window", "1", "--csv", "-", a, b}).out);
 
