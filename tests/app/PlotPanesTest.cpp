@@ -112,6 +112,7 @@ TEST(PlotMarks, ATrackMarksASpanAsItsViolationsOneByOne) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> time(0, 50000);
     std::uniform_int_distribution<int> state(1, 4);
+    std::exponential_distribution<double> edgeStep(1.0 / 40);
     struct Entry {
         double t;
         double value;
@@ -149,6 +150,25 @@ TEST(PlotMarks, ATrackMarksASpanAsItsViolationsOneByOne) {
         EXPECT_EQ(got.lowRed, expected.lowRed);
         EXPECT_EQ(got.high ? got.highValue : 0, expected.high ? expected.highValue : 0);
         EXPECT_EQ(got.low ? got.lowValue : 0, expected.low ? expected.lowValue : 0);
+    }
+    // A plot's columns are walked in one pass: edges close and far apart, repeated, before
+    // the first violation and past the last, must give what each span gives alone.
+    std::vector<double> edges{-10, -10};
+    for (double t = 0; t < 52000;) {
+        edges.push_back(t);
+        t += edgeStep(random);
+        if (edges.size() % 50 == 0) edges.push_back(t);
+    }
+    const std::vector<ViolationMark> columns = track.ColumnMarks(edges);
+    ASSERT_EQ(columns.size(), edges.size() - 1);
+    for (std::size_t c = 0; c + 1 < edges.size(); ++c) {
+        const ViolationMark one = track.Marks(edges[c], edges[c + 1]);
+        ASSERT_EQ(columns[c].high, one.high) << c;
+        ASSERT_EQ(columns[c].low, one.low) << c;
+        EXPECT_EQ(columns[c].highRed, one.highRed);
+        EXPECT_EQ(columns[c].lowRed, one.lowRed);
+        EXPECT_EQ(columns[c].high ? columns[c].highValue : 0, one.high ? one.highValue : 0);
+        EXPECT_EQ(columns[c].low ? columns[c].lowValue : 0, one.low ? one.lowValue : 0);
     }
 }
 

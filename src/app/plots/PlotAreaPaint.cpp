@@ -363,6 +363,7 @@ void PlotArea::RenderSeries(QPainter& painter, PlotStyle style, QRect plot,
     std::vector<QPointF> points;
     const PlotColumn* previous = nullptr;
     double previousX = 0;
+    int filled = 0;
     for (int c = 0; c < columns; ++c) {
         const PlotColumn& col = cols[static_cast<std::size_t>(c)];
         if (col.Empty()) continue;
@@ -389,12 +390,19 @@ void PlotArea::RenderSeries(QPainter& painter, PlotStyle style, QRect plot,
                 break;
         }
         previous = &col;
+        ++filled;
         previousX = cx;
     }
-    const bool sparse = lines.size() + points.size() < 4000;
+    // Smoothing pays where segments run over several pixels. Where most columns hold
+    // records, each segment spans one column, smoothing changes little, and Qt's smoothed
+    // strokes would take most of a frame.
+    const bool sparse = lines.size() + points.size() < 4000 && filled * 2 < columns;
     painter.setRenderHint(QPainter::Antialiasing, sparse);
-    QPen pen(colour, style == PlotStyle::Bars ? 1.0 : 1.4);
+    // Without smoothing a pen wider than a pixel costs Qt an outline per segment, for much
+    // the same pixels as a 1 px pen.
+    QPen pen(colour, style == PlotStyle::Bars || !sparse ? 1.0 : 1.4);
     pen.setCapStyle(Qt::FlatCap);
+    pen.setCosmetic(!sparse);
     painter.setPen(pen);
     painter.drawLines(lines.data(), static_cast<int>(lines.size()));
     if (!points.empty()) {
@@ -422,9 +430,9 @@ void PlotArea::RenderMarks(QPainter& painter, const PlotPane& pane, QRect plot, 
     for (std::size_t i = 0; i < pane.fields.size(); ++i) {
         const ViolationTrack& track = scan_.Track(pane.fields[i]);
         if (track.Size() == 0) continue;
+        const std::vector<ViolationMark> marks = track.ColumnMarks(edges);
         for (std::size_t c = 0; c < columns; ++c) {
-            if (!(edges[c + 1] > edges[c]) && c + 1 < columns) continue;
-            const ViolationMark mark = track.Marks(edges[c], edges[c + 1]);
+            const ViolationMark& mark = marks[c];
             if (!mark.Any()) continue;
             const int x = plot.left() + static_cast<int>(c);
             if (mark.high) rings.Draw(painter, x, axes.Y(i, mark.highValue), mark.highRed);

@@ -79,13 +79,48 @@ void ViolationTrack::Clear() {
 }
 
 ViolationMark ViolationTrack::Marks(double from, double to) const {
-    ViolationMark out;
     const auto begin = static_cast<std::size_t>(
         std::lower_bound(times_.begin(), times_.end(), from) - times_.begin());
-    const std::size_t end =
-        std::min(static_cast<std::size_t>(std::lower_bound(times_.begin(), times_.end(), to) -
-                                          times_.begin()),
-                 settled_);
+    const auto end = static_cast<std::size_t>(
+        std::lower_bound(times_.begin(), times_.end(), to) - times_.begin());
+    return MarksBetween(begin, end);
+}
+
+std::vector<ViolationMark> ViolationTrack::ColumnMarks(std::span<const double> edges) const {
+    std::vector<ViolationMark> out;
+    if (edges.size() < 2) return out;
+    out.resize(edges.size() - 1);
+    // Neighbouring columns' borders lie close in the times: each is sought from the one
+    // before it, which saves the full searches over millions of times a frame would cost.
+    std::size_t begin = LowerBoundFrom(0, edges[0]);
+    for (std::size_t c = 0; c + 1 < edges.size(); ++c) {
+        const std::size_t end = LowerBoundFrom(begin, edges[c + 1]);
+        out[c] = MarksBetween(begin, end);
+        begin = std::max(begin, end);
+    }
+    return out;
+}
+
+std::size_t ViolationTrack::LowerBoundFrom(std::size_t from, double t) const {
+    // Galloping: steps that double until they pass t, then a binary search in the last one.
+    const std::size_t n = times_.size();
+    if (from >= n || !(times_[from] < t)) return from;
+    std::size_t lo = from;  // times_[lo] < t
+    std::size_t step = 1;
+    while (lo + step < n && times_[lo + step] < t) {
+        lo += step;
+        step *= 2;
+    }
+    const std::size_t hi = std::min(lo + step, n);
+    return static_cast<std::size_t>(
+        std::lower_bound(times_.begin() + static_cast<std::ptrdiff_t>(lo + 1),
+                         times_.begin() + static_cast<std::ptrdiff_t>(hi), t) -
+        times_.begin());
+}
+
+ViolationMark ViolationTrack::MarksBetween(std::size_t begin, std::size_t end) const {
+    ViolationMark out;
+    end = std::min(end, settled_);
     // Single violations up to a block border, blocks up to a group border, whole groups, then
     // blocks and single violations again.
     std::size_t i = begin;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "limits/Limits.h"
@@ -53,6 +54,9 @@ class ViolationTrack {
     std::size_t Size() const { return times_.size(); }
     // What the violations at times in [from, to) show.
     ViolationMark Marks(double from, double to) const;
+    // What each span [edges[c], edges[c + 1]) shows, for ascending edges: the marks of a
+    // plot's pixel columns in one walk.
+    std::vector<ViolationMark> ColumnMarks(std::span<const double> edges) const;
 
   private:
     struct Entry {
@@ -60,6 +64,10 @@ class ViolationTrack {
         LimitState state = LimitState::Good;
     };
     static ViolationMark MarkOf(const Entry& e);
+    // What the violations at indices [begin, end) show.
+    ViolationMark MarksBetween(std::size_t begin, std::size_t end) const;
+    // The first index at or after from whose time is not below t.
+    std::size_t LowerBoundFrom(std::size_t from, double t) const;
 
     // Millions of violations: each is kept in a time and an entry, 24 bytes.
     std::vector<double> times_;
