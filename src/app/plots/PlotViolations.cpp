@@ -81,8 +81,8 @@ void ViolationTrack::Clear() {
 ViolationMark ViolationTrack::Marks(double from, double to) const {
     const auto begin = static_cast<std::size_t>(
         std::lower_bound(times_.begin(), times_.end(), from) - times_.begin());
-    const auto end = static_cast<std::size_t>(
-        std::lower_bound(times_.begin(), times_.end(), to) - times_.begin());
+    const auto end = static_cast<std::size_t>(std::lower_bound(times_.begin(), times_.end(), to) -
+                                              times_.begin());
     return MarksBetween(begin, end);
 }
 
