@@ -53,9 +53,7 @@ class BatchLogs {
 
     // The bad lines of each SatNOGS export that had any (its path, them), in log order, as
     // the pass that writes found them.
-    const std::vector<std::pair<std::string, BadLines>>& BadLinesByLog() const {
-        return badLines_;
-    }
+    const std::vector<std::pair<std::string, BadLines>>& BadLinesByLog() const { return badLines_; }
     // Whether log i held bytes but gave no frame (LogFindings::NoFrame) in the pass that
     // writes.
     bool Frameless(std::size_t i) const { return frameless_[i]; }

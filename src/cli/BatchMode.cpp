@@ -60,8 +60,9 @@ std::optional<int> CountRecords(const CliRun& run, BatchLogs& logs,
     if (run.record != 1 &&
         (run.record < 1 || static_cast<unsigned long long>(run.record) > count.records))
         return UsageError("record " + std::to_string(run.record) +
-                          (count.records == 0 ? " is outside the records: the logs hold none"
-                                              : " is outside 1 to " + std::to_string(count.records)));
+                          (count.records == 0
+                               ? " is outside the records: the logs hold none"
+                               : " is outside 1 to " + std::to_string(count.records)));
     if (const Status s = logs.Rewind()) return Fail(*s);
     return std::nullopt;
 }
@@ -118,8 +119,8 @@ int PrintSummary(const std::vector<std::string>& paths, const CliRun& run, const
         std::printf("Duplicate beacons merged: %llu\n",
                     static_cast<unsigned long long>(*result.duplicates));
     if (!result.unmergedHint.empty()) std::printf("%s\n", result.unmergedHint.c_str());
-    std::printf("First reception time: %s\nLast reception time: %s\n",
-                result.firstRxTime.c_str(), result.lastRxTime.c_str());
+    std::printf("First reception time: %s\nLast reception time: %s\n", result.firstRxTime.c_str(),
+                result.lastRxTime.c_str());
     if (writers.Limits().Any()) PrintViolationSummary(writers.Limits(), writers.Violations());
     if (std::fflush(stdout) != 0) return Fail(Error{"-", "cannot write", std::strerror(errno)});
     return kExitOk;

@@ -43,7 +43,7 @@ struct PassResult {
     std::string firstRxTime;
     std::string lastRxTime;
     std::optional<std::uint64_t> duplicates;  // the duplicate beacons merged, under --merge
-    std::string unmergedHint;  // what a merge that dropped nothing should say of it
+    std::string unmergedHint;                 // what a merge that dropped nothing should say of it
 };
 
 // Reads the merged logs once, keeping record capture (1-based; 0 for none), into count.

@@ -5,10 +5,10 @@
 namespace velmira {
 
 Status CountMerged(const CliRun& run, BatchLogs& logs, std::size_t capture, RecordCount& count) {
-    MergingExport counter(logs.Size(), {.captureRecord = capture,
-                                        .windowSeconds = run.mergeWindow.value_or(
-                                            kDefaultMergeWindowSeconds),
-                                        .sourceFilter = run.sourceFilter});
+    MergingExport counter(logs.Size(),
+                          {.captureRecord = capture,
+                           .windowSeconds = run.mergeWindow.value_or(kDefaultMergeWindowSeconds),
+                           .sourceFilter = run.sourceFilter});
     if (const Status s = logs.ReadMerged(counter, BatchLogs::Pass::First)) return s;
     count.records = counter.Records();
     count.shown = counter.CapturedRecord();

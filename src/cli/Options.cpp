@@ -97,8 +97,8 @@ bool ParseRecordNumber(const char* text, long long& out) {
 // Takes an option; returns whether a value follows it on the command line.
 bool TakesValue(const std::string& arg) {
     static constexpr std::array<const char*, 12> kValued = {
-        "--merge-window", "--follow",     "--kiss-tcp", "--record-to", "--limits", "--violations",
-        "--source",       "--jsonl",      "--influx",   "--csv",       "--report", "--record"};
+        "--merge-window", "--follow", "--kiss-tcp", "--record-to", "--limits", "--violations",
+        "--source",       "--jsonl",  "--influx",   "--csv",       "--report", "--record"};
     for (const char* name : kValued)
         if (arg == name) return true;
     return false;
@@ -227,16 +227,16 @@ std::optional<int> CheckBatch(Parsed& p) {
     if (run.live.recordPath) return UsageError("--record-to needs --follow or --kiss-tcp");
     if (p.noReconnect) return UsageError("--no-reconnect needs --kiss-tcp");
     if (run.mergeWindow && !run.merge) return UsageError("--merge-window needs --merge");
-    const bool anythingElse = run.csvPath || run.reportPath || run.summary ||
-                              run.violationsPath || run.jsonlPath || run.influxPath ||
-                              run.sourceFilter || run.merge || run.record != 1;
+    const bool anythingElse = run.csvPath || run.reportPath || run.summary || run.violationsPath ||
+                              run.jsonlPath || run.influxPath || run.sourceFilter || run.merge ||
+                              run.record != 1;
     if (run.logs.empty() && run.limitsPath && !anythingElse) {
         run.mode = CliMode::LimitsCheck;
         return std::nullopt;
     }
     if (run.logs.empty()) return UsageError("no log file given");
-    if (!run.csvPath && !run.reportPath && !run.summary && !run.violationsPath &&
-        !run.jsonlPath && !run.influxPath)
+    if (!run.csvPath && !run.reportPath && !run.summary && !run.violationsPath && !run.jsonlPath &&
+        !run.influxPath)
         run.csvPath = "-";
     return CheckOutputsApart(run);
 }
