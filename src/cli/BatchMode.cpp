@@ -74,8 +74,7 @@ bool TellFrameless(const BatchLogs& logs) {
     for (std::size_t i = 0; i < logs.Size(); ++i) {
         if (!logs.Frameless(i)) continue;
         ++framelessLogs;
-        std::fprintf(stderr, "velmira-cli: %s: %.*s\n", logs.Path(i).c_str(),
-                     static_cast<int>(kNoFrameText.size()), kNoFrameText.data());
+        Note(logs.Path(i) + ": " + std::string(kNoFrameText));
     }
     return framelessLogs == logs.Size();
 }
@@ -84,15 +83,11 @@ bool TellFrameless(const BatchLogs& logs) {
 // written: the beacons the line protocol left out and, without the summary that says it, why
 // a merge merged nothing (a station clock that is off).
 void TellNotes(const CliRun& run, const BeaconWriters& writers, const PassResult& result) {
-    if (writers.PointsLeftOut() > 0) {
-        std::fprintf(
-            stderr,
-            "velmira-cli: --influx %s: beacons left out for want of a usable reception time: "
-            "%llu\n",
-            run.influxPath->c_str(), static_cast<unsigned long long>(writers.PointsLeftOut()));
-    }
-    if (!result.unmergedHint.empty() && !run.summary)
-        std::fprintf(stderr, "velmira-cli: --merge: %s\n", result.unmergedHint.c_str());
+    if (writers.PointsLeftOut() > 0)
+        Note("--influx " + *run.influxPath +
+             ": beacons left out for want of a usable reception time: " +
+             std::to_string(writers.PointsLeftOut()));
+    if (!result.unmergedHint.empty() && !run.summary) Note("--merge: " + result.unmergedHint);
 }
 
 // Prints the summary of the logs read (paths, in the order read) on standard output, with

@@ -84,6 +84,10 @@ std::string ExportSeparatorFromEnvironment() {
     return ExportDecimalSeparator(sep);
 }
 
+void Note(const std::string& text) {
+    std::fprintf(stderr, "velmira-cli: %s\n", text.c_str());
+}
+
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "velmira-cli: %s\nTry 'velmira-cli --help' for more information.\n",
                  message.c_str());
@@ -91,7 +95,7 @@ int UsageError(const std::string& message) {
 }
 
 int Fail(const Error& e) {
-    std::fprintf(stderr, "velmira-cli: %s\n", e.Message().c_str());
+    Note(e.Message());
     return kExitIo;
 }
 

@@ -16,6 +16,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitIo = 1;
 inline constexpr int kExitUsage = 2;
 
+// Tells text on standard error as one line "velmira-cli: TEXT".
+void Note(const std::string& text);
+
 // Tells message as bad usage on standard error ("velmira-cli: MESSAGE" and a pointer to
 // --help); returns kExitUsage.
 int UsageError(const std::string& message);
