@@ -20,6 +20,8 @@ namespace velmira {
 
 namespace {
 
+// Reads the logs one after another once, keeping record capture (1-based; 0 for none), into
+// count. Fails with the first log that cannot be read.
 Status CountPlain(const CliRun& run, BatchLogs& logs, std::size_t capture, RecordCount& count) {
     StreamingExport counter({.captureRecord = capture, .sourceFilter = run.sourceFilter});
     if (const Status s = logs.ReadAll(counter, BatchLogs::Pass::First)) return s;
@@ -28,6 +30,7 @@ Status CountPlain(const CliRun& run, BatchLogs& logs, std::size_t capture, Recor
     return std::nullopt;
 }
 
+// Reads the logs one after another into outputs. Fails with the first log that cannot be read.
 Status WritePlain(const CliRun& run, BatchLogs& logs, const PassOutputs& outputs,
                   PassResult& result) {
     StreamingExport exporter({.csv = outputs.csv,
