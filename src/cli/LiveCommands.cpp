@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/CliCommon.h"
 #include "live/FileFollower.h"
 #include "live/FrameRecorder.h"
 #include "live/LiveFramer.h"
@@ -22,8 +23,6 @@ namespace velmira {
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitIo = 1;
 // A followed file is looked at this often: frames appear well within half a second.
 constexpr auto kFollowInterval = std::chrono::milliseconds(100);
 constexpr int kReadWaitMs = 200;
@@ -48,10 +47,6 @@ class StandardOutputSink final : public ByteSink {
 
     Status error_;
 };
-
-void Note(const std::string& text) {
-    std::fprintf(stderr, "velmira-cli: %s\n", text.c_str());
-}
 
 // The frames of the source go to the recording (when asked for) and the CSV.
 class LiveRun {
