@@ -10,6 +10,16 @@ std::string_view RawFrameIndex::TextOf(std::span<const std::uint8_t> stampFrame)
 }
 
 std::size_t RawFrameIndex::Update() {
+    if (log_->TakeBacks() != takeBacks_) {
+        // Lines this index holds may be gone: it starts over, a pass over the log.
+        kinds_.clear();
+        marks_.clear();
+        end_ = {};
+        beacons_ = 0;
+        lastStamp_ = {};
+        hasStamp_ = false;
+        takeBacks_ = log_->TakeBacks();
+    }
     const std::size_t before = kinds_.size();
     kinds_.reserve(log_->LineCount());
     log_->ForEachRefFrom(end_, [this](RawFrameLog::Position at, FrameRef ref, bool isStamp) {

@@ -28,8 +28,8 @@ class RawFrameIndex {
                            const std::optional<SourceFilter>* sourceFilter = nullptr)
         : log_(&log), sourceFilter_(sourceFilter) {}
 
-    // Indexes the lines logged since the last update (the log only grows). Returns how many
-    // lines were added.
+    // Indexes the lines logged since the last update, or the whole log again once it was
+    // taken back. Returns how many lines were added (all of them after a take back).
     std::size_t Update();
 
     // Lines indexed, 0-based below.
@@ -78,6 +78,7 @@ class RawFrameIndex {
     std::vector<std::uint8_t> kinds_;
     std::vector<Mark> marks_;
     std::size_t beacons_ = 0;
+    std::uint64_t takeBacks_ = 0;  // the log's count of take backs when last indexed
     FrameRef lastStamp_;
     bool hasStamp_ = false;
 };

@@ -31,6 +31,19 @@ void RawFrameLog::ReserveFor(std::uint64_t bytes) {
     blocks_.push_back(Block{AllocateLargeBlock<std::uint8_t>(want), want, 0});
 }
 
+void RawFrameLog::TakeBackTo(const Checkpoint& mark) {
+    if (mark.takeBacks != takeBacks_ || mark.lines > lines_) return;  // not a mark of this log
+    if (mark.lines == 0) {
+        blocks_.clear();
+    } else {
+        // The blocks begun after the mark go; the mark's own block keeps its bytes up to it.
+        blocks_.resize(mark.at.block + 1);
+        blocks_.back().used = mark.at.offset;
+    }
+    lines_ = mark.lines;
+    ++takeBacks_;
+}
+
 FrameRef RawFrameLog::Append(std::span<const std::uint8_t> frame, bool isTimestamp) {
     std::uint8_t header[10];
     std::size_t headerLength = 0;

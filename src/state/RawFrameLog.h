@@ -12,7 +12,8 @@
 
 namespace velmira {
 
-// The log of every raw frame read, one line per frame in reading order, never cleared.
+// The log of every raw frame read, one line per frame in reading order, never cleared; only
+// a read taken back whole (the same selection read again) leaves it.
 //
 // Each line is "<time text> | <frame in hex>". Holding it as that text would take more
 // than twice the size of the logs read, so only the un-escaped frame bytes are kept with
@@ -22,7 +23,8 @@ namespace velmira {
 class RawFrameLog;
 
 // Where the log keeps one frame. Only the log that handed it out can resolve it, and the
-// log is never cleared, so a reference stays good for the life of that log.
+// log is never cleared, so a reference stays good for the life of that log, unless its line
+// is taken back.
 class FrameRef {
   public:
     FrameRef() = default;
@@ -92,6 +94,24 @@ class RawFrameLog {
     Position End() const {
         return blocks_.empty() ? Position{} : Position{blocks_.size() - 1, blocks_.back().used};
     }
+    // The log as it stands, to take back to later.
+    struct Checkpoint {
+        Position at;
+        std::size_t lines = 0;
+        std::uint64_t takeBacks = 0;
+        friend bool operator==(const Checkpoint& a, const Checkpoint& b) {
+            return a.at.block == b.at.block && a.at.offset == b.at.offset && a.lines == b.lines &&
+                   a.takeBacks == b.takeBacks;
+        }
+    };
+    Checkpoint Mark() const { return {End(), lines_, takeBacks_}; }
+    // Forgets the lines logged after mark, a checkpoint of this log made since its last take
+    // back. References to the forgotten lines go bad: their holders must let go of them first.
+    void TakeBackTo(const Checkpoint& mark);
+    // How many times the log was taken back: an index of its lines that saw another count
+    // must index it again.
+    std::uint64_t TakeBacks() const { return takeBacks_; }
+
     // Calls visit(frame) for each frame logged from position from on, in order.
     template <typename Visit>
     void ForEachFrameFrom(Position from, Visit&& visit) const;
@@ -130,6 +150,7 @@ class RawFrameLog {
 
     std::vector<Block> blocks_;
     std::size_t lines_ = 0;
+    std::uint64_t takeBacks_ = 0;
 };
 
 template <typename Visit>

@@ -149,6 +149,9 @@ class RecordStore {
         stations_.clear();
         recordOfRead_.clear();
         merged_ = false;
+        // A time in the log may be taken back with its read, and its place then reused.
+        lastRxTime_ = {};
+        lastRxSeconds_ = std::nullopt;
     }
 
     // A record of a merge of several stations' logs: the record (1-based, in the store as

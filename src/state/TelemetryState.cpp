@@ -48,4 +48,18 @@ FrameBytes& TelemetryState::CurrentFrameBytes() {
     return frameBytes_;
 }
 
+void TelemetryState::TakeBackRead(const ReadMark& mark) {
+    records.Reset();
+    rawLog.TakeBackTo(mark.log);
+    TimeText = mark.timeText;
+    timeTextRef = mark.timeTextRef;
+    // The frame byte table may hold bytes of lines now gone: made again from the start.
+    const RawFrameLog::Position end = rawLog.End();
+    if (frameBytesAt_.block > end.block ||
+        (frameBytesAt_.block == end.block && frameBytesAt_.offset > end.offset)) {
+        frameBytes_ = {};
+        frameBytesAt_ = {};
+    }
+}
+
 }  // namespace velmira

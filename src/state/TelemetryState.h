@@ -38,6 +38,19 @@ struct TelemetryState {
     // for, by replaying the frames logged since, so that reading costs nothing per frame.
     // Returned writable, so a caller may put older bytes in place before the next frames.
     FrameBytes& CurrentFrameBytes();
+
+    // What a read changes, as it stood before the read: the raw frame log and the time in
+    // force.
+    struct ReadMark {
+        RawFrameLog::Checkpoint log;
+        std::string timeText;
+        RxTimeRef timeTextRef;
+    };
+    ReadMark MarkRead() const { return {rawLog.Mark(), TimeText, timeTextRef}; }
+    // Takes back everything read since mark, for a selection read again in its place: the
+    // records go (they are beacons of the lines taken back), and the raw frame log and the
+    // time in force are as they were at mark.
+    void TakeBackRead(const ReadMark& mark);
     RawFrameLog rawLog;
     // Records are beacons of rawLog, which is declared first so that it is built first.
     RecordStore records{rawLog};

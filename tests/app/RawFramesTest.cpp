@@ -302,5 +302,48 @@ TEST_F(RawFramesTest, ArrivalTimesTheWindowMadeAreTheirOwnKind) {
     }
 }
 
+TEST_F(RawFramesTest, ReadingTheSelectionAgainLogsItsFramesOnce) {
+    // F5 reads the selection in place of its last read: with or without a merge, with the
+    // viewer filtered or not, and after the log has grown, each frame shows once. A read of
+    // another selection in between stays in the log.
+    const struct {
+        const char* name;
+        bool merge;
+        bool beaconsOnly;
+    } cases[] = {{"plain", false, false}, {"merged", true, false}, {"beacons", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewForm();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        const QString prefix = QLatin1String(c.name);
+        OpenThroughDialog({WriteMixedLog(prefix + "-other.kss", 2)});
+        const QString a = WriteMixedLog(prefix + "-a.kss", 5);
+        const QString b = WriteMixedLog(prefix + "-b.kss", 3);
+        form->findChild<DesktopCommands*>()->MergeStationsAction()->setChecked(c.merge);
+        OpenThroughDialog({a, b});
+        RawFramesWindow& w = OpenViewer();
+        if (c.beaconsOnly) w.KindBox()->setCurrentText(QStringLiteral("beacon"));
+        const int rows = w.Model().rowCount();
+        const std::size_t records = form->State().records.RecordCount();
+        const QString lastHex = Cell(w, rows - 1, RawFrameModel::kHexColumn);
+        QAction* readAgain = form->findChild<DesktopCommands*>()->ReadAgainAction();
+        for (int again = 0; again < 2; ++again) {
+            readAgain->trigger();
+            EXPECT_EQ(w.Model().rowCount(), rows);
+            EXPECT_EQ(form->State().records.RecordCount(), records);
+            EXPECT_EQ(Cell(w, rows - 1, RawFrameModel::kHexColumn), lastHex);
+        }
+        EXPECT_EQ(form->State().rawLog.LineCount(), std::size_t{5 + 11 + 7});
+
+        // b grows by a beacon and its timestamp: read again, it shows them once.
+        WriteMixedLog(prefix + "-b.kss", 4);
+        readAgain->trigger();
+        EXPECT_EQ(form->State().rawLog.LineCount(), std::size_t{5 + 11 + 9});
+        EXPECT_EQ(w.Model().rowCount(), rows + (c.beaconsOnly ? 1 : 2));
+        form->findChild<DesktopCommands*>()->MergeStationsAction()->setChecked(false);
+    }
+}
+
 }  // namespace
 }  // namespace velmira::test

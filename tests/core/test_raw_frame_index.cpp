@@ -119,5 +119,42 @@ TEST(RawFrameIndex, UpdateTakesInOnlyTheNewLines) {
     EXPECT_EQ(index.BeaconCount(), 3u);
 }
 
+TEST(RawFrameIndex, ALogTakenBackIsIndexedAgain) {
+    // A read taken back over several blocks, then logged again otherwise: the log and its
+    // index hold the new lines only, however many lines the index held before.
+    const std::vector<Line> lines = Fixture();
+    const Bytes big(300000, 0x22);
+    for (const bool endsInMarkBlock : {false, true}) {
+        SCOPED_TRACE(endsInMarkBlock);
+        RawFrameLog log;
+        RawFrameIndex index(log);
+        log.Append(lines[1].frame, true);
+        log.Append(lines[2].frame, false);
+        const RawFrameLog::Checkpoint mark = log.Mark();
+        if (!endsInMarkBlock)
+            for (int i = 0; i < 40; ++i) log.Append(big, false);
+        log.Append(lines[4].frame, true);
+        for (int i = 0; i < 3; ++i) log.Append(lines[6].frame, false);
+        index.Update();
+        const std::size_t indexed = index.Size();
+
+        log.TakeBackTo(mark);
+        EXPECT_EQ(log.LineCount(), 2u);
+        log.Append(lines[6].frame, false);
+        EXPECT_EQ(index.Update(), 3u);
+        ASSERT_EQ(index.Size(), 3u) << "of " << indexed;
+        EXPECT_EQ(index.BeaconCount(), 2u);
+        EXPECT_EQ(index.TimeText(2), "2024-03-05 10:00:00");
+        std::vector<Bytes> logged;
+        log.ForEachLine([&](std::string_view, std::span<const std::uint8_t> frame) {
+            logged.emplace_back(frame.begin(), frame.end());
+        });
+        EXPECT_EQ(logged, (std::vector<Bytes>{lines[1].frame, lines[2].frame, lines[6].frame}));
+        // A mark made before the take back is no mark of the log as it now stands.
+        log.TakeBackTo(mark);
+        EXPECT_EQ(log.LineCount(), 3u);
+    }
+}
+
 }  // namespace
 }  // namespace velmira

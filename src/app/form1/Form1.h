@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,8 +99,9 @@ class Form1 : public QMainWindow {
     void MnuInfo();
     // Ends the program at once: every window closes, a running load stops.
     void MenuFileExit();
-    // Reads the last selection again, as a cancelled Open does. Does nothing while a load is
-    // running.
+    // Reads the last selection again, as a cancelled Open does, but in place of its last read
+    // when nothing was logged since: its frames are not logged twice. Does nothing while a
+    // load is running.
     void ReadSelectionAgain();
     // "Merge Stations": when on, a selection of logs (Open, a drop, the command line, F5, a
     // recent selection) is read as several stations' logs of the same passes: its records
@@ -171,7 +173,8 @@ class Form1 : public QMainWindow {
     // A selection has been read, at least its first file whole: List3 holds its paths.
     void SelectionRead();
     // A log file of a selection has been read, whole or up to a failure, or frames of a live
-    // source have been decoded: the raw frame log and the records have grown.
+    // source have been decoded: the raw frame log and the records have grown. Also when a
+    // read is taken back to be read again: the log and the records have shrunk.
     void LogRead();
 
   protected:
@@ -235,6 +238,13 @@ class Form1 : public QMainWindow {
     Form1Controls ui_;
     TelemetryState state_;
     std::vector<std::string> list3_;
+    // The last read of a selection, to take back when the same selection is read again.
+    struct LastRead {
+        TelemetryState::ReadMark before;
+        RawFrameLog::Checkpoint after;
+        std::vector<std::string> list;
+    };
+    std::optional<LastRead> lastRead_;
     std::unique_ptr<Info> info_;  // kept after closing, replaced at the next opening
     QLocale locale_;
     std::string decimalSeparator_;  // as the locale writes it, for the window (UTF-8)

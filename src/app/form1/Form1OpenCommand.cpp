@@ -111,6 +111,11 @@ void Form1::OpenSelection(const QStringList& paths) {
 void Form1::ReadSelectionAgain() {
     if (loading_) return;
     ResetDataSet();
+    if (lastRead_ && lastRead_->list == list3_ && state_.rawLog.Mark() == lastRead_->after) {
+        state_.TakeBackRead(lastRead_->before);
+        // Views of the log let go of the lines taken back before any is logged again.
+        emit LogRead();
+    }
     ReadList3();
 }
 
@@ -124,6 +129,7 @@ Status Form1::ReadFileAsNewDataSet(const QString& path, ReadStats* stats) {
 
 Status Form1::ReadList3(ReadStats* stats, bool mayMerge) {
     const LoadingScope scope(loading_, ui_.MenuFileOpen);
+    const TelemetryState::ReadMark before = state_.MarkRead();
     emit ReadingSelection();
     const std::size_t count = list3_.size();
     Status result;
@@ -176,6 +182,7 @@ Status Form1::ReadList3(ReadStats* stats, bool mayMerge) {
             ui_.Text4->text() + QStringLiteral("; ") + others + QStringLiteral(": ") +
             QString::fromUtf8(kNoFrameText.data(), static_cast<qsizetype>(kNoFrameText.size())));
     }
+    lastRead_ = LastRead{before, state_.rawLog.Mark(), list3_};
     // A selection of which nothing could be read is no selection to offer again.
     if (anyRead) emit SelectionRead();
     return result;

@@ -91,7 +91,10 @@ std::vector<std::uint32_t> RawFrameModel::LinesOf(Kind kind) const {
 void RawFrameModel::Refresh() {
     // The index is updated inside the reset, so that no view reads rows it does not know of.
     beginResetModel();
-    if (index_.Update() > 0 && filter_) {
+    const std::size_t before = index_.Size();
+    const std::size_t added = index_.Update();
+    // A log taken back leaves an index of other lines, perhaps fewer, perhaps none.
+    if (filter_ && (added > 0 || index_.Size() != before)) {
         std::vector<std::uint32_t> lines = LinesOf(*filter_);
         rows_ = std::move(lines);
     }
