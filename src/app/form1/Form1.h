@@ -161,7 +161,7 @@ class Form1 : public QMainWindow {
     void SetTextLocale(const QLocale& locale);
     const QLocale& TextLocale() const { return locale_; }
     // The limits read from limits.ini, at start-up and whenever it changes (Form1Limits.cpp).
-    const LimitSet& Limits() const { return limits_; }
+    const LimitSet& Limits() const;
     // The limits files the window follows; the Plots window follows the same.
     ui::LimitsFiles& LimitsSource() const { return *limitsFiles_; }
     // The warning shown beside the status line while limits.ini has problems.
@@ -249,7 +249,6 @@ class Form1 : public QMainWindow {
     QLocale locale_;
     std::string decimalSeparator_;  // as the locale writes it, for the window (UTF-8)
     std::string exportSeparator_;   // one byte, for the CSV file and the report
-    LimitSet limits_;
     ui::LimitsFiles* limitsFiles_ = nullptr;        // owned by this window (Qt parent)
     std::shared_ptr<ui::ChartLabels> chartLabels_;  // the labels of the last chart draw
     int chartField_ = -1;        // the field the chart holds, -1 once the store is reset

@@ -56,7 +56,6 @@ void Form1::LoadLimits() {
         if (!folder.isEmpty()) paths << QDir(folder).filePath(name);
     }
     limitsFiles_ = new ui::LimitsFiles(paths, this);
-    limits_ = limitsFiles_->Limits();
     // A bad line never stops the window: it is said, and the rest of the file counts. The
     // status line says it at start-up; the warning keeps it in view after the status line
     // has moved on, and lists every problem.
@@ -71,7 +70,6 @@ void Form1::LoadLimits() {
 }
 
 void Form1::FollowLimits() {
-    limits_ = limitsFiles_->Limits();
     const std::size_t count = state_.records.RecordCount();
     const int v = ui_.HScroll1->value();
     ShowLimitStates(v >= 1 && static_cast<std::size_t>(v) <= count ? static_cast<std::size_t>(v)
@@ -85,6 +83,10 @@ void Form1::FollowLimits() {
                      : QStringLiteral("limits.ini read again: %1 problems").arg(problems));
 }
 
+const LimitSet& Form1::Limits() const {
+    return limitsFiles_->Limits();
+}
+
 ui::LimitsWarning* Form1::LimitsWarningButton() const {
     return static_cast<ui::LimitsWarning*>(ui_.limitsWarning);
 }
@@ -92,7 +94,7 @@ ui::LimitsWarning* Form1::LimitsWarningButton() const {
 void Form1::ShowLimitStates(std::size_t record) {
     for (int i = 0; i < kFieldCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        const FieldLimits& f = limits_.fields[k];
+        const FieldLimits& f = Limits().fields[k];
         LimitState state = LimitState::Good;
         if (record >= 1 && f.Any()) {
             state = StateAt(f, record - 1,
