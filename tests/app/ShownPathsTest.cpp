@@ -149,8 +149,13 @@ TEST_F(ShownPathsTest, PathsInTheWindowsTextsHaveThePlatformsSeparators) {
         {"Recent Selections entry",
          [&] {
              const QString log = LoadLog();
+             // Stored and read again as Qt keeps paths: only the text shown changes.
+             const std::vector<QStringList> stored = ui::LoadRecentSelections();
+             EXPECT_EQ(stored.empty() ? QStringList() : stored.front(), QStringList{log});
              const QList<QAction*> entries = Desktop().RecentMenu()->actions();
-             return Shown{entries.isEmpty() ? QString() : entries[0]->toolTip(), log};
+             if (entries.isEmpty()) return Shown{QString(), log};
+             EXPECT_EQ(entries[0]->data().toStringList(), QStringList{log});
+             return Shown{entries[0]->toolTip(), log};
          }},
         {"limits problems in the status line",
          [&] {
