@@ -20,6 +20,7 @@
 #include "app/DesktopSettings.h"
 #include "app/LimitsFiles.h"
 #include "app/LocaleText.h"
+#include "app/ShownPath.h"
 #include "app/WindowOnScreen.h"
 #include "app/chart/TrendChart.h"
 #include "state/FieldTable.h"
@@ -190,10 +191,10 @@ void DesktopCommands::SaveChartAs() {
     const int field = form_.State().SelectedField;
     const ui::ChartCaption caption{Latin1(FieldName(field)), Latin1(UnitText(field)).trimmed()};
     if (const Status failed = ui::SaveChartImage(*form_.Controls().MSChart1, caption, *path)) {
-        form_.ReportExportFailure(failed->Message());
+        form_.ReportExportFailure(*failed);
         return;
     }
-    form_.Controls().Text4->setText(*path + QStringLiteral(" has been written"));
+    form_.Controls().Text4->setText(ui::ShownPath(*path) + QStringLiteral(" has been written"));
 }
 
 void DesktopCommands::FillRecentMenu(const std::vector<QStringList>& selections) {
@@ -206,7 +207,10 @@ void DesktopCommands::FillRecentMenu(const std::vector<QStringList>& selections)
     int number = 0;
     for (const QStringList& paths : selections) {
         QAction* entry = recentMenu_->addAction(RecentEntryText(++number, paths));
-        entry->setToolTip(paths.join(QLatin1Char('\n')));
+        // The paths as the user reads them; the entry's data keeps them as they are stored.
+        QStringList shown;
+        for (const QString& path : paths) shown << ui::ShownPath(path);
+        entry->setToolTip(shown.join(QLatin1Char('\n')));
         entry->setData(paths);
         connect(entry, &QAction::triggered, this, [this, paths] { form_.OpenSelection(paths); });
     }

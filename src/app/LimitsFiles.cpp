@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "app/ShownPath.h"
 #include "state/FsPath.h"
 
 namespace velmira::ui {
@@ -41,9 +42,8 @@ void LimitsFiles::Read() {
         LimitsFile one;
         // A file that cannot be read is said where it falls in the reading order.
         if (const Status s = LoadLimitsFile(ToFsPath(path.toStdString()), one))
-            unreadable << QString::fromStdString(s->Message());
-        for (const LimitsProblem& p : one.problems)
-            unreadable << QString::fromStdString(p.Message());
+            unreadable << ShownMessage(*s);
+        for (const LimitsProblem& p : one.problems) unreadable << ShownMessage(p);
         MergeLimits(all, std::move(one));
     }
     limits_ = all.limits;

@@ -29,7 +29,8 @@ class LimitsFiles : public QObject {
     // The limits of every file merged.
     const LimitSet& Limits() const { return limits_; }
     // Every problem, in reading order, one line each: "FILE:LINE: reason" for a bad line,
-    // "FILE: action: reason" for a file that exists but cannot be read. Empty when all is well.
+    // "FILE: action: reason" for a file that exists but cannot be read, FILE in the platform's
+    // form (ShownPath). Empty when all is well.
     const QStringList& Problems() const { return problems_; }
     const QStringList& Paths() const { return paths_; }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/LimitsFiles.h"
+#include "app/ShownPath.h"
 
 namespace velmira::ui {
 
@@ -58,7 +59,9 @@ QString LimitsProblemsDialog::Text() const {
 
 void LimitsProblemsDialog::Fill() {
     const QStringList& problems = files_.Problems();
-    const QString read = files_.Paths().join(QStringLiteral(", then "));
+    QStringList shown;
+    for (const QString& path : files_.Paths()) shown << ShownPath(path);
+    const QString read = shown.join(QStringLiteral(", then "));
     head_->setText(problems.isEmpty()
                        ? QStringLiteral("No problems: the limits files read cleanly. Read in "
                                         "this order (a missing file sets nothing): %1.")

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/DesktopSettings.h"
+#include "app/ShownPath.h"
 #include "app/UserDialogs.h"
 #include "app/form1/Form1.h"
 #include "export/Exports.h"
@@ -141,7 +142,7 @@ void LiveSources::Follow(const QString& path) {
     starting_ = false;
     if (readFailed || !follower) {
         // The Open read has shown its failure already.
-        if (!readFailed && failed) ShowStatus(QString::fromStdString(failed->Message()));
+        if (!readFailed && failed) ShowStatus(ui::ShownMessage(*failed));
         UpdateActions();
         return;
     }
@@ -166,13 +167,13 @@ void LiveSources::PollFile() {
         [this](std::span<const std::uint8_t> bytes) { framer_->Feed(bytes); },
         [this](FileFollower::Change change) {
             framer_->Restart();
-            const QString file = QString::fromStdString(follower_->Path());
+            const QString file = ui::ShownPath(follower_->Path());
             ShowStatus(
                 change == FileFollower::Change::Truncated
                     ? file + QStringLiteral(" was truncated: reading it again from its start")
                     : file + QStringLiteral(" was replaced: reading it again from its start"));
         });
-    if (r.error) ShowStatus(QString::fromStdString(r.error->Message()));
+    if (r.error) ShowStatus(ui::ShownMessage(*r.error));
     if (r.bytes > 0) AfterBytes();
 }
 
@@ -303,12 +304,12 @@ void LiveSources::StartRecording(const QString& path) {
     if (recorder && !form_.State().TimeText.empty())
         failed = recorder->WriteTimeText(form_.State().TimeText);
     if (failed) {
-        form_.ReportExportFailure(failed->Message());
+        form_.ReportExportFailure(*failed);
         UpdateActions();
         return;
     }
     recorder_ = std::move(recorder);
-    ShowStatus(QStringLiteral("Recording to %1").arg(path));
+    ShowStatus(QStringLiteral("Recording to %1").arg(ui::ShownPath(path)));
     UpdateActions();
 }
 
@@ -321,8 +322,7 @@ void LiveSources::Stop() {
     // The status line would otherwise go on saying the source runs, or when it tries again.
     QString stopped;
     if (follower_) {
-        stopped =
-            QStringLiteral("Stopped following %1").arg(QString::fromStdString(follower_->Path()));
+        stopped = QStringLiteral("Stopped following %1").arg(ui::ShownPath(follower_->Path()));
     } else if (socket_ != nullptr) {
         stopped = connected_ ? QStringLiteral("Disconnected from %1").arg(ServerName())
                              : QStringLiteral("Stopped connecting to %1").arg(ServerName());
@@ -358,7 +358,7 @@ void LiveSources::OnFrame(std::span<const std::uint8_t> frame) {
         // The error box waits in an event loop of its own, where the source would feed the
         // framer again while it is still handing on this frame: shown once the feed is done.
         QMetaObject::invokeMethod(
-            this, [this, message = failed->Message()] { form_.ReportExportFailure(message); },
+            this, [this, failure = *failed] { form_.ReportExportFailure(failure); },
             Qt::QueuedConnection);
     }
 }

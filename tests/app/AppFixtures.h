@@ -3,6 +3,7 @@
 // Shared pieces of the window tests: small KISS logs built field by field, stand-ins for
 // the dialogs, and a fixture that owns a main window and a scratch folder.
 
+#include <QDir>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,12 @@ std::vector<Bytes> FramesOf(const std::vector<FixtureBeacon>& beacons);
 std::vector<FixtureBeacon> CountingBeacons(int n);
 // Two upper-case hex digits per byte.
 std::string Hex(const Bytes& bytes);
+
+// A path as the window shows it to a person: with the platform's separators ("\\" on
+// Windows). Written out here rather than taken from the window, so that the tests check it.
+inline QString Native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 // Writes bytes to path; fails the test when it cannot.
 void WriteBytes(const QString& path, const Bytes& bytes);

@@ -53,7 +53,7 @@ TEST_F(ChartImageTest, PngHoldsTheChartAsOnScreen) {
     // A build without Qt SVG offers PNG alone.
     EXPECT_EQ(dialogs->lastSaveFilters.filter("*.svg").size(), ui::kSvgImages ? 1 : 0);
     EXPECT_TRUE(dialogs->messages.empty());
-    EXPECT_EQ(ui().Text4->text(), path + " has been written");
+    EXPECT_EQ(ui().Text4->text(), Native(path) + " has been written");
     QImage saved;
     ASSERT_TRUE(saved.load(path, "PNG"));
     // The chart as on screen, below the band that names it.
@@ -98,7 +98,7 @@ TEST_F(ChartImageTest, SvgIsADrawingOfTheChartsSize) {
         if (!ui::kSvgImages) {
             // A name typed with .svg in a build without Qt SVG is refused, not filled with PNG.
             EXPECT_EQ(ui().Text4->text(),
-                      path + ": cannot write: this build saves PNG images only");
+                      Native(path) + ": cannot write: this build saves PNG images only");
             EXPECT_FALSE(QFile::exists(path));
             continue;
         }
@@ -144,7 +144,7 @@ TEST_F(ChartImageTest, AnUnwritablePathIsReportedAsTheExportsReportIt) {
         const FakeDialogs::Message& m = dialogs->messages[0];
         EXPECT_EQ(m.title, Form1::kProgramTitle);
         EXPECT_EQ(m.icon, ui::UserDialogs::Icon::Critical);
-        EXPECT_TRUE(m.text.startsWith(path + ": ")) << m.text.toStdString();
+        EXPECT_TRUE(m.text.startsWith(Native(path) + ": ")) << m.text.toStdString();
         EXPECT_EQ(ui().Text4->text(), m.text);
     }
     EXPECT_TRUE(QFileInfo(dir.filePath("taken.png")).isDir());

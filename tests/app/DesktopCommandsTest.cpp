@@ -60,7 +60,7 @@ TEST_F(DesktopCommandsTest, ShortcutsRunTheirCommands) {
         QTest::keySequence(form.get(), c.keys);
         const QString path = dir.filePath(QLatin1String(c.written));
         EXPECT_TRUE(QFile::exists(path));
-        EXPECT_EQ(ui().Text4->text(), path + " has been written");
+        EXPECT_EQ(ui().Text4->text(), Native(path) + " has been written");
     }
     // Each writes its own file alone: the report's key leaves no CSV behind when none was.
     QFile::remove(dir.filePath("pass1.csv"));

@@ -71,7 +71,7 @@ TEST_F(ExportCommandTest, CsvHoldsEveryRecordInTheLocalesNumberText) {
         OpenThroughDialog({log});
         ui().WriteCSVFile->trigger();
         EXPECT_EQ(ReadBytes(QString::fromStdString(csv)), kHeader + c.lines);
-        EXPECT_EQ(ui().Text4->text().toStdString(), csv + " has been written");
+        EXPECT_EQ(ui().Text4->text(), Native(QString::fromStdString(csv)) + " has been written");
     }
 }
 
@@ -120,10 +120,10 @@ TEST_F(ExportCommandTest, MergeStationsWritesTheMergedRecordsWithTheirStationCou
         const QString name = dir.filePath(QString::fromLatin1(c.name));
         ui().WriteCSVFile->trigger();
         EXPECT_EQ(ReadBytes(name + ".csv"), c.csv);
-        EXPECT_EQ(ui().Text4->text(), name + ".csv has been written");
+        EXPECT_EQ(ui().Text4->text(), Native(name) + ".csv has been written");
         ui().WriteTLMFile->trigger();
         EXPECT_TRUE(QFileInfo(name + ".tlm").isFile());
-        EXPECT_EQ(ui().Text4->text(), name + ".tlm has been written");
+        EXPECT_EQ(ui().Text4->text(), Native(name) + ".tlm has been written");
     }
     EXPECT_EQ(ReadBytes(dir.filePath("b.csv")), cases[0].csv) << "B's own export stays";
     // The switch is remembered for the next window.
@@ -204,7 +204,7 @@ TEST_F(ExportCommandTest, ReportCopiesTheDisplayedRecordAndTheRawFrames) {
     expected += "\r\n";
     const QString report = dir.filePath("pass1.tlm");
     EXPECT_EQ(ReadBytes(report), expected);
-    EXPECT_EQ(ui().Text4->text(), report + QStringLiteral(" has been written"));
+    EXPECT_EQ(ui().Text4->text(), Native(report) + QStringLiteral(" has been written"));
 }
 
 // velmira-cli works as the window does: for a load without records both reports show the
@@ -268,7 +268,7 @@ TEST_F(ExportCommandTest, NamesBeyondAsciiReachTheExports) {
         SCOPED_TRACE(c.name);
         c.command->trigger();
         const QString written = dir.filePath(QString::fromUtf8(c.name));
-        EXPECT_EQ(ui().Text4->text(), written + QStringLiteral(" has been written"));
+        EXPECT_EQ(ui().Text4->text(), Native(written) + QStringLiteral(" has been written"));
         EXPECT_NE(ReadBytes(written).find(c.holds), std::string::npos);
     }
 }
@@ -284,7 +284,7 @@ TEST_F(ExportCommandTest, AnOutputThatCannotBeWrittenIsReported) {
         command->trigger();
         const QString status = ui().Text4->text();
         EXPECT_FALSE(status.endsWith(QStringLiteral(" has been written")));
-        EXPECT_TRUE(status.startsWith(dir.path())) << status.toStdString();
+        EXPECT_TRUE(status.startsWith(Native(dir.path()))) << status.toStdString();
         ASSERT_EQ(dialogs->messages.size(), 1u);
         EXPECT_EQ(dialogs->messages[0].text, status);
         EXPECT_EQ(dialogs->messages[0].icon, ui::UserDialogs::Icon::Critical);
@@ -332,15 +332,17 @@ TEST_F(ExportCommandTest, AnUnwritableLogFolderOffersTheDocumentsFolder) {
         EXPECT_EQ(dialogs->saveCalls, callsBefore + 1);
         EXPECT_EQ(dialogs->lastSaveStart, offered);
         EXPECT_EQ(dialogs->lastSaveCaption, QLatin1String(c.caption) + QStringLiteral(": ") +
-                                                locked + QStringLiteral(" cannot be written"));
+                                                Native(locked) +
+                                                QStringLiteral(" cannot be written"));
         EXPECT_EQ(ui().Text4->text(),
-                  beside + " not written: its folder cannot be written and the save was cancelled");
+                  Native(beside) +
+                      " not written: its folder cannot be written and the save was cancelled");
         EXPECT_FALSE(QFileInfo::exists(offered));
 
         const QString chosen = documents + QStringLiteral("/chosen-") + QLatin1String(c.name);
         dialogs->saveAnswers.push_back(chosen);
         c.command->trigger();
-        EXPECT_EQ(ui().Text4->text(), chosen + QStringLiteral(" has been written"));
+        EXPECT_EQ(ui().Text4->text(), Native(chosen) + QStringLiteral(" has been written"));
         EXPECT_NE(ReadBytes(chosen).find("2019-12-18 12:00:11"), std::string::npos);
         EXPECT_FALSE(QFileInfo::exists(beside));
     }

@@ -124,8 +124,8 @@ TEST_F(LimitsViewTest, BadLinesAreSaidAndTheUsersFileHasTheLastWord) {
         "[MCU Temperature]\nred_high = 5\nred_hihg = 9\n[PA Temperature]\nred_high = 90\n");
     QFile::remove(userFile);
     // The bad line is skipped, the rest of its file counts.
-    EXPECT_TRUE(ui().Text4->text().startsWith(
-        dir.path() + QStringLiteral("/limits.ini:3: unknown key \"red_hihg\"")))
+    EXPECT_TRUE(ui().Text4->text().startsWith(Native(dir.filePath("limits.ini")) +
+                                              QStringLiteral(":3: unknown key \"red_hihg\"")))
         << ui().Text4->text().toStdString();
     EXPECT_EQ(form->Limits().fields[kMcu].redHigh, 5);
     EXPECT_EQ(form->Limits().fields[1].redHigh, 5);
@@ -163,7 +163,8 @@ TEST_F(LimitsViewTest, BadLinesStayInViewAndAreListedWhole) {
     EXPECT_TRUE(warning->isVisible());
     EXPECT_EQ(warning->text(), QStringLiteral("limits.ini: 7 problems"));
     EXPECT_EQ(ui().Text4->cursorPosition(), 0);
-    EXPECT_TRUE(ui().Text4->text().startsWith(dir.filePath(QStringLiteral("limits.ini:1: "))));
+    EXPECT_TRUE(
+        ui().Text4->text().startsWith(Native(dir.filePath(QStringLiteral("limits.ini"))) + ":1: "));
 
     const QString log = WriteLog("days.kss", CountingBeacons(3));
     OpenThroughDialog({log});
@@ -179,7 +180,7 @@ TEST_F(LimitsViewTest, BadLinesStayInViewAndAreListedWhole) {
     ui::LimitsProblemsDialog* list = warning->List();
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->isVisible());
-    const QString file = dir.filePath(QStringLiteral("limits.ini"));
+    const QString file = Native(dir.filePath(QStringLiteral("limits.ini")));
     const QStringList expected{
         file + ":1: text outside a section: a field's limits follow a line [field name]",
         file + ":3: bad number \"30 C\" for red_high",

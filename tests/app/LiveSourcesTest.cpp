@@ -173,7 +173,7 @@ TEST_F(LiveSourcesTest, ATruncatedFileIsReadAgainFromItsStartIntoTheSameDataSet)
     WriteBytes(path, KissStream(FramesOf(CountingBeacons(1))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Records() == 4; }, kWaitMs));
     EXPECT_TRUE(Status().contains(QStringLiteral("truncated"))) << Status().toStdString();
-    EXPECT_TRUE(Status().startsWith(path));
+    EXPECT_TRUE(Status().startsWith(Native(path)));
 }
 
 TEST_F(LiveSourcesTest, FollowingStopsOnItsEntryAndOnOpen) {
@@ -202,7 +202,7 @@ TEST_F(LiveSourcesTest, AFileThatCannotBeReadIsNotFollowed) {
     FollowThroughDialog(path);
     EXPECT_FALSE(Live().IsFollowing());
     EXPECT_FALSE(Live().FollowAction()->isChecked());
-    EXPECT_TRUE(Status().startsWith(path));
+    EXPECT_TRUE(Status().startsWith(Native(path)));
 }
 
 TEST_F(LiveSourcesTest, AServerSendingInPiecesIsDecodedAsItsBytesReadFromAFile) {
@@ -299,7 +299,7 @@ TEST_F(LiveSourcesTest, StoppingASourceSaysWhatStopped) {
     };
     const Case cases[] = {
         {"following", [&] { FollowThroughDialog(log); }, Live().FollowAction(),
-         "Stopped following " + log},
+         "Stopped following " + Native(log)},
         {"connected",
          [&] {
              ASSERT_NE(ConnectThroughDialog(server), nullptr);
@@ -347,11 +347,11 @@ TEST_F(LiveSourcesTest, LiveRecordsWithoutALogAreExportedWhereTheUserChooses) {
 
     ui().WriteCSVFile->trigger();
     EXPECT_EQ(dialogs->lastSaveFilters.filter("*.csv").size(), 1);
-    EXPECT_EQ(ui().Text4->text(), csv + " has been written");
+    EXPECT_EQ(ui().Text4->text(), Native(csv) + " has been written");
     EXPECT_EQ(ReadBytes(csv), CsvOf(form->State()));
     ui().WriteTLMFile->trigger();
     EXPECT_EQ(dialogs->lastSaveFilters.filter("*.tlm").size(), 1);
-    EXPECT_EQ(ui().Text4->text(), tlm + " has been written");
+    EXPECT_EQ(ui().Text4->text(), Native(tlm) + " has been written");
     EXPECT_NE(ReadBytes(tlm).find("2019-12-18 10:00:03"), std::string::npos);
     EXPECT_TRUE(dialogs->messages.empty());
 }
@@ -456,7 +456,7 @@ TEST_F(LiveSourcesTest, ARecordingThatCannotBeOpenedIsReportedAsAnExportFailure)
     EXPECT_FALSE(Live().RecordAction()->isChecked());
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].icon, ui::UserDialogs::Icon::Critical);
-    EXPECT_TRUE(Status().startsWith(path)) << Status().toStdString();
+    EXPECT_TRUE(Status().startsWith(Native(path))) << Status().toStdString();
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST_F(OpenCommandTest, FilesAreReadInPathOrderWithoutRegardToCase) {
               (std::vector<std::string>{p1.toStdString(), p2.toStdString(), p3.toStdString()}));
     EXPECT_EQ(Field4OfRecords(*form), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(form->State().CurrentFile, p3.toStdString());
-    EXPECT_EQ(ui().Text4->text(), p3);
+    EXPECT_EQ(ui().Text4->text(), Native(p3));
     // The refresh after the files: field 3 selected, checked, highlighted and charted.
     EXPECT_TRUE(ui().Option1[3]->isChecked());
     EXPECT_EQ(form->State().SelectedField, 3);
@@ -78,10 +78,12 @@ TEST_F(OpenCommandTest, AFileThatCannotBeReadStopsTheLoad) {
     EXPECT_EQ(Field4OfRecords(*form), (std::vector<double>{1}));
     EXPECT_EQ(form->State().CurrentFile, b.toStdString());
     TelemetryState scratch;
-    const Status expected = ReadKissFile(scratch, b.toStdString());
+    Status expected = ReadKissFile(scratch, b.toStdString());
     ASSERT_TRUE(expected);
+    // The core's line, its path as the platform writes it.
+    expected->path = Native(b).toStdString();
     EXPECT_EQ(ui().Text4->text().toStdString(), expected->Message());
-    EXPECT_TRUE(ui().Text4->text().startsWith(b));
+    EXPECT_TRUE(ui().Text4->text().startsWith(Native(b)));
     EXPECT_TRUE(dialogs->messages.empty());
     // The view shows what the refresh after a.kss left.
     EXPECT_EQ(ui().Text2->text(), QStringLiteral("#1 / 1"));
@@ -105,7 +107,8 @@ TEST_F(OpenCommandTest, HostileLogsAreNamedInTheStatusLine) {
 #endif
     for (const auto& c : cases) {
         OpenThroughDialog({a, c.path});
-        EXPECT_TRUE(ui().Text4->text().startsWith(c.path)) << ui().Text4->text().toStdString();
+        EXPECT_TRUE(ui().Text4->text().startsWith(Native(c.path)))
+            << ui().Text4->text().toStdString();
         EXPECT_TRUE(ui().Text4->text().endsWith(QLatin1String(c.reason)))
             << ui().Text4->text().toStdString();
         EXPECT_EQ(ui().Text2->text(), QStringLiteral("#1 / 1"));
@@ -115,8 +118,8 @@ TEST_F(OpenCommandTest, HostileLogsAreNamedInTheStatusLine) {
     WriteBytes(dir.filePath("empty.kss"), {});
     WriteBytes(dir.filePath("fends.kss"), Bytes(100, 0xC0));
     OpenThroughDialog({dir.filePath("empty.kss"), dir.filePath("fends.kss")});
-    EXPECT_EQ(ui().Text4->text(),
-              dir.filePath("fends.kss") + QStringLiteral(": no KISS frame or SatNOGS line found"));
+    EXPECT_EQ(ui().Text4->text(), Native(dir.filePath("fends.kss")) +
+                                      QStringLiteral(": no KISS frame or SatNOGS line found"));
     EXPECT_EQ(form->State().records.RecordCount(), 0u);
     EXPECT_TRUE(dialogs->messages.empty());
 }
@@ -135,10 +138,12 @@ TEST_F(OpenCommandTest, AFileThatGivesNoFrameIsNamedInTheStatusLine) {
         QString status;
         std::size_t records;
     } cases[] = {
-        {{image}, image + note, 0},
-        {{empty}, empty, 0},
-        {{pass, image, empty}, pass + QStringLiteral("; ") + image + note, 1},
-        {{pass, image, image}, pass + QStringLiteral("; ") + image + " and 1 other file" + note, 1},
+        {{image}, Native(image) + note, 0},
+        {{empty}, Native(empty), 0},
+        {{pass, image, empty}, Native(pass) + QStringLiteral("; ") + Native(image) + note, 1},
+        {{pass, image, image},
+         Native(pass) + QStringLiteral("; ") + Native(image) + " and 1 other file" + note,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status.toStdString());
@@ -157,7 +162,7 @@ TEST_F(OpenCommandTest, ASatnogsExportIsReadAndItsBadLinesNamedInTheStatusLine) 
     WriteBytes(path, Bytes(text.begin(), text.end()));
     OpenThroughDialog({path});
     EXPECT_EQ(form->State().records.RecordCount(), 2u);
-    EXPECT_EQ(ui().Text4->text(), path + QStringLiteral(": 1 bad line skipped (line 2)"));
+    EXPECT_EQ(ui().Text4->text(), Native(path) + QStringLiteral(": 1 bad line skipped (line 2)"));
 }
 
 // Exports begin with a byte order mark and their columns' names now and then.
@@ -169,7 +174,7 @@ TEST_F(OpenCommandTest, ASatnogsExportWithAHeaderIsRead) {
     WriteBytes(path, Bytes(text.begin(), text.end()));
     OpenThroughDialog({path});
     EXPECT_EQ(form->State().records.RecordCount(), 1u);
-    EXPECT_EQ(ui().Text4->text(), path);
+    EXPECT_EQ(ui().Text4->text(), Native(path));
 }
 
 TEST_F(OpenCommandTest, ACancelReadsThePreviousSelectionAgain) {
@@ -281,7 +286,7 @@ TEST_F(OpenCommandTest, ExitAndTheCloseBoxStopALoadBetweenFiles) {
         // The status line names each file just before the events run that precede it.
         const QMetaObject::Connection watch =
             QObject::connect(ui().Text4, &QLineEdit::textChanged, [&](const QString& text) {
-                if (text == b) k.stop(*form);
+                if (text == Native(b)) k.stop(*form);
             });
         form->OpenSelection({a, b, c});
         QObject::disconnect(watch);
@@ -347,7 +352,7 @@ TEST_F(OpenCommandTest, EventsRunBetweenTheBlocksOfOneFile) {
             EXPECT_FALSE(form->isVisible());
         } else {
             EXPECT_EQ(form->State().records.RecordCount(), std::size_t{kBeacons});
-            EXPECT_EQ(ui().Text4->text(), big);
+            EXPECT_EQ(ui().Text4->text(), Native(big));
             EXPECT_EQ(ui().Text2->text(), QStringLiteral("#1 / %1").arg(kBeacons));
         }
         NewForm();

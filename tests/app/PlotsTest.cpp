@@ -230,7 +230,7 @@ TEST_F(PlotsTest, ViolationsOfEveryFieldAreListedInViewFilteredAndSavedAsTheCli)
     dialogs->saveAnswers = {dir.filePath("window.csv")};
     list.SaveViolationsAs();
     EXPECT_EQ(ReadBytes(dir.filePath("window.csv")), ReadBytes(cliCsv));
-    EXPECT_EQ(w.StatusLabel()->text(), dir.filePath("window.csv") + " has been written");
+    EXPECT_EQ(w.StatusLabel()->text(), Native(dir.filePath("window.csv")) + " has been written");
 
     // Filters: a field, a state, both; then the time range in view.
     struct {
@@ -454,7 +454,7 @@ TEST_F(PlotsTest, SavePlotWritesPngOrSvgWithTitleAndRange) {
     QImage png(dir.filePath("plot.png"));
     EXPECT_EQ(png.width(), w.Plots()->width());
     EXPECT_EQ(png.height(), w.Plots()->height() + plots::kExportTitleHeight);
-    EXPECT_EQ(w.StatusLabel()->text(), dir.filePath("plot.png") + " has been written");
+    EXPECT_EQ(w.StatusLabel()->text(), Native(dir.filePath("plot.png")) + " has been written");
     w.SavePlotAs();
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_FALSE(QFile::exists(dir.filePath("missing/plot.png")));

@@ -146,7 +146,7 @@ class SnapshotTest : public WindowTest {
     QString StatusLine() const { return ui().Text4->text(); }
     // Waits until the converter started for bmp has reported; true if it did.
     bool WaitForConverter(const QString& bmp) {
-        const QString started = bmp + " saved";
+        const QString started = Native(bmp) + " saved";
         return QTest::qWaitFor([&] { return StatusLine() != started; }, kConverterWaitMs);
     }
     bool ConverterRunning() const { return !form->findChildren<QProcess*>().isEmpty(); }
@@ -197,10 +197,10 @@ TEST_F(SnapshotTest, WindowBecomesATransparentIndexedPng) {
         const QString png = prefix + c.png;
         ClickS();
         // The window is not held up: the converter reports later, through the event loop.
-        EXPECT_EQ(StatusLine(), bmp + " saved");
+        EXPECT_EQ(StatusLine(), Native(bmp) + " saved");
         ExpectControlsShown();
         ASSERT_TRUE(WaitForConverter(bmp));
-        EXPECT_EQ(StatusLine(), png + " converted and saved");
+        EXPECT_EQ(StatusLine(), Native(png) + " converted and saved");
         EXPECT_FALSE(QFileInfo::exists(bmp));
         EXPECT_TRUE(dialogs->messages.empty());
 
@@ -371,7 +371,7 @@ TEST_F(SnapshotTest, UnsavableSnapshotIsReportedAndNotConverted) {
         const QString path = c.arrange();
         const std::string logBefore = ReadBytes(log);
         ClickS();
-        const QString head = path + ": cannot save snapshot: ";
+        const QString head = Native(path) + ": cannot save snapshot: ";
         if (c.reason != nullptr) {
             EXPECT_EQ(StatusLine(), head + c.reason);
         } else {
@@ -401,7 +401,7 @@ TEST_F(SnapshotTest, ReadOnlyFolderIsReportedAndNotConverted) {
         ASSERT_FALSE(probe.open(QIODevice::WriteOnly)) << "permissions are not enforced here";
     }
     ClickS();
-    EXPECT_TRUE(StatusLine().startsWith(prefix + "pass1.bmp: cannot save snapshot"))
+    EXPECT_TRUE(StatusLine().startsWith(Native(prefix + "pass1.bmp") + ": cannot save snapshot"))
         << StatusLine().toStdString();
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_FALSE(ConverterRunning());
@@ -428,9 +428,9 @@ TEST_F(SnapshotTest, UnwritableProgramFolderSendsTheSnapshotToPictures) {
     ASSERT_TRUE(QFile::setPermissions(programFolder, QFile::ReadOwner | QFile::ExeOwner));
     ClickS();
     const QString bmp = pictures + "/pass1.bmp";
-    EXPECT_EQ(StatusLine(), bmp + " saved");
+    EXPECT_EQ(StatusLine(), Native(bmp) + " saved");
     ASSERT_TRUE(WaitForConverter(bmp));
-    EXPECT_EQ(StatusLine(), pictures + "/pass1.png converted and saved");
+    EXPECT_EQ(StatusLine(), Native(pictures + "/pass1.png") + " converted and saved");
     EXPECT_TRUE(QFileInfo(pictures + "/pass1.png").isFile());
     EXPECT_TRUE(dialogs->messages.empty());
 
@@ -460,7 +460,7 @@ TEST_F(SnapshotTest, MissingConverterIsReportedAndTheBmpStays) {
         EXPECT_EQ(dialogs->messages[0].text, QStringLiteral("nconvert.exe not found"));
         EXPECT_EQ(dialogs->messages[0].title, QStringLiteral("Error"));
         EXPECT_EQ(dialogs->messages[0].icon, ui::UserDialogs::Icon::Information);
-        EXPECT_EQ(StatusLine(), bmp + " saved");
+        EXPECT_EQ(StatusLine(), Native(bmp) + " saved");
         EXPECT_TRUE(QFileInfo(bmp).isFile());
         ExpectControlsShown();
         QFile::remove(bmp);
@@ -498,7 +498,7 @@ TEST_F(SnapshotTest, FailedConversionIsReportedAndTheBmpStays) {
         QFile::remove(prefix + "pass1.png");
         ClickS();
         ASSERT_TRUE(WaitForConverter(bmp));
-        EXPECT_EQ(StatusLine(), bmp + " saved" + c.status);
+        EXPECT_EQ(StatusLine(), Native(bmp) + " saved" + c.status);
         EXPECT_TRUE(QFileInfo(bmp).isFile());
         EXPECT_TRUE(dialogs->messages.empty());
         const QStringList args = QString::fromStdString(ReadBytes(argsFile)).split('\n');
@@ -532,7 +532,7 @@ TEST_F(SnapshotTest, SettingsFileInTheProgramFolderNamesTheSnapshotFolder) {
     Restart(Nowhere());
     LoadLog("pass1.kss");
     ClickS();
-    EXPECT_EQ(StatusLine(), dir.filePath("Conf Snaps/pass1.bmp") + " saved");
+    EXPECT_EQ(StatusLine(), Native(dir.filePath("Conf Snaps/pass1.bmp")) + " saved");
     EXPECT_TRUE(QFileInfo(dir.filePath("Conf Snaps/pass1.bmp")).isFile());
 }
 
@@ -571,7 +571,7 @@ TEST_F(SnapshotTest, ImagePathFromTheProgramsSettingsFileTakesThePlatformsPaths)
         LoadLog("pass1.kss");
         ClickS();
         ASSERT_TRUE(WaitForConverter(c.value + "pass1.bmp"));
-        EXPECT_EQ(StatusLine(), c.value + "pass1.png converted and saved");
+        EXPECT_EQ(StatusLine(), Native(c.value + "pass1.png") + " converted and saved");
         EXPECT_TRUE(QFileInfo(QDir(root).filePath(c.folder + "/pass1.png")).isFile());
         EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath(c.folder + "/pass1.bmp")));
     }

@@ -28,6 +28,7 @@
 #include "app/info/Info.h"
 #include "app/LiveSources.h"
 #include "app/LocaleText.h"
+#include "app/ShownPath.h"
 #include "app/UserDialogs.h"
 #include "app/WindowOnScreen.h"
 #include "app/chart/TrendChart.h"
@@ -107,7 +108,7 @@ void Form1::StartUp() {
         // As a bad line of limits.ini: said, and the window goes on, here without a filter.
         const QString limitsSaid =
             ui_.Text4->text() != statusBefore ? ui_.Text4->text() : QString();
-        const QString said = QString::fromStdString(bad->Message());
+        const QString said = ui::ShownMessage(*bad);
         ui_.Text4->setText(limitsSaid.isEmpty() ? said : limitsSaid + QStringLiteral("; ") + said);
         ui_.Text4->setCursorPosition(0);
     }

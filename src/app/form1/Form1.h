@@ -112,8 +112,9 @@ class Form1 : public QMainWindow {
     bool MergingStations() const { return mergeStations_; }
     // The merge window in seconds: MERGE_WINDOW of conf.ini, else kDefaultMergeWindowSeconds.
     double MergeWindow() const { return mergeWindow_; }
-    // Reports a failed write in the status line and in an error box, as the exports do.
-    void ReportExportFailure(const std::string& message);
+    // Reports a failed write in the status line and in an error box, as the exports do, its
+    // path in the platform's form.
+    void ReportExportFailure(const Error& failure);
     // The snapshot button "S" (Form1Snapshot.cpp): copies the client area without Check1 and
     // Command1 into Picture2, saves it as ImagePath + the log's name with extension ".bmp"
     // (in the user's Pictures folder when ImagePath is the program's folder and that cannot

@@ -11,6 +11,7 @@
 
 #include "app/form1/Form1.h"
 #include "app/LocaleText.h"
+#include "app/ShownPath.h"
 #include "app/UserDialogs.h"
 #include "export/AtomicOutputFile.h"
 #include "export/Exports.h"
@@ -66,12 +67,12 @@ std::optional<std::string> WritablePath(const std::string& beside, ui::UserDialo
     const QString start =
         documents.isEmpty() ? file.fileName() : documents + u'/' + file.fileName();
     const std::optional<QString> chosen = dialogs.GetSaveFileName(
-        parent, kind.caption + QStringLiteral(": %1 cannot be written").arg(folder),
+        parent, kind.caption + QStringLiteral(": %1 cannot be written").arg(ui::ShownPath(folder)),
         {kind.fileType, QStringLiteral("All Files (*)")}, start);
     if (!chosen) {
         status->setText(QStringLiteral("%1 not written: its folder cannot be written and the "
                                        "save was cancelled")
-                            .arg(file.filePath()));
+                            .arg(ui::ShownPath(file.filePath())));
         return std::nullopt;
     }
     return chosen->toStdString();
@@ -110,8 +111,8 @@ std::array<std::string, kFieldCount> Form1::FieldCaptions() const {
     return names;
 }
 
-void Form1::ReportExportFailure(const std::string& message) {
-    const QString text = QString::fromStdString(message);
+void Form1::ReportExportFailure(const Error& failure) {
+    const QString text = ui::ShownMessage(failure);
     ui_.Text4->setText(text);
     dialogs_->ShowMessage(this, QString::fromLatin1(kProgramTitle), text,
                           ui::UserDialogs::Icon::Critical);
@@ -127,10 +128,10 @@ void Form1::WriteCSVFile() {
     if (const Status failed = WriteOutput(path, [&](AtomicOutputFile& out) {
             WriteCsv(state_.records, names, exportSeparator_, out);
         })) {
-        ReportExportFailure(failed->Message());
+        ReportExportFailure(*failed);
         return;
     }
-    ui_.Text4->setText(QString::fromStdString(path + kWritten));
+    ui_.Text4->setText(ui::ShownPath(path) + QLatin1String(kWritten));
 }
 
 void Form1::WriteTLMFile() {
@@ -148,10 +149,10 @@ void Form1::WriteTLMFile() {
         view.values[i] = ui::ExportText(ui_.Text1[i]->text(), decimalSeparator_, exportSeparator_);
     if (const Status failed = WriteOutput(
             path, [&](AtomicOutputFile& out) { WriteReport(view, state_.rawLog, out); })) {
-        ReportExportFailure(failed->Message());
+        ReportExportFailure(*failed);
         return;
     }
-    ui_.Text4->setText(QString::fromStdString(path + kWritten));
+    ui_.Text4->setText(ui::ShownPath(path) + QLatin1String(kWritten));
 }
 
 }  // namespace velmira

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "app/ShownPath.h"
 #include "app/UserDialogs.h"
 #include "app/form1/Form1.h"
 #include "loading/KissReader.h"
@@ -145,7 +146,7 @@ Status Form1::ReadList3(ReadStats* stats, bool mayMerge) {
             state_.timeTextRef = {};
         }
         state_.CurrentFile = list3_[i];
-        ui_.Text4->setText(QString::fromStdString(state_.CurrentFile));
+        ui_.Text4->setText(ui::ShownPath(state_.CurrentFile));
         // Shows the path, and lets the user look at the records read so far.
         QCoreApplication::processEvents();
         if (exiting_) break;
@@ -160,7 +161,7 @@ Status Form1::ReadList3(ReadStats* stats, bool mayMerge) {
         emit LogRead();
         if (failed) {
             // The load stops here; the files before this one stay loaded and shown.
-            ui_.Text4->setText(QString::fromStdString(failed->Message()));
+            ui_.Text4->setText(ui::ShownMessage(*failed));
             result = failed;
             break;
         }
@@ -171,7 +172,7 @@ Status Form1::ReadList3(ReadStats* stats, bool mayMerge) {
     if (merge && anyRead) MergeSelection(logEnds);
     // The status line names the last file, so the others that gave no frame are added to it.
     if (!result && !frameless.empty()) {
-        QString others = QString::fromStdString(frameless.front());
+        QString others = ui::ShownPath(frameless.front());
         if (frameless.size() > 1) {
             others +=
                 QStringLiteral(" and %1 other %2")
@@ -211,12 +212,12 @@ Status Form1::ReadLogFile(const std::string& path, ReadStats* stats, bool& noFra
     if (stats != nullptr) *stats += reader->Stats();
     // A SatNOGS export's bad lines, and a file that gave no frame, are named beside the path,
     // which the status line shows.
-    std::string shown = path;
+    std::string said;
     const std::string bad = BadLinesText(reader->Bad());
-    if (!bad.empty()) shown += ": " + bad;
+    if (!bad.empty()) said += ": " + bad;
     noFrame = !reader->Error() && reader->Findings().NoFrame();
-    if (noFrame) shown += (bad.empty() ? ": " : "; ") + std::string(kNoFrameText);
-    ui_.Text4->setText(QString::fromStdString(shown));
+    if (noFrame) said += (bad.empty() ? ": " : "; ") + std::string(kNoFrameText);
+    ui_.Text4->setText(ui::ShownPath(path) + QString::fromStdString(said));
     return reader->Error();
 }
 

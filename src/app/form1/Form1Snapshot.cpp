@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/form1/Form1.h"
+#include "app/ShownPath.h"
 #include "app/Snapshot.h"
 #include "app/UiStyle.h"
 #include "export/AtomicOutputFile.h"
@@ -78,8 +79,9 @@ Status SaveBmp(const QImage& image, const QString& path) {
 // why.
 QString ConversionStatus(const QString& bmpPath, bool exitedOk, const QByteArray& errors) {
     const QString png = QString::fromStdString(OutputPathFor(bmpPath.toStdString(), ".png"));
-    if (exitedOk && QFileInfo(png).isFile()) return png + QStringLiteral(" converted and saved");
-    QString status = bmpPath + QStringLiteral(" saved, conversion to PNG failed");
+    if (exitedOk && QFileInfo(png).isFile())
+        return ui::ShownPath(png) + QStringLiteral(" converted and saved");
+    QString status = ui::ShownPath(bmpPath) + QStringLiteral(" saved, conversion to PNG failed");
     for (const QByteArray& line : errors.split('\n')) {
         const QString text = QString::fromLocal8Bit(line).trimmed();
         if (text.isEmpty()) continue;
@@ -137,11 +139,11 @@ void Form1::Command1_Click() {
     const std::string path =
         SnapshotPathFor(SnapshotFolder(state_.ImagePath, place_.folder), state_.CurrentFile);
     if (const Status failed = SavePicture2(path)) {
-        ReportExportFailure(failed->Message());
+        ReportExportFailure(*failed);
         return;
     }
     const QString bmp = QString::fromStdString(path);
-    ui_.Text4->setText(bmp + QStringLiteral(" saved"));
+    ui_.Text4->setText(ui::ShownPath(bmp) + QStringLiteral(" saved"));
     StartConverter(bmp);
 }
 

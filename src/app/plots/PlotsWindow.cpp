@@ -32,6 +32,7 @@
 #include "app/LimitsFiles.h"
 #include "app/LimitsWarning.h"
 #include "app/LocaleText.h"
+#include "app/ShownPath.h"
 #include "app/UserDialogs.h"
 #include "app/WindowOnScreen.h"
 #include "app/plots/PlotArea.h"
@@ -327,12 +328,12 @@ void PlotsWindow::SavePlotAs() {
         dialogs_.GetSaveFileName(this, QStringLiteral("Save Plot As"), ui::ChartImageFilters());
     if (!path) return;
     if (const Status failed = SavePlot(*path)) {
-        const QString message = QString::fromStdString(failed->Message());
+        const QString message = ui::ShownMessage(*failed);
         status_->setText(message);
         dialogs_.ShowMessage(this, QString(), message, ui::UserDialogs::Icon::Critical);
         return;
     }
-    status_->setText(*path + QStringLiteral(" has been written"));
+    status_->setText(ui::ShownPath(*path) + QStringLiteral(" has been written"));
 }
 
 void PlotsWindow::LoadSettings() {

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "app/LocaleText.h"
+#include "app/ShownPath.h"
 #include "app/UserDialogs.h"
 #include "app/plots/PlotArea.h"
 #include "decoding/Beacon.h"
@@ -221,12 +222,12 @@ void ViolationsPanel::SaveViolationsAs() {
                                  QStringList{QStringLiteral("CSV files (*.csv)")});
     if (!path) return;
     if (const Status failed = SaveViolations(*path)) {
-        const QString message = QString::fromStdString(failed->Message());
+        const QString message = ui::ShownMessage(*failed);
         emit Said(message);
         dialogs_.ShowMessage(this, QString(), message, ui::UserDialogs::Icon::Critical);
         return;
     }
-    emit Said(*path + QStringLiteral(" has been written"));
+    emit Said(ui::ShownPath(*path) + QStringLiteral(" has been written"));
 }
 
 }  // namespace velmira
