@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint8_t kFend = 0xC0, kFesc = 0xDB, kTfend = 0xDC, kTfesc = 0xDD;
 
 // A dated text frame: command byte, "YYYY-MM-DD", then printable ASCII only.
-bool IsTimestamp(std::span<const std::uint8_t> f) {
+FUZZ_UNTRACED bool IsTimestamp(std::span<const std::uint8_t> f) {
     if (f.size() < 11) return false;
     static constexpr char kPattern[] = "9999-99-99";
     for (std::size_t i = 0; i < 10; ++i) {
@@ -25,7 +25,7 @@ bool IsTimestamp(std::span<const std::uint8_t> f) {
 }
 
 // gr-satellites' reception time: 0x09 and 8 bytes of ms since 1970, before the year 10000.
-bool IsBinaryTimestamp(std::span<const std::uint8_t> f, std::uint64_t& ms) {
+FUZZ_UNTRACED bool IsBinaryTimestamp(std::span<const std::uint8_t> f, std::uint64_t& ms) {
     if (f.size() != 9 || f[0] != 0x09) return false;
     ms = 0;
     for (std::size_t i = 1; i < 9; ++i) ms = ms * 256 + f[i];
@@ -34,7 +34,7 @@ bool IsBinaryTimestamp(std::span<const std::uint8_t> f, std::uint64_t& ms) {
 
 // "YYYY-MM-DD HH:MM:SS.mmm" by counting whole years and months from 1970, a different way
 // from the decoder's calendar arithmetic.
-std::string MillisecondText(std::uint64_t ms) {
+FUZZ_UNTRACED std::string MillisecondText(std::uint64_t ms) {
     std::uint64_t days = ms / 86400000;
     const std::uint64_t inDay = ms % 86400000;
     // Whole 400-year cycles first (146097 days each), so that a time near the year 9999
@@ -61,7 +61,7 @@ std::string MillisecondText(std::uint64_t ms) {
 
 }  // namespace
 
-ReferenceLog::ReferenceLog(std::span<const std::uint8_t> log) {
+FUZZ_UNTRACED ReferenceLog::ReferenceLog(std::span<const std::uint8_t> log) {
     // Where each frame and its time text lie in the buffers; views are made once both have
     // stopped growing.
     struct Place {
@@ -72,7 +72,7 @@ ReferenceLog::ReferenceLog(std::span<const std::uint8_t> log) {
     std::size_t timeAt = 0;
     std::size_t timeSize = 0;
     std::size_t start = 0;
-    auto close = [&] {
+    auto close = [&]() FUZZ_UNTRACED {
         const std::span<const std::uint8_t> frame(bytes_.data() + start, bytes_.size() - start);
         if (frame.empty()) return;
         std::uint64_t ms = 0;
@@ -117,25 +117,31 @@ ReferenceLog::ReferenceLog(std::span<const std::uint8_t> log) {
     }
 }
 
-std::string ReferenceRawLog(const std::vector<ReferenceFrame>& frames) {
+FUZZ_UNTRACED std::string ReferenceRawLog(const std::vector<ReferenceFrame>& frames) {
     std::size_t length = 0;
     for (const ReferenceFrame& f : frames) length += f.timeText.size() + 3 + 2 * f.bytes.size() + 2;
-    std::string text;
-    text.reserve(length);
+    std::string text(length, '\0');
+    std::size_t at = 0;
+    const auto put = [&](std::string_view piece) FUZZ_UNTRACED {
+        piece.copy(text.data() + at, piece.size());
+        at += piece.size();
+    };
     for (const ReferenceFrame& f : frames) {
-        text += f.timeText;
-        text += " | ";
+        put(f.timeText);
+        put(" | ");
         static constexpr char kDigits[] = "0123456789ABCDEF";
         for (const std::uint8_t b : f.bytes) {
-            text += kDigits[b / 16];
-            text += kDigits[b % 16];
+            text[at++] = kDigits[b / 16];
+            text[at++] = kDigits[b % 16];
         }
-        text += "\r\n";
+        put("\r\n");
     }
+    FUZZ_CHECK(at == text.size());
     return text;
 }
 
-double ReferenceFieldValue(std::span<const std::uint8_t> beacon, const FieldSpec& field) {
+FUZZ_UNTRACED double ReferenceFieldValue(std::span<const std::uint8_t> beacon,
+                                         const FieldSpec& field) {
     const auto at = static_cast<std::size_t>(field.position);
     const std::size_t width = field.reader == FieldReader::U8      ? 1
                               : field.reader == FieldReader::U32BE ? 4
@@ -148,7 +154,7 @@ double ReferenceFieldValue(std::span<const std::uint8_t> beacon, const FieldSpec
     return reading / field.divisor;
 }
 
-std::string ReferencePath(std::span<const std::uint8_t> beacon) {
+FUZZ_UNTRACED std::string ReferencePath(std::span<const std::uint8_t> beacon) {
     FUZZ_CHECK(beacon.size() >= 14);
     std::string path;
     for (std::size_t start : {std::size_t{1}, std::size_t{8}}) {

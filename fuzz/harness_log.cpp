@@ -153,7 +153,7 @@ void CheckStreaming(const TelemetryState& state, std::span<const std::uint8_t> b
 
     // One line per beacon (a point only for those with a time), whatever bytes the time
     // texts and call signs hold: no control character may end a line early.
-    const auto lineCount = [](std::string_view text) {
+    const auto lineCount = [](std::string_view text) FUZZ_UNTRACED {
         std::size_t n = 0;
         for (const char c : text) {
             FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 || c == '\n');
@@ -227,7 +227,7 @@ void CheckAgainstReference(const TelemetryState& state, const ReadStats& stats,
 bool everyLogFully = false;
 
 // FNV-1a: a cheap hash that any change of the input moves.
-std::uint32_t HashOf(std::span<const std::uint8_t> bytes) {
+FUZZ_UNTRACED std::uint32_t HashOf(std::span<const std::uint8_t> bytes) {
     std::uint32_t hash = 2166136261u;
     for (const std::uint8_t b : bytes) hash = (hash ^ b) * 16777619u;
     return hash;
