@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "fuzz/Check.h"
 #include "state/ByteSink.h"
 
 namespace velmira::fuzz {
@@ -13,7 +14,7 @@ namespace velmira::fuzz {
 // outputs of any size at the cost of one pass.
 class LineSink final : public ByteSink {
   public:
-    void Write(std::string_view text) override {
+    FUZZ_UNTRACED void Write(std::string_view text) override {
         for (const char c : text) {
             if (c == '\n') {
                 if (prev_ == '\r') {

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "decoding/Beacon.h"
@@ -54,6 +55,12 @@ void FeedInPieces(Decoder& decoder, std::span<const std::uint8_t> bytes) {
     decoder.Feed(bytes.subspan(at));
 }
 
+// The CSV header's names, made once: the fuzzer writes a CSV for every input.
+const std::array<std::string, kFieldCount>& FieldNames() {
+    static const std::array<std::string, kFieldCount> names = DefaultFieldNames();
+    return names;
+}
+
 // The record view shows each value as its number text and unit; reading the number back
 // must give the stored value exactly, whichever decimal separator was used.
 void CheckView(const ReportView& view, const TelemetryRecord& record, char separator) {
@@ -95,7 +102,7 @@ void CheckRecords(const RecordStore& records, const std::vector<ReferenceFrame>&
 // The CSV has a header and one line per record, every field closed by ";".
 void CheckCsv(const RecordStore& records, std::string_view separator) {
     LineSink csv;
-    WriteCsv(records, DefaultFieldNames(), separator, csv);
+    WriteCsv(records, FieldNames(), separator, csv);
     FUZZ_CHECK(csv.lines == records.RecordCount() + 1);
     FUZZ_CHECK(csv.semicolonLines == csv.lines);
     FUZZ_CHECK(csv.strayBreaks == 0 && csv.EndsWithLineBreak());
@@ -115,8 +122,10 @@ void CheckReport(const TelemetryState& state, std::size_t k, std::string_view se
 
 // The command-line tool's streaming reading must write the very bytes that the window's
 // stored reading gives: CSV, report (of the last record, or of zeros) and summary times.
+// storedRawLog is the stored reading's raw frame log text; full compares the reports
+// byte for byte rather than by their parts.
 void CheckStreaming(const TelemetryState& state, std::span<const std::uint8_t> bytes,
-                    std::string_view separator) {
+                    std::string_view separator, std::string_view storedRawLog, bool full) {
     const std::size_t count = state.records.RecordCount();
     StringSink csv;
     StringSink rawLog;
@@ -144,7 +153,7 @@ void CheckStreaming(const TelemetryState& state, std::span<const std::uint8_t> b
 
     // One line per beacon (a point only for those with a time), whatever bytes the time
     // texts and call signs hold: no control character may end a line early.
-    const auto lineCount = [](std::string_view text) {
+    const auto lineCount = [](std::string_view text) FUZZ_UNTRACED {
         std::size_t n = 0;
         for (const char c : text) {
             FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 || c == '\n');
@@ -156,12 +165,11 @@ void CheckStreaming(const TelemetryState& state, std::span<const std::uint8_t> b
     FUZZ_CHECK(lineCount(points.text) + lines.LeftOut() == count);
     // InfluxDB keeps one point per series (measurement and tags) and time: none may share both,
     // however the times step.
-    std::vector<std::string> seriesAndTimes;
+    std::vector<std::pair<std::string_view, std::string_view>> seriesAndTimes;
     for (std::size_t at = 0; at < points.text.size();) {
         const std::size_t end = points.text.find('\n', at);
         const std::string_view line(points.text.data() + at, end - at);
-        seriesAndTimes.emplace_back(
-            std::string(line.substr(0, line.find(' '))).append(line.substr(line.rfind(' '))));
+        seriesAndTimes.emplace_back(line.substr(0, line.find(' ')), line.substr(line.rfind(' ')));
         at = end + 1;
     }
     std::sort(seriesAndTimes.begin(), seriesAndTimes.end());
@@ -169,17 +177,28 @@ void CheckStreaming(const TelemetryState& state, std::span<const std::uint8_t> b
                seriesAndTimes.end());
 
     StringSink storedCsv;
-    WriteCsv(state.records, DefaultFieldNames(), separator, storedCsv);
+    WriteCsv(state.records, FieldNames(), separator, storedCsv);
     FUZZ_CHECK(csv.text == storedCsv.text);
 
-    StringSink report;
-    WriteReportHead(ViewOfRecord(streamed.CapturedRecord().value_or(TelemetryRecord{}), separator),
-                    report);
-    report.Write(rawLog.text);
-    WriteReportTail(report);
-    StringSink storedReport;
-    WriteReport(ViewOfRecord(state, count, separator), state.rawLog, storedReport);
-    FUZZ_CHECK(report.text == storedReport.text);
+    // A report is a head, made from the view of one record, which shows only its reception
+    // time and values; then the raw frame log and a fixed tail. So the reports agree when the
+    // captured record shows what the stored one does and the raw frame logs agree. Making
+    // and comparing the whole reports takes two views and heads of a hundred allocations
+    // between them, which under ASan cost more than the rest of the comparison: that is
+    // left to the inputs checked fully.
+    const TelemetryRecord captured = streamed.CapturedRecord().value_or(TelemetryRecord{});
+    const TelemetryRecord last = count > 0 ? state.records.Record(count) : TelemetryRecord{};
+    FUZZ_CHECK(captured.RxTime() == last.RxTime() && captured.Values == last.Values);
+    FUZZ_CHECK(rawLog.text == storedRawLog);
+    if (full) {
+        StringSink report;
+        WriteReportHead(ViewOfRecord(captured, separator), report);
+        report.Write(rawLog.text);
+        WriteReportTail(report);
+        StringSink storedReport;
+        WriteReport(ViewOfRecord(state, count, separator), state.rawLog, storedReport);
+        FUZZ_CHECK(report.text == storedReport.text);
+    }
 
     FUZZ_CHECK(streamed.Stats().beacons == count);
     FUZZ_CHECK(streamed.FirstRxTime() == (count > 0 ? state.records.RxTime(1) : ""));
@@ -187,9 +206,11 @@ void CheckStreaming(const TelemetryState& state, std::span<const std::uint8_t> b
 }
 
 // However the stream is cut, a KISS log must read as the plain reading of it whole does.
+// storedRawLog is the raw frame log text of the state.
 void CheckAgainstReference(const TelemetryState& state, const ReadStats& stats,
-                           std::span<const std::uint8_t> bytes) {
-    const std::vector<ReferenceFrame> frames = ReferenceFrames(bytes);
+                           std::span<const std::uint8_t> bytes, std::string_view storedRawLog) {
+    const ReferenceLog reference(bytes);
+    const std::vector<ReferenceFrame>& frames = reference.Frames();
     const auto count = [&](auto pred) {
         return static_cast<std::uint64_t>(std::count_if(frames.begin(), frames.end(), pred));
     };
@@ -198,9 +219,7 @@ void CheckAgainstReference(const TelemetryState& state, const ReadStats& stats,
     FUZZ_CHECK(stats.beacons ==
                count([](const ReferenceFrame& f) { return f.bytes.size() == kBeaconLength; }));
 
-    StringSink rawLog;
-    WriteRawFrameLog(state.rawLog, rawLog);
-    FUZZ_CHECK(rawLog.text == ReferenceRawLog(frames));
+    FUZZ_CHECK(storedRawLog == ReferenceRawLog(frames));
 
     CheckRecords(state.records, frames);
 }
@@ -208,7 +227,7 @@ void CheckAgainstReference(const TelemetryState& state, const ReadStats& stats,
 bool everyLogFully = false;
 
 // FNV-1a: a cheap hash that any change of the input moves.
-std::uint32_t HashOf(std::span<const std::uint8_t> bytes) {
+FUZZ_UNTRACED std::uint32_t HashOf(std::span<const std::uint8_t> bytes) {
     std::uint32_t hash = 2166136261u;
     for (const std::uint8_t b : bytes) hash = (hash ^ b) * 16777619u;
     return hash;
@@ -232,10 +251,13 @@ int FuzzLog(const std::uint8_t* data, std::size_t size) {
 
     // The reference reads KISS only: a log that its head shows to be a SatNOGS export (text
     // lines, or JSON from its first '[' or '{') is held to the streaming reading alone.
+    StringSink storedRawLog;
+    WriteRawFrameLog(state.rawLog, storedRawLog);
     if (DetectLogForm(bytes.first(std::min(size, kLogFormHead))) == LogForm::Kiss)
-        CheckAgainstReference(state, stats, bytes);
-    CheckStreaming(state, bytes, ",");
-    if (everyLogFully || HashOf(bytes) % kLogLayoutSample == 0) {
+        CheckAgainstReference(state, stats, bytes, storedRawLog.text);
+    const bool full = everyLogFully || HashOf(bytes) % kLogLayoutSample == 0;
+    CheckStreaming(state, bytes, ",", storedRawLog.text, full);
+    if (full) {
         CheckCsv(state.records, ".");
         CheckCsv(state.records, ",");
         const std::size_t last = state.records.RecordCount();

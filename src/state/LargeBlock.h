@@ -45,8 +45,11 @@ std::unique_ptr<T[], FreeDeleter> AllocateLargeBlock(std::size_t count) {
 #ifdef __linux__
         // Blocks this large come from their own mapping; faulting their pages in with one
         // call spares a trap per page, as below, without rounding them up to a huge page.
+        // Below glibc's threshold for a mapping of their own (128 KiB) blocks come from the
+        // heap, whose pages are often in already: there the call costs more than the few
+        // faults it spares, and a short log (each input of the fuzzer) makes two such blocks.
         constexpr std::size_t kPage = 4096;
-        constexpr std::size_t kWorthPopulating = std::size_t{64} << 10;
+        constexpr std::size_t kWorthPopulating = std::size_t{128} << 10;
         if (bytes >= kWorthPopulating) {
             const auto from = (reinterpret_cast<std::uintptr_t>(small) + kPage - 1) / kPage * kPage;
             const auto to = (reinterpret_cast<std::uintptr_t>(small) + bytes) / kPage * kPage;
