@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "orbit/Sgp4.h"
+#include "orbit/TleText.h"
 
 namespace velmira {
 namespace {
@@ -53,26 +54,16 @@ std::string ReadText(const std::string& path) {
     return s.str();
 }
 
-// The set's last cases carry wrong checksums on purpose (they test the model, not the
-// reader): each line gets its right checksum before it is parsed.
-std::string WithChecksum(std::string line) {
-    int sum = 0;
-    for (std::size_t i = 0; i < 68; ++i) {
-        if (line[i] >= '0' && line[i] <= '9') sum += line[i] - '0';
-        if (line[i] == '-') ++sum;
-    }
-    line[68] = static_cast<char>('0' + sum % 10);
-    return line;
-}
-
 std::vector<VerificationCase> ReadCases(const std::string& tlePath, const std::string& outPath) {
     std::vector<VerificationCase> cases;
     std::istringstream tle(ReadText(tlePath));
     std::string line1, line2;
     while (std::getline(tle, line1)) {
         if (line1.rfind("1 ", 0) != 0 || !std::getline(tle, line2)) continue;
-        const std::string text =
-            WithChecksum(line1.substr(0, 69)) + "\n" + WithChecksum(line2.substr(0, 69)) + "\n";
+        // The set's last cases carry wrong checksums on purpose (they test the model, not the
+        // reader): each line gets its right checksum before it is parsed.
+        const std::string text = test::WithChecksum(line1.substr(0, 69)) + "\n" +
+                                 test::WithChecksum(line2.substr(0, 69)) + "\n";
         const TleFile parsed = ParseTle(text, tlePath);
         EXPECT_TRUE(parsed.findings.empty()) << parsed.findings.front().Message();
         if (parsed.sets.size() != 1) continue;
@@ -135,7 +126,9 @@ void CheckCase(const VerificationCase& c, Worst& worst) {
             EXPECT_EQ(e, failure->error);
             // Every listed time before the failure was checked (the line at epoch of a set
             // that fails at once repeats the set before it).
-            if (t > 0) EXPECT_EQ(row, c.expected.size());
+            if (t > 0) {
+                EXPECT_EQ(row, c.expected.size());
+            }
             ++worst.failures;
             return;
         }
