@@ -1,15 +1,13 @@
 #include "orbit/Tle.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <set>
 #include <utility>
 
+#include "state/FileText.h"
 #include "state/FsPath.h"
 
 namespace velmira {
@@ -247,21 +245,11 @@ TleFile ParseTle(std::string_view text, std::string_view fileName) {
 Status LoadTleFile(const FsPath& path, TleFile& out) {
     out = TleFile{};
     const std::string name = FromFsPath(path);
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return Error{name, "cannot read", "is a folder"};
-    const FilePtr file(OpenFile(name, "rb"));
-    if (!file) return Error{name, "cannot open", std::strerror(errno)};
     std::string text;
-    char buffer[65536];
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-        text.append(buffer, n);
-        if (text.size() > kMaxTleFileBytes) {
-            return Error{name, "cannot read", "larger than 256 MiB: not a TLE file"};
-        }
-        if (n < sizeof buffer) break;
+    if (Status s =
+            ReadFileText(name, kMaxTleFileBytes, "larger than 256 MiB: not a TLE file", text)) {
+        return s;
     }
-    if (std::ferror(file.get())) return Error{name, "cannot read", std::strerror(errno)};
     out = ParseTle(text, name);
     return std::nullopt;
 }
