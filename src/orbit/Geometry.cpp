@@ -72,6 +72,15 @@ LookAngles Look(const Station& station, const TemeState& satellite, double julia
     return look;
 }
 
+Sgp4Error LookAt(const Sgp4& model, const Station& station, double unixSeconds, LookAngles& out) {
+    constexpr double unixEpochDays = 7306.0;  // 1970-01-01 in the model's days since 1949-12-31
+    const double days = unixSeconds / 86400.0 + unixEpochDays;
+    TemeState state;
+    const Sgp4Error e = model.Propagate((days - model.EpochDays()) * 1440.0, state);
+    if (e == Sgp4Error::None) out = Look(station, state, days + 2433281.5);
+    return e;
+}
+
 double DopplerShiftHz(double frequencyHz, double rangeRateKmS) {
     // First order in v/c: at a LEO satellite's 7.5 km/s the second-order term is under
     // 1e-9 of the frequency, below a hertz up to 1 GHz.

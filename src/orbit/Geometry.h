@@ -34,6 +34,10 @@ std::array<double, 3> StationPosition(const Station& station);
 // returns the look angles.
 LookAngles Look(const Station& station, const TemeState& satellite, double julianDate);
 
+// Takes a model, a station and a time in Unix seconds (UTC); writes the look angles at that
+// time to out and returns None, or returns the model's failure.
+Sgp4Error LookAt(const Sgp4& model, const Station& station, double unixSeconds, LookAngles& out);
+
 // Takes the transmitted frequency in Hz and the range rate in km/s; returns the shift in Hz
 // of the frequency received at the station (negative while the satellite moves away).
 double DopplerShiftHz(double frequencyHz, double rangeRateKmS);
