@@ -174,6 +174,8 @@ std::string ReadLine2(std::string_view line, ElementSet& set) {
         }
         *f.into = *value;
     }
+    // The model divides by it; no orbit has none.
+    if (set.meanMotion <= 0) return "line 2 columns 53-63: mean motion is not above 0";
     set.eccentricity = *Decimal(std::string("0.") + std::string(eccentricity));
     return {};
 }

@@ -73,6 +73,8 @@ TEST(Tle, NamesBadLinesAndSkipsTheirSets) {
     badEccentricity[29] = ' ';
     std::string lineThree = l2;
     lineThree[0] = '3';
+    std::string noMeanMotion = l2;
+    noMeanMotion.replace(52, 11, " 0.00000000");
     using test::WithChecksum;
     const Case cases[] = {
         {"checksum", l1, wrongChecksum, 5, "checksum of line 2 is wrong"},
@@ -85,6 +87,9 @@ TEST(Tle, NamesBadLinesAndSkipsTheirSets) {
         {"short line", l1, l2.substr(0, 68), 5, "line 2 has 68 characters, not 69"},
         {"line numbers", l1, lineThree, 4, "line 1 is not followed by a line 2"},
         {"no line 2", l1, "", 4, "line 1 is not followed by a line 2"},
+        {"no line 1", "", l2, 5, "line 2 without a line 1 before it"},
+        {"no mean motion", l1, WithChecksum(noMeanMotion), 5,
+         "line 2 columns 53-63: mean motion is not above 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
