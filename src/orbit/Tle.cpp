@@ -292,10 +292,9 @@ std::vector<ElementSet> SetsOfSatellite(const TleFile& file, std::string_view sa
 const ElementSet& NearestSet(std::span<const ElementSet> sets, double unixSeconds) {
     const ElementSet* best = sets.data();
     for (const ElementSet& s : sets) {
-        if (std::abs(s.EpochUnixSeconds() - unixSeconds) <
-            std::abs(best->EpochUnixSeconds() - unixSeconds)) {
-            best = &s;
-        }
+        const double d = std::abs(s.EpochUnixSeconds() - unixSeconds);
+        const double bestD = std::abs(best->EpochUnixSeconds() - unixSeconds);
+        if (d < bestD || (d == bestD && s.epochDays < best->epochDays)) best = &s;
     }
     return *best;
 }

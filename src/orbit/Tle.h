@@ -68,7 +68,7 @@ std::vector<ElementSet> SetsOfSatellite(const TleFile& file, std::string_view sa
                                         std::string_view fileName, Status& status);
 
 // Takes the sets of one satellite (not empty) and a time in Unix seconds (UTC); returns the
-// set whose epoch is nearest to it (the first of equals).
+// set whose epoch is nearest to it (the earlier of two equally near).
 const ElementSet& NearestSet(std::span<const ElementSet> sets, double unixSeconds);
 
 }  // namespace velmira

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "orbit/SatelliteOrbit.h"
 #include "orbit/Tle.h"
 #include "orbit/TleText.h"
 #include "state/FsPath.h"
@@ -138,18 +139,25 @@ TEST(Tle, ChoosesTheSatelliteByNumberOrName) {
     EXPECT_EQ(status->Message(), "none.tle: no usable element set: the file holds none");
 }
 
+// NearestSet, and SatelliteOrbit's model for a time, on an archive of three sets out of order.
 TEST(Tle, NearestSetByEpoch) {
-    std::vector<ElementSet> sets(3);
+    const ElementSet molniya = ParseTle(kMolniya, "m.tle").sets.at(0);
+    std::vector<ElementSet> sets(3, molniya);
     sets[0].epochDays = 20000;
-    sets[1].epochDays = 20010;
-    sets[2].epochDays = 20011;
+    sets[1].epochDays = 20011;
+    sets[2].epochDays = 20010;
+    const SatelliteOrbit orbit(sets);
     const double day0 = sets[0].EpochUnixSeconds();
     const struct {
         double days;
-        int index;
-    } cases[] = {{-100, 0}, {4.9, 0}, {5, 0}, {5.1, 1}, {10.6, 2}, {11, 2}, {400, 2}};
+        double epoch;
+    } cases[] = {{-100, 20000}, {4.9, 20000},  {5, 20000},  {5.1, 20010},
+                 {10.5, 20010}, {10.6, 20011}, {11, 20011}, {400, 20011}};
     for (const auto& c : cases) {
-        EXPECT_EQ(&NearestSet(sets, day0 + c.days * 86400), &sets[c.index]) << c.days;
+        SCOPED_TRACE(c.days);
+        const double t = day0 + c.days * 86400;
+        EXPECT_EQ(NearestSet(sets, t).epochDays, c.epoch);
+        EXPECT_EQ(orbit.ModelAt(t).EpochDays(), c.epoch);
     }
 }
 
