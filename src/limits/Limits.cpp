@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "state/FileText.h"
 #include "state/FsPath.h"
 
 namespace velmira {
@@ -203,25 +204,13 @@ LimitsFile ParseLimits(std::string_view text, std::string_view fileName) {
 Status LoadLimitsFile(const FsPath& path, LimitsFile& out) {
     out = LimitsFile{};
     const std::string name = FromFsPath(path);
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return Error{name, "cannot read", "is a folder"};
-
-    const FilePtr file(OpenFile(name, "rb"));
-    if (!file) {
-        if (errno == ENOENT) return std::nullopt;
-        return Error{name, "cannot open", std::strerror(errno)};
-    }
     std::string text;
-    char buffer[4096];
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-        text.append(buffer, n);
-        if (text.size() > kMaxLimitsFileBytes) {
-            return Error{name, "cannot read", "larger than 1 MiB: not a limits file"};
-        }
-        if (n < sizeof buffer) break;
+    bool missing = false;
+    if (Status s = ReadFileText(name, kMaxLimitsFileBytes, "larger than 1 MiB: not a limits file",
+                                text, &missing)) {
+        if (missing) return std::nullopt;
+        return s;
     }
-    if (std::ferror(file.get())) return Error{name, "cannot read", std::strerror(errno)};
     out = ParseLimits(text, name);
     return std::nullopt;
 }

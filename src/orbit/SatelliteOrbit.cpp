@@ -1,0 +1,36 @@
+#include "orbit/SatelliteOrbit.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace velmira {
+
+SatelliteOrbit::SatelliteOrbit(std::vector<ElementSet> sets) : sets_(std::move(sets)) {
+    std::stable_sort(sets_.begin(), sets_.end(), [](const ElementSet& a, const ElementSet& b) {
+        return a.epochDays < b.epochDays;
+    });
+    models_.reserve(sets_.size());
+    for (const ElementSet& s : sets_) models_.emplace_back(s);
+}
+
+const Sgp4& SatelliteOrbit::ModelAt(double unixSeconds) const {
+    // The first set at or after the time, or the one before it if that is nearer.
+    const auto after =
+        std::lower_bound(sets_.begin(), sets_.end(), unixSeconds,
+                         [](const ElementSet& s, double t) { return s.EpochUnixSeconds() < t; });
+    auto best = after == sets_.end() ? std::prev(after) : after;
+    if (after != sets_.begin() && after != sets_.end() &&
+        unixSeconds - std::prev(after)->EpochUnixSeconds() <=
+            after->EpochUnixSeconds() - unixSeconds) {
+        best = std::prev(after);
+    }
+    return models_[static_cast<std::size_t>(best - sets_.begin())];
+}
+
+Sgp4Error SatelliteOrbit::LookAt(const Station& station, double unixSeconds,
+                                 LookAngles& out) const {
+    return velmira::LookAt(ModelAt(unixSeconds), station, unixSeconds, out);
+}
+
+}  // namespace velmira
