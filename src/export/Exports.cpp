@@ -21,23 +21,6 @@ constexpr std::size_t kCsvBufferSize = std::size_t{1} << 18;
 // (the fuzzer writes thousands a second) does not map and fault in a quarter megabyte.
 constexpr std::size_t kCsvFirstBuffer = std::size_t{1} << 14;
 
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto up = [](char c) {
-            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        };
-        if (up(a[i]) != up(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 CsvWriter::CsvWriter(ByteSink& sink, std::string_view decimalSeparator)
@@ -203,27 +186,6 @@ void WriteReportHead(const ReportView& view, ByteSink& sink) {
 
 void WriteReportTail(ByteSink& sink) {
     sink.Write(kCrLf);
-}
-
-std::string SettingFromText(std::string_view text, std::string_view key, std::string defaultValue) {
-    std::string value = std::move(defaultValue);
-    while (!text.empty()) {
-        // A line ends at LF, CR LF or a lone CR.
-        const std::size_t eol = text.find_first_of("\r\n");
-        std::string_view line = text.substr(0, eol);
-        if (eol == std::string_view::npos) {
-            text = {};
-        } else {
-            const bool crlf = text[eol] == '\r' && eol + 1 < text.size() && text[eol + 1] == '\n';
-            text.remove_prefix(eol + (crlf ? 2 : 1));
-        }
-        if (line.empty() || line.front() == '#') continue;
-        const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        if (EqualsIgnoringCase(TrimBlanks(line.substr(0, eq)), key))
-            value = std::string(TrimBlanks(line.substr(eq + 1)));
-    }
-    return value;
 }
 
 std::string ImagePathFromSettings(std::string_view text, std::string defaultPath) {

@@ -10,6 +10,7 @@
 
 #include "state/ByteSink.h"
 #include "state/Error.h"
+#include "state/FileText.h"
 #include "state/SourceFilter.h"
 #include "state/TelemetryState.h"
 
@@ -95,12 +96,8 @@ void WriteReportTail(ByteSink& sink);
 // defaultPath when there is none. Empty lines and lines starting with "#" are skipped.
 std::string ImagePathFromSettings(std::string_view settingsText, std::string defaultPath);
 
-// The value of the last line "key=value" of the settings text, matched as IMAGE_PATH is
-// above; defaultValue when there is none.
-std::string SettingFromText(std::string_view settingsText, std::string_view key,
-                            std::string defaultValue);
-// The same read from the settings file at confPath; a missing or unreadable file gives
-// defaultValue.
+// SettingFromText (state/FileText.h) read from the settings file at confPath; a missing or
+// unreadable file gives defaultValue.
 std::string LoadSetting(const std::string& confPath, std::string_view key,
                         std::string defaultValue);
 

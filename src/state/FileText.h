@@ -16,4 +16,10 @@ namespace velmira {
 Status ReadFileText(std::string_view utf8Path, std::size_t maxBytes, std::string_view tooLarge,
                     std::string& text, bool* missing = nullptr);
 
+// The value of the last line "key=value" of a settings text (conf.ini): the key matched in any
+// case, blanks around key and value removed, the value kept as written; lines that are empty,
+// start with "#" or hold no "=" are skipped. Returns defaultValue when no line sets the key.
+std::string SettingFromText(std::string_view settingsText, std::string_view key,
+                            std::string defaultValue);
+
 }  // namespace velmira
