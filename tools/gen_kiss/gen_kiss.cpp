@@ -427,7 +427,8 @@ void WriteOrbitPasses(const Options& o, const OrbitSky& sky, Rng& rng, Satellite
     const std::int64_t end =
         o.hours > 0 ? o.start + o.hours * 3600 : std::numeric_limits<std::int64_t>::max();
     std::int64_t now = o.start;
-    // A pass under way at the end of a day's window comes again at the start of the next.
+    // A pass under way at the end of a day's window comes again, its times a little off,
+    // at the start of the next: one that rises before the last one written has set is that.
     double writtenUntil = -std::numeric_limits<double>::infinity();
     int quietDays = 0;
     for (std::int64_t from = o.start; !log.Done() && from < end; from += kSecondsPerDay) {
@@ -435,7 +436,7 @@ void WriteOrbitPasses(const Options& o, const OrbitSky& sky, Rng& rng, Satellite
         bool rose = false;
         for (const velmira::PredictedPass& pass :
              sky.Passes(static_cast<double>(from), static_cast<double>(to))) {
-            if (pass.losUnix <= writtenUntil || log.Done()) continue;
+            if (pass.aosUnix <= writtenUntil || log.Done()) continue;
             rose = true;
             writtenUntil = pass.losUnix;
             WriteOrbitPass(sky, pass, end, rng, satellite, log, now);

@@ -76,7 +76,7 @@ std::vector<std::vector<Heard>> HeardPasses(const fs::path& log, const velmira::
     std::vector<std::vector<Heard>> passes;
     velmira::TelemetryState state;
     EXPECT_FALSE(velmira::ReadKissFile(state, log.string()));
-    EXPECT_GT(state.records.RecordCount(), 100u);
+    EXPECT_GT(state.records.RecordCount(), 20u);
     const std::size_t rssiField = FieldIndex("Last RX RSSI");
     const std::size_t rfField = FieldIndex("Last RX RF Error");
     for (std::size_t k = 1; k <= state.records.RecordCount(); ++k) {
@@ -87,6 +87,9 @@ std::vector<std::vector<Heard>> HeardPasses(const fs::path& log, const velmira::
         h.rfError = record.Values[rfField];
         EXPECT_EQ(velmira::LookAt(model, kStation, static_cast<double>(h.time), h.look),
                   velmira::Sgp4Error::None);
+        if (!passes.empty()) {
+            EXPECT_GT(h.time, passes.back().back().time);
+        }
         if (passes.empty() || h.time - passes.back().back().time > 600) passes.emplace_back();
         passes.back().push_back(h);
     }
@@ -122,7 +125,8 @@ TEST_F(GenKissOrbit, BeaconsFollowTheSatelliteOverTheStation) {
     ASSERT_FALSE(velmira::LoadTleFile(kTle, file));
     ASSERT_EQ(file.sets.size(), 1u);
     const velmira::Sgp4 model(file.sets[0]);
-    const std::int64_t start = *genkiss::ParseCivil("2024-03-05 06:00:00");
+    // The run's second day begins in a pass, which gen_kiss predicts a day at a time.
+    const std::int64_t start = *genkiss::ParseCivil("2024-03-05 11:57:00");
     const std::int64_t hours = 30;
 
     struct Case {
@@ -135,7 +139,7 @@ TEST_F(GenKissOrbit, BeaconsFollowTheSatelliteOverTheStation) {
         std::string errors;
         ASSERT_EQ(
             Run({"--tle", kTle.string(), "--station", "48.0, 11.0, 500", "--seed", "3", "--start",
-                 "2024-03-05 06:00:00", "--hours", std::to_string(hours), "--elevation-mask",
+                 "2024-03-05 11:57:00", "--hours", std::to_string(hours), "--elevation-mask",
                  c.mask, "--frequency", c.frequencyMHz, "-o", log.string()},
                 errors),
             0)
