@@ -29,9 +29,9 @@ std::vector<velmira::ElementSet> LoadSets(const SkyOptions& options,
     return sets;
 }
 
-[[noreturn]] void ModelFailed(velmira::Sgp4Error e) {
-    throw std::runtime_error("the orbit cannot be followed: " +
-                             std::string(velmira::Sgp4ErrorText(e)));
+[[noreturn]] void ModelFailed(const std::string& tlePath, velmira::Sgp4Error e) {
+    throw std::runtime_error(
+        tlePath + ": the orbit cannot be followed: " + std::string(velmira::Sgp4ErrorText(e)));
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ std::vector<velmira::PredictedPass> OrbitSky::Passes(double fromUnix, double toU
     const velmira::Sgp4& model = orbit_.ModelAt((fromUnix + toUnix) / 2);
     std::vector<velmira::PredictedPass> passes =
         velmira::PredictPasses(model, options_.station, fromUnix, toUnix, options_.maskDeg, error);
-    if (error != velmira::Sgp4Error::None) ModelFailed(error);
+    if (error != velmira::Sgp4Error::None) ModelFailed(options_.tlePath, error);
     return passes;
 }
 
@@ -54,7 +54,7 @@ SkyMoment OrbitSky::At(std::int64_t unixSeconds) const {
     velmira::LookAngles look;
     const velmira::Sgp4Error error =
         orbit_.LookAt(options_.station, static_cast<double>(unixSeconds), look);
-    if (error != velmira::Sgp4Error::None) ModelFailed(error);
+    if (error != velmira::Sgp4Error::None) ModelFailed(options_.tlePath, error);
     SkyMoment m;
     m.elevationDeg = look.elevationDeg;
     m.rangeKm = look.rangeKm;
