@@ -170,6 +170,29 @@ TEST_F(GenKissOrbit, BeaconsFollowTheSatelliteOverTheStation) {
     }
 }
 
+// The shipped element set reads cleanly and is the orbit samples/README.md says it is.
+TEST(GenKissSample, TheVelmiraElementSet) {
+    velmira::TleFile file;
+    ASSERT_FALSE(velmira::LoadTleFile(kTle, file));
+    EXPECT_TRUE(file.findings.empty());
+    ASSERT_EQ(file.sets.size(), 1u);
+    const velmira::ElementSet& set = file.sets[0];
+    EXPECT_EQ(set.name, "VELMIRA");
+    EXPECT_EQ(set.catalogNumber, 99501);
+    EXPECT_NEAR(set.inclinationDeg, 97.4, 0.1);
+    EXPECT_NEAR(set.meanMotion, 15.2, 0.05);
+    EXPECT_LT(set.eccentricity, 0.002);
+    const double logStart = static_cast<double>(*genkiss::ParseCivil("2024-03-05 00:00:00"));
+    EXPECT_LT(set.EpochUnixSeconds(), logStart);
+    EXPECT_GT(set.EpochUnixSeconds(), logStart - 2 * 86400);
+    velmira::TemeState state;
+    ASSERT_EQ(velmira::Sgp4(set).Propagate(0, state), velmira::Sgp4Error::None);
+    const auto& r = state.positionKm;
+    const double altitudeKm = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]) - 6378.137;
+    EXPECT_GT(altitudeKm, 470);
+    EXPECT_LT(altitudeKm, 540);
+}
+
 TEST_F(GenKissOrbit, BadOrbitOptionsAreRefused) {
     const std::string missing = (dir_ / "no-such.tle").string();
     const std::string tle = kTle.string();
