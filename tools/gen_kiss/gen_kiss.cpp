@@ -445,10 +445,9 @@ void WriteOrbitPasses(const Options& o, const OrbitSky& sky, Rng& rng, Satellite
         if (quietDays == kQuietDaysLimit) break;
     }
     if (log.Beacons() == 0) {
-        throw std::runtime_error(
-            "the satellite does not rise above the elevation mask at the "
-            "station within the run (or within " +
-            std::to_string(kQuietDaysLimit) + " days)");
+        throw std::runtime_error("the satellite does not rise above the elevation mask at " +
+                                 std::string("the station within the run (or ") +
+                                 std::to_string(kQuietDaysLimit) + " days)");
     }
 }
 
