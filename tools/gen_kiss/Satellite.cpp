@@ -125,7 +125,17 @@ Housekeeping Satellite::Beacon(Rng& rng) {
     const std::int64_t span = std::max<std::int64_t>(1, n - 1);
     elevation_ = n == 1 ? maxElevation_ : maxElevation_ * 4 * k * (n - 1 - k) / (span * span);
     const std::int64_t doppler = n == 1 ? 0 : dopplerSpan_ * (n - 1 - 2 * k) / span;
+    return Compose(rng, -110 + elevation_ * 50 / 90, 3, rfOffset_ + doppler, 12);
+}
 
+Housekeeping Satellite::Beacon(Rng& rng, const SkyLink& link) {
+    elevation_ = link.elevationDeg;
+    // An orbit's RSSI already falls with the range; a decibel of noise keeps the curve seen.
+    return Compose(rng, link.rssiDbm, 1, link.rfErrorHz, 12);
+}
+
+Housekeeping Satellite::Compose(Rng& rng, std::int64_t rssiDbm, std::int64_t rssiNoise,
+                                std::int64_t rfErrorHz, std::int64_t rfNoise) {
     txPackets_ += 1;
     txBytes_ += kBeaconAirBytes;
     mcuWander_ = std::clamp<std::int64_t>(mcuWander_ + rng.Uniform(-2, 2), -40, 40);
@@ -144,8 +154,9 @@ Housekeeping Satellite::Beacon(Rng& rng) {
     hk.mcuTemperature = static_cast<double>(mcu) / 10;
     hk.paTemperature = static_cast<double>(pa) / 10;
     hk.lastRssi = static_cast<std::int16_t>(
-        std::clamp<std::int64_t>(-110 + elevation_ * 50 / 90 + rng.Uniform(-3, 3), -118, -58));
-    hk.lastRfError = static_cast<std::int16_t>(rfOffset_ + doppler + rng.Uniform(-12, 12));
+        std::clamp<std::int64_t>(rssiDbm + rng.Uniform(-rssiNoise, rssiNoise), -118, -58));
+    hk.lastRfError = static_cast<std::int16_t>(
+        std::clamp<std::int64_t>(rfErrorHz + rng.Uniform(-rfNoise, rfNoise), INT16_MIN, INT16_MAX));
     hk.txPackets = txPackets_;
     hk.rxPackets = rxPackets_;
     hk.txBytes = txBytes_;

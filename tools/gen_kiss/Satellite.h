@@ -29,6 +29,13 @@ struct Housekeeping {
     double totalRxBytes = 0;
 };
 
+// What the radio link gives a beacon heard at a moment of a pass that an orbit decides.
+struct SkyLink {
+    std::int64_t elevationDeg = 0;
+    std::int64_t rssiDbm = 0;    // before the receiver's noise
+    std::int64_t rfErrorHz = 0;  // Doppler and crystal offset, before the receiver's noise
+};
+
 // The transceiver of one satellite as seen through its beacons. Time only moves forward, and
 // every counter grows (modulo 2^32, as the on-board counters do). All arithmetic is integer,
 // so the same seed gives the same values on every platform.
@@ -55,6 +62,10 @@ class Satellite {
     // The next beacon of the pass, heard by the ground station.
     Housekeeping Beacon(Rng& rng);
 
+    // The next beacon, heard over the given link: the pass's shape comes from an orbit, not
+    // from BeginPass, which need not be called.
+    Housekeeping Beacon(Rng& rng, const SkyLink& link);
+
     // Elevation in degrees at the latest beacon.
     std::int64_t Elevation() const { return elevation_; }
 
@@ -62,6 +73,11 @@ class Satellite {
     void CountExchange(std::int64_t commandBytes, std::int64_t replyBytes);
 
   private:
+    // The beacon at the current elevation, with the receiver's noise of up to rssiNoise dB
+    // and rfNoise Hz on the given link values.
+    Housekeeping Compose(Rng& rng, std::int64_t rssiDbm, std::int64_t rssiNoise,
+                         std::int64_t rfErrorHz, std::int64_t rfNoise);
+
     // Counts the beacons, and one exchange with other stations per trafficPeriod, of seconds
     // out of sight.
     void CountCoasting(std::int64_t seconds, std::int64_t trafficPeriod);

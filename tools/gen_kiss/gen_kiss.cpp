@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,12 +21,20 @@
 #include "gen_kiss/CivilTime.h"
 #include "gen_kiss/Frames.h"
 #include "gen_kiss/KissWriter.h"
+#include "gen_kiss/OrbitSky.h"
 #include "gen_kiss/Rng.h"
 #include "gen_kiss/Satellite.h"
+#include "orbit/OrbitSettings.h"
 #include "state/CommandLine.h"
 
 namespace genkiss {
 namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+// A crystal's few parts per million at 437 MHz, within the temperatures of a pass.
+constexpr std::int64_t kCrystalOffsetHz = 250;
+// Days without a pass after which the orbit mode gives up on the station.
+constexpr int kQuietDaysLimit = 30;
 
 constexpr std::string_view kUsage =
     R"(Usage: gen_kiss [options] -o OUT
@@ -61,7 +72,22 @@ Options:
                           frames and 15 other frames of 1 to 600 random bytes
   -h, --help              show this text
 
-Exit status: 0 on success, 1 when the file cannot be written, 2 on bad options.
+Passes of a real orbit (instead of the satellite's own model and --pass-length):
+  --tle FILE              element sets (two- or three-line); beacons are written only
+                          while the satellite stands above the mask at the station,
+                          passes as SGP4 predicts them from the set nearest in time
+  --station LAT,LON[,HEIGHT_M]
+                          the ground station (degrees, metres; required with --tle)
+  --satellite NORAD|NAME  the satellite, when the file holds several
+  --frequency MHZ         the uplink frequency (default 437.525): "Last RX RF Error"
+                          is its Doppler shift at the satellite plus a crystal offset
+                          of up to 250 Hz per pass; "Last RX RSSI" falls with range
+  --elevation-mask DEG    the lowest elevation heard (default 0)
+  --hours H               write the passes of H hours from --start, 1 to 8784;
+                          replaces --beacons
+
+Exit status: 0 on success, 1 when the file cannot be written or the TLE file cannot
+be read or holds no set of the satellite, 2 on bad options.
 )";
 
 struct Options {
@@ -74,7 +100,11 @@ struct Options {
     bool sharedFends = false;
     bool binaryTimestamps = false;
     bool noisy = false;
+    bool passLengthGiven = false;
     std::string output;
+    std::optional<SkyOptions> sky;  // set by any option of the orbit
+    bool stationGiven = false;
+    std::int64_t hours = 0;  // 0: the beacon count or size decides
 };
 
 // What was written, for the closing report.
@@ -111,6 +141,54 @@ template <typename T>
 T InRange(std::string_view option, T value, T lo, T hi) {
     if (value < lo || value > hi) throw UsageError(std::string(option) + " is out of range");
     return value;
+}
+
+// Reads the option name of the orbit mode into o, taking its text from value(); returns
+// false when name is none of them. Throws UsageError on a bad value.
+template <typename Value>
+bool TakeOrbitOption(std::string_view name, const Value& value, Options& o) {
+    static constexpr std::array<std::string_view, 6> kNames = {
+        "--tle", "--station", "--satellite", "--frequency", "--elevation-mask", "--hours"};
+    if (std::find(kNames.begin(), kNames.end(), name) == kNames.end()) return false;
+    if (name == "--hours") {
+        o.hours = InRange<std::int64_t>(name, ParseNumber<std::int64_t>(name, value()), 1, 8784);
+        return true;
+    }
+    if (!o.sky) o.sky.emplace();
+    const std::string_view text = value();
+    std::string problem;
+    if (name == "--tle") {
+        o.sky->tlePath = std::string(text);
+        if (text.empty()) problem = "is no file name";
+    } else if (name == "--station") {
+        problem = velmira::ParseStation(text, o.sky->station);
+        o.stationGiven = true;
+    } else if (name == "--satellite") {
+        o.sky->satellite = std::string(text);
+    } else if (name == "--frequency") {
+        problem = velmira::ParseFrequencyMHz(text, o.sky->frequencyMHz);
+    } else {
+        problem = velmira::ParseElevationMaskDeg(text, o.sky->maskDeg);
+    }
+    if (!problem.empty()) {
+        throw UsageError("bad value for " + std::string(name) + ": '" + std::string(text) +
+                         "': " + problem);
+    }
+    return true;
+}
+
+// Refuses the orbit's options without --tle and --station, and the options they replace.
+void CheckOrbitOptions(const Options& o) {
+    if (!o.sky) {
+        if (o.hours > 0) throw UsageError("--hours goes with --tle");
+        return;
+    }
+    if (o.sky->tlePath.empty()) {
+        throw UsageError("--station, --satellite, --frequency and --elevation-mask go with --tle");
+    }
+    if (!o.stationGiven) throw UsageError("--tle needs --station LAT,LON[,HEIGHT_M]");
+    if (o.noisy) throw UsageError("--mix noisy has no passes to put in an orbit");
+    if (o.passLengthGiven) throw UsageError("with --tle the orbit decides the passes' lengths");
 }
 
 // Options from the command line, "--name value" or "--name=value"; nullopt after --help.
@@ -154,6 +232,9 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
         } else if (name == "--pass-length") {
             o.passLength =
                 InRange<std::int64_t>(name, ParseNumber<std::int64_t>(name, value()), 1, 86400);
+            o.passLengthGiven = true;
+        } else if (TakeOrbitOption(name, value, o)) {
+            // taken there
         } else if (name == "--timestamps") {
             const std::string_view kind = value();
             if (kind != "text" && kind != "binary")
@@ -172,6 +253,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     }
     if (o.output.empty()) throw UsageError("no output file given (-o OUT)");
     if (o.noisy && o.binaryTimestamps) throw UsageError("--mix noisy writes text timestamps");
+    CheckOrbitOptions(o);
     return o;
 }
 
@@ -182,65 +264,109 @@ std::int64_t Jitter(Rng& rng) {
     return roll < 85 ? 0 : 1;
 }
 
-// Writes the log that the options describe; throws std::runtime_error when it cannot. The
-// log appears whole or not at all, so an interrupted run leaves no truncated log for a test
-// or benchmark to read.
-Summary Generate(const Options& o) {
-    velmira::Status error;
-    const auto file = velmira::AtomicOutputFile::Open(o.output, error);
-    if (!file) throw std::runtime_error(error->Message());
-    KissWriter kiss(*file, o.sharedFends);
-    Satellite satellite(o.seed, o.start, o.interval);
-    // The start takes part in the seed, so that logs of one satellite at different starts
-    // differ in their passes.
-    std::uint64_t startKey = static_cast<std::uint64_t>(o.start);
-    Rng rng(o.seed ^ Rng::SplitMix(startKey));
-    std::vector<std::uint8_t> scratch;
-    Summary summary;
-    summary.firstTime = o.start;
+// The log being written, and what has gone into it.
+class LogWriter {
+  public:
+    LogWriter(const Options& o, velmira::ByteSink& sink) : o_(o), kiss_(sink, o.sharedFends) {
+        summary_.firstTime = o.start;
+    }
 
-    const auto done = [&] {
-        return o.sizeLimit > 0 ? kiss.Size() >= o.sizeLimit
-                               : summary.beacons >= static_cast<std::uint64_t>(o.beacons);
-    };
-    const auto writeTimestamp = [&](std::int64_t t) {
-        if (o.binaryTimestamps) {
-            kiss.Write(EncodeBinaryTimestamp(t));
+    // Returns whether the log has its size or, unless --hours decides, its beacons.
+    bool Done() const {
+        if (o_.sizeLimit > 0) return kiss_.Size() >= o_.sizeLimit;
+        return o_.hours == 0 && summary_.beacons >= static_cast<std::uint64_t>(o_.beacons);
+    }
+
+    void Timestamp(std::int64_t t) {
+        if (o_.binaryTimestamps) {
+            kiss_.Write(EncodeBinaryTimestamp(t));
         } else {
-            kiss.Write(EncodeTimestamp(t));
+            kiss_.Write(EncodeTimestamp(t));
         }
-        summary.lastTime = t;
-    };
-    const auto writeOther = [&] {
-        kiss.Write(scratch);
-        ++summary.otherFrames;
-    };
-    // A step between beacons is never shorter than this; replies come before the next beacon.
-    const std::int64_t shortestStep = std::max<std::int64_t>(1, o.interval - 1);
-    const std::int64_t longestReplyDelay = std::min<std::int64_t>(3, shortestStep - 1);
+        if (summary_.beacons == 0 && summary_.otherFrames == 0) summary_.firstTime = t;
+        summary_.lastTime = t;
+    }
 
-    std::int64_t t = o.start;
-    if (o.noisy) {
-        // Frames drawn one by one, not by pass: a station's log of a busy, noisy channel,
-        // where escapes, frames the framer cannot take whole and missing timestamps are the
-        // common case rather than the exception.
-        std::array<std::uint8_t, velmira::kBeaconLength> beacon{};
-        while (!done()) {
-            const std::int64_t roll = rng.Uniform(0, 99);
-            if (roll < 20) {
-                t += std::max(shortestStep, o.interval + Jitter(rng));
-                writeTimestamp(t);
-            } else if (roll < 35) {
-                EncodeNoise(rng, static_cast<std::size_t>(rng.Uniform(1, 600)), scratch);
-                writeOther();
-            } else {
-                EncodeRandomBeacon(rng, beacon);
-                kiss.Write(beacon);
-                ++summary.beacons;
-            }
+    void Beacon(std::span<const std::uint8_t> frame) {
+        kiss_.Write(frame);
+        ++summary_.beacons;
+    }
+
+    void Other(std::span<const std::uint8_t> frame) {
+        kiss_.Write(frame);
+        ++summary_.otherFrames;
+    }
+
+    // The reply, garbage and empty frames that may follow a beacon heard at t.
+    void Clutter(Rng& rng, Satellite& satellite, std::int64_t t) {
+        // Commands are sent, and their replies heard, more often high in the sky.
+        if (rng.Chance(20 + satellite.Elevation() * 60 / 90)) {
+            const auto payload = rng.Chance(100) ? rng.Uniform(100, 200) : rng.Uniform(8, 48);
+            EncodeReply(rng, static_cast<std::size_t>(payload), scratch_);
+            satellite.CountExchange(rng.Uniform(12, 40),
+                                    static_cast<std::int64_t>(scratch_.size()) - 1);
+            Timestamp(t + rng.Uniform(0, LongestReplyDelay()));
+            Other(scratch_);
+        }
+        if (rng.Chance(5)) {
+            EncodeGarbage(rng, scratch_);
+            Other(scratch_);
+        }
+        if (rng.Chance(3)) {
+            scratch_.clear();
+            Other(scratch_);
         }
     }
-    for (bool firstPass = true; !done(); firstPass = false) {
+
+    // A step between beacons is never shorter than this; replies come before the next beacon.
+    std::int64_t ShortestStep() const { return std::max<std::int64_t>(1, o_.interval - 1); }
+    std::int64_t LongestReplyDelay() const { return std::min<std::int64_t>(3, ShortestStep() - 1); }
+
+    // The time to the next beacon of a pass.
+    std::int64_t Step(Rng& rng) const {
+        return std::max(ShortestStep(), o_.interval + Jitter(rng));
+    }
+
+    std::vector<std::uint8_t>& Scratch() { return scratch_; }
+    std::uint64_t Beacons() const { return summary_.beacons; }
+
+    Summary Finish() {
+        summary_.bytes = kiss_.Size();
+        return summary_;
+    }
+
+  private:
+    const Options& o_;
+    KissWriter kiss_;
+    Summary summary_;
+    std::vector<std::uint8_t> scratch_;
+};
+
+// Frames drawn one by one, not by pass: a station's log of a busy, noisy channel, where
+// escapes, frames the framer cannot take whole and missing timestamps are the common case
+// rather than the exception.
+void WriteNoisy(const Options& o, Rng& rng, LogWriter& log) {
+    std::array<std::uint8_t, velmira::kBeaconLength> beacon{};
+    std::int64_t t = o.start;
+    while (!log.Done()) {
+        const std::int64_t roll = rng.Uniform(0, 99);
+        if (roll < 20) {
+            t += log.Step(rng);
+            log.Timestamp(t);
+        } else if (roll < 35) {
+            EncodeNoise(rng, static_cast<std::size_t>(rng.Uniform(1, 600)), log.Scratch());
+            log.Other(log.Scratch());
+        } else {
+            EncodeRandomBeacon(rng, beacon);
+            log.Beacon(beacon);
+        }
+    }
+}
+
+// Passes of the satellite's own model: some 90 minutes apart, about --pass-length long.
+void WriteModelPasses(const Options& o, Rng& rng, Satellite& satellite, LogWriter& log) {
+    std::int64_t t = o.start;
+    for (bool firstPass = true; !log.Done(); firstPass = false) {
         if (!firstPass) {
             const std::int64_t gap = 5400 + rng.Uniform(-480, 480);
             t += gap;
@@ -248,37 +374,112 @@ Summary Generate(const Options& o) {
         }
         const std::int64_t spread = o.passLength / 4;
         satellite.BeginPass(rng, (o.passLength + rng.Uniform(-spread, spread)) / o.interval);
-        for (bool firstBeacon = true; !done() && satellite.PassBeaconsLeft() > 0;
+        for (bool firstBeacon = true; !log.Done() && satellite.PassBeaconsLeft() > 0;
              firstBeacon = false) {
             if (!firstBeacon) {
-                const std::int64_t step = std::max(shortestStep, o.interval + Jitter(rng));
+                const std::int64_t step = log.Step(rng);
                 t += step;
                 satellite.Elapse(step);
             }
-            writeTimestamp(t);
-            kiss.Write(EncodeBeacon(satellite.Beacon(rng)));
-            ++summary.beacons;
-
-            // Commands are sent, and their replies heard, more often high in the sky.
-            if (rng.Chance(20 + satellite.Elevation() * 60 / 90)) {
-                const auto payload = rng.Chance(100) ? rng.Uniform(100, 200) : rng.Uniform(8, 48);
-                EncodeReply(rng, static_cast<std::size_t>(payload), scratch);
-                satellite.CountExchange(rng.Uniform(12, 40),
-                                        static_cast<std::int64_t>(scratch.size()) - 1);
-                writeTimestamp(t + rng.Uniform(0, longestReplyDelay));
-                writeOther();
-            }
-            if (rng.Chance(5)) {
-                EncodeGarbage(rng, scratch);
-                writeOther();
-            }
-            if (rng.Chance(3)) {
-                scratch.clear();
-                writeOther();
-            }
+            log.Timestamp(t);
+            log.Beacon(EncodeBeacon(satellite.Beacon(rng)));
+            log.Clutter(rng, satellite, t);
         }
     }
-    summary.bytes = kiss.Size();
+}
+
+// Beacons of a pass seen from the station: one at the pass's first whole second above the
+// mask (not before now), then every --interval seconds or so until LOS or end. now is the
+// satellite's clock, brought to each beacon.
+void WriteOrbitPass(const OrbitSky& sky, const velmira::PredictedPass& pass, std::int64_t end,
+                    Rng& rng, Satellite& satellite, LogWriter& log, std::int64_t& now) {
+    // The receiver's crystal sits off its nominal frequency by an amount that follows its
+    // temperature, which differs from pass to pass but hardly within one.
+    const std::int64_t crystalOffsetHz = rng.Uniform(-kCrystalOffsetHz, kCrystalOffsetHz);
+    const auto first = std::max(now, static_cast<std::int64_t>(std::ceil(pass.aosUnix)));
+    bool coasted = false;
+    for (std::int64_t t = first; t <= pass.losUnix && t < end && !log.Done(); t += log.Step(rng)) {
+        const SkyMoment m = sky.At(t);
+        // The predicted AOS and LOS are good to milliseconds, so a second next to one of them
+        // may still lie just below the mask.
+        if (m.elevationDeg <= sky.MaskDeg()) continue;
+        if (!coasted) {
+            satellite.Coast(rng, t - now);
+        } else {
+            satellite.Elapse(t - now);
+        }
+        coasted = true;
+        now = t;
+        SkyLink link;
+        link.elevationDeg = static_cast<std::int64_t>(std::floor(m.elevationDeg));
+        link.rssiDbm = std::llround(m.rssiDbm);
+        link.rfErrorHz = std::llround(m.uplinkDopplerHz) + crystalOffsetHz;
+        log.Timestamp(t);
+        log.Beacon(EncodeBeacon(satellite.Beacon(rng, link)));
+        log.Clutter(rng, satellite, t);
+    }
+}
+
+// The passes the orbit gives over the station from --start, a day of them at a time, until
+// the log has its beacons, its size or its hours.
+void WriteOrbitPasses(const Options& o, const OrbitSky& sky, Rng& rng, Satellite& satellite,
+                      LogWriter& log) {
+    const std::int64_t end =
+        o.hours > 0 ? o.start + o.hours * 3600 : std::numeric_limits<std::int64_t>::max();
+    std::int64_t now = o.start;
+    // A pass under way at the end of a day's window comes again, its times a little off,
+    // at the start of the next: one that rises before the last one written has set is that.
+    double writtenUntil = -std::numeric_limits<double>::infinity();
+    int quietDays = 0;
+    for (std::int64_t from = o.start; !log.Done() && from < end; from += kSecondsPerDay) {
+        const std::int64_t to = std::min(end, from + kSecondsPerDay);
+        bool rose = false;
+        for (const velmira::PredictedPass& pass :
+             sky.Passes(static_cast<double>(from), static_cast<double>(to))) {
+            if (pass.aosUnix <= writtenUntil || log.Done()) continue;
+            rose = true;
+            writtenUntil = pass.losUnix;
+            WriteOrbitPass(sky, pass, end, rng, satellite, log, now);
+        }
+        quietDays = rose ? 0 : quietDays + 1;
+        if (quietDays == kQuietDaysLimit) break;
+    }
+    if (log.Beacons() == 0) {
+        throw std::runtime_error("the satellite does not rise above the elevation mask at " +
+                                 std::string("the station within the run (or ") +
+                                 std::to_string(kQuietDaysLimit) + " days)");
+    }
+}
+
+// Writes the log that the options describe; throws std::runtime_error when it cannot. The
+// log appears whole or not at all, so an interrupted run leaves no truncated log for a test
+// or benchmark to read.
+Summary Generate(const Options& o) {
+    // The element sets are read before the log is opened: a bad TLE file leaves no log.
+    std::optional<OrbitSky> sky;
+    if (o.sky) {
+        sky.emplace(*o.sky);
+        for (const velmira::TleFinding& f : sky->Findings()) {
+            std::fprintf(stderr, "gen_kiss: %s (skipped)\n", f.Message().c_str());
+        }
+    }
+    velmira::Status error;
+    const auto file = velmira::AtomicOutputFile::Open(o.output, error);
+    if (!file) throw std::runtime_error(error->Message());
+    LogWriter log(o, *file);
+    Satellite satellite(o.seed, o.start, o.interval);
+    // The start takes part in the seed, so that logs of one satellite at different starts
+    // differ in their passes.
+    std::uint64_t startKey = static_cast<std::uint64_t>(o.start);
+    Rng rng(o.seed ^ Rng::SplitMix(startKey));
+    if (o.noisy) {
+        WriteNoisy(o, rng, log);
+    } else if (sky) {
+        WriteOrbitPasses(o, *sky, rng, satellite, log);
+    } else {
+        WriteModelPasses(o, rng, satellite, log);
+    }
+    const Summary summary = log.Finish();
     if (error = file->Commit(); error) throw std::runtime_error(error->Message());
     return summary;
 }

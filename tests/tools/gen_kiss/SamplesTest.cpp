@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Process.h"
@@ -72,13 +73,21 @@ TEST(GenKiss, TheDocumentedCommandsReproduceEverySample) {
         args.erase(args.begin());
         const auto output = std::find(args.begin(), args.end(), "-o");
         ASSERT_TRUE(output != args.end() && output + 1 != args.end());
-        const fs::path sample = *(output + 1);
-        ASSERT_EQ(sample.parent_path(), "samples");
-        const fs::path written = dir / sample.filename();
+        const std::string sample = *(output + 1);
+        ASSERT_TRUE(sample.starts_with("samples/"));
+        const fs::path inSamples = sample.substr(std::string_view("samples/").size());
+        const fs::path written = dir / inSamples.filename();
+        // The commands run from the repository's root; inputs there, as an element set, are
+        // taken from where the samples are.
+        for (std::string& arg : args) {
+            if (arg.starts_with("samples/")) {
+                arg = (samples / arg.substr(std::string_view("samples/").size())).string();
+            }
+        }
         *(output + 1) = written.string();
 
         ASSERT_EQ(RunGenKiss(args, dir / "errors.txt"), 0) << ReadAll(dir / "errors.txt");
-        const std::string expected = ReadAll(samples / sample.filename());
+        const std::string expected = ReadAll(samples / inSamples);
         const std::string actual = ReadAll(written);
         ASSERT_FALSE(expected.empty());
         const auto [diff, unused] =
@@ -86,12 +95,14 @@ TEST(GenKiss, TheDocumentedCommandsReproduceEverySample) {
         EXPECT_TRUE(actual == expected)
             << actual.size() << " bytes written, " << expected.size()
             << " expected, first difference at " << (diff - actual.begin());
-        reproduced.insert(sample.filename().string());
+        reproduced.insert(inSamples.generic_string());
     }
 
     std::set<std::string> logs;
-    for (const auto& entry : fs::directory_iterator(samples)) {
-        if (entry.path().extension() == ".kss") logs.insert(entry.path().filename().string());
+    for (const auto& entry : fs::recursive_directory_iterator(samples)) {
+        if (entry.path().extension() == ".kss") {
+            logs.insert(entry.path().lexically_relative(samples).generic_string());
+        }
     }
     EXPECT_FALSE(logs.empty());
     EXPECT_EQ(reproduced, logs);
