@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/Process.h"
 #include "orbit/RecordGeometry.h"
 #include "orbit/TleText.h"
+#include "state/FsPath.h"
 
 namespace velmira {
 namespace {
@@ -141,6 +145,54 @@ TEST(OrbitSampler, NoDopplerWithoutAFrequency) {
     ASSERT_EQ(sampler.At(orbit.Sets()[0].EpochUnixSeconds() + 1234.5, g), Sgp4Error::None);
     EXPECT_NE(g.rangeRateKmS, 0);
     EXPECT_EQ(g.dopplerHz, 0);
+}
+
+// The file's bad lines come back as findings also when the orbit is built; a file that
+// cannot be read, or has no set of the satellite, is an error that names it.
+TEST(LoadSatelliteOrbit, ReadsTheFileAndNamesWhatFails) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("velmira-orbit-" + test::UserTag());
+    std::filesystem::create_directories(dir);
+    const std::string path = FromFsPath(dir / "sats.tle");
+    {
+        std::string broken = kIssLine2;
+        broken[68] = broken[68] == '0' ? '1' : '0';
+        std::ofstream(ToFsPath(path), std::ios::binary) << "ISS (ZARYA)\n"
+                                                        << kIssLine1 << "\n"
+                                                        << kIssLine2 << "\n"
+                                                        << kIssLine1 << "\n"
+                                                        << broken << "\n"
+                                                        << kMolniya;
+    }
+    const struct {
+        std::string path, satellite;
+        bool loads;
+        std::size_t findings;
+    } cases[] = {
+        {path, "25544", true, 1},  {path, " iss (zarya) ", true, 1},
+        {path, "8195", true, 1},   {path, "", false, 1},  // two satellites: which one?
+        {path, "99999", false, 1}, {FromFsPath(dir / "missing.tle"), "25544", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + c.satellite);
+        std::optional<SatelliteOrbit> orbit;
+        std::vector<TleFinding> findings;
+        const Status s = LoadSatelliteOrbit(c.path, c.satellite, orbit, findings);
+        EXPECT_EQ(!s, c.loads);
+        EXPECT_EQ(orbit.has_value(), c.loads);
+        if (s) {
+            EXPECT_EQ(s->path, c.path);
+        }
+        ASSERT_EQ(findings.size(), c.findings);
+        if (!findings.empty()) {
+            EXPECT_EQ(findings[0].file, path);
+            EXPECT_EQ(findings[0].line, 5);
+        }
+        if (orbit) {
+            EXPECT_EQ(orbit->Sets().size(), 1u);
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
