@@ -1,5 +1,6 @@
 #include "export/BeaconExtras.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -42,10 +43,10 @@ char* WriteFixedOf(char* out, double value, std::string_view separator) {
         for (int i = 0; i < kDecimals; ++i) s *= 10;
         return s;
     }();
-    // Half away from zero by a truncating conversion, which costs less than llround.
-    const double scaled = value * static_cast<double>(scale);
-    const bool negative = scaled <= -0.5;
-    const auto magnitude = static_cast<std::uint64_t>((negative ? -scaled : scaled) + 0.5);
+    // Half away from zero; a value that rounds to 0 has no sign.
+    const long long rounded = std::llround(value * static_cast<double>(scale));
+    const bool negative = rounded < 0;
+    const auto magnitude = static_cast<std::uint64_t>(negative ? -rounded : rounded);
     if (negative) *out++ = '-';
     out = WriteWhole(out, magnitude / scale);
     if constexpr (kDecimals > 0) {
