@@ -1,6 +1,5 @@
 #include "export/BeaconExtras.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -43,8 +42,14 @@ char* WriteFixedOf(char* out, double value, std::string_view separator) {
         for (int i = 0; i < kDecimals; ++i) s *= 10;
         return s;
     }();
-    // Half away from zero; a value that rounds to 0 has no sign.
-    const long long rounded = std::llround(value * static_cast<double>(scale));
+    // Half away from zero, as llround, without its call; a value that rounds to 0 has no sign.
+    const double scaled = value * static_cast<double>(scale);
+    long long rounded = static_cast<long long>(scaled);
+    if (scaled - static_cast<double>(rounded) >= 0.5) {
+        ++rounded;
+    } else if (static_cast<double>(rounded) - scaled >= 0.5) {
+        --rounded;
+    }
     const bool negative = rounded < 0;
     const auto magnitude = static_cast<std::uint64_t>(negative ? -rounded : rounded);
     if (negative) *out++ = '-';
