@@ -73,7 +73,7 @@ char* CsvWriter::WriteExtras(char* out, std::string_view rxTime) {
         return out + extrasCellsSize_;
     }
     const std::span<const ExtraColumn> columns = extras_->Columns();
-    double values[16];
+    double values[kMaxExtraColumns];
     const std::size_t n = std::min(columns.size(), std::size(values));
     const std::optional<double> t = timeReader_(rxTime);
     const bool any = t && extras_->At(*t, std::span<double>(values, n));
