@@ -82,7 +82,11 @@ char* CsvWriter::WriteExtras(char* out, std::string_view rxTime) {
         if (any) out = WriteFixed(out, values[i], columns[i].decimals, separator_);
         *out++ = ';';
     }
-    std::memcpy(extrasTime_.data(), rxTime.data(), rxTime.size());
+    if (rxTime.size() == extrasTime_.size()) {
+        std::memcpy(extrasTime_.data(), rxTime.data(), extrasTime_.size());  // no call
+    } else {
+        std::memcpy(extrasTime_.data(), rxTime.data(), rxTime.size());
+    }
     extrasTimeSize_ = rxTime.size();
     extrasCellsAt_ = static_cast<std::size_t>(start - buffer_.get());
     extrasCellsSize_ = static_cast<std::size_t>(out - start);
