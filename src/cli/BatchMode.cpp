@@ -12,6 +12,7 @@
 #include "cli/CliCommon.h"
 #include "cli/LimitsOptions.h"
 #include "cli/Modes.h"
+#include "cli/OrbitOptions.h"
 #include "export/Exports.h"
 #include "loading/LogFramer.h"
 #include "loading/Selection.h"
@@ -35,6 +36,7 @@ Status WritePlain(const CliRun& run, BatchLogs& logs, const PassOutputs& outputs
                   PassResult& result) {
     StreamingExport exporter({.csv = outputs.csv,
                               .rawFrameLog = outputs.rawFrameLog,
+                              .csvExtras = outputs.csvExtras,
                               .decimalSeparator = outputs.decimalSeparator,
                               .onBeacon = outputs.onBeacon,
                               .onBeaconWholeTime = outputs.onBeaconWholeTime,
@@ -136,6 +138,13 @@ int RunBatch(const CliRun& run) {
         if (const Status failed = LoadRunLimits(run.limitsPath, run.programPath, limits))
             return Fail(*failed);
     }
+    // The orbit, too, before any output: a TLE file that cannot be read ends the run.
+    std::optional<SatelliteOrbit> orbit;
+    std::optional<GeometryColumns> geometry;
+    if (WantsGeometry(run)) {
+        if (const std::optional<int> status = LoadRunOrbit(run, orbit)) return *status;
+        geometry.emplace(*orbit, *run.orbit.station, run.orbit.frequencyMHz);
+    }
     std::vector<std::string> paths = run.logs;
     SortByFullPath(paths);
     // Every log is opened before anything is written, so that a missing or unreadable one
@@ -154,8 +163,11 @@ int RunBatch(const CliRun& run) {
     if (files.report)
         WriteReportHead(ViewOfRecord(shown.value_or(TelemetryRecord{}), sep), *files.report);
     BeaconWriters writers(limits, files, sep);
-    PassOutputs outputs{
-        .csv = files.csv.get(), .rawFrameLog = files.report.get(), .decimalSeparator = sep};
+    PassOutputs outputs{.csv = files.csv.get(),
+                        .rawFrameLog = files.report.get(),
+                        .decimalSeparator = sep,
+                        .csvExtras = geometry ? &*geometry : nullptr};
+    writers.SetExtras(outputs.csvExtras);
     writers.Attach(outputs, paths);
     PassResult result;
     if (const Status s = run.merge ? WriteMerged(run, logs, outputs, result)
