@@ -1,10 +1,37 @@
 #include "orbit/HeardPasses.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <system_error>
 #include <utility>
 
 namespace velmira {
+
+namespace {
+
+// value with decimals fixed digits after the point; trailing zeros (and a bare point) dropped
+// when trim is set. The point becomes decimalSeparator.
+std::string DecimalText(double value, int decimals, bool trim, std::string_view decimalSeparator) {
+    std::array<char, 64> buffer{};
+    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                         std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return {};
+    std::string text(buffer.data(), end);
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos) return text;
+    if (trim) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') {
+            text.pop_back();
+            return text;
+        }
+    }
+    text.replace(point, 1, decimalSeparator);
+    return text;
+}
+
+}  // namespace
 
 void HeardPassGrouper::Text::Assign(std::string_view text) {
     length = static_cast<std::uint8_t>(std::min(text.size(), kTextMax));
@@ -84,6 +111,33 @@ std::vector<HeardPass> HeardPassGrouper::Finish() {
     records_ = 0;
     unplaced_ = 0;
     return passes;
+}
+
+std::array<std::string, 8> HeardPassCells(const HeardPass& pass, std::string_view decimalSeparator,
+                                          bool withOrbit) {
+    std::array<std::string, 8> cells{
+        std::to_string(pass.number),
+        pass.startText,
+        pass.endText,
+        DecimalText(pass.DurationSeconds(), 3, true, decimalSeparator),
+        std::to_string(pass.beacons),
+        std::to_string(pass.stations),
+    };
+    if (!withOrbit) return cells;
+    if (pass.maxElevationDeg)
+        cells[6] = DecimalText(*pass.maxElevationDeg, 3, false, decimalSeparator);
+    cells[7] = std::to_string(pass.belowHorizon);
+    return cells;
+}
+
+void AppendHeardPassLine(std::string& out, const HeardPass& pass, std::string_view decimalSeparator,
+                         bool withOrbit) {
+    const std::array<std::string, 8> cells = HeardPassCells(pass, decimalSeparator, withOrbit);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) out.push_back(';');
+        out.append(cells[i]);
+    }
+    out.append("\r\n");
 }
 
 Sgp4Error MatchPredictedPasses(std::span<HeardPass> passes, const SatelliteOrbit& orbit,

@@ -113,6 +113,21 @@ class HeardPassGrouper {
     std::vector<std::size_t> logSeenInPass_;
 };
 
+// The header of the passes heard as CSV, without its line end.
+inline constexpr std::string_view kHeardPassesHeader =
+    "pass;start;end;duration_s;beacons;stations;max_elevation_deg;below_horizon";
+
+// Returns the cells of a pass's CSV row, in the header's order: its number, start and end
+// texts, duration in seconds (up to 3 decimals, no trailing zeros), beacons, stations, the
+// greatest elevation with 3 decimals and the records below the horizon. Numbers take
+// decimalSeparator for the point. Without an orbit (withOrbit false) the last two are empty,
+// as the greatest elevation is when no record was given an elevation.
+std::array<std::string, 8> HeardPassCells(const HeardPass& pass, std::string_view decimalSeparator,
+                                          bool withOrbit);
+// Appends a pass's CSV row to out: its cells, each but the last followed by ";", then CR LF.
+void AppendHeardPassLine(std::string& out, const HeardPass& pass, std::string_view decimalSeparator,
+                         bool withOrbit);
+
 // Takes heard passes, the satellite's orbit and the station; sets each pass's predicted pass
 // to the pass above the horizon that overlaps most of its time span (nullopt when none does),
 // predicted with the set nearest the middle of the span. Returns Sgp4Error::None, or the

@@ -181,6 +181,45 @@ TEST(HeardPasses, FinishStartsOver) {
     EXPECT_EQ(again[0].stations, 1u);
 }
 
+TEST(HeardPasses, RowsOfTheCsv) {
+    HeardPass p;
+    p.number = 3;
+    p.startText = "2026-03-01 10:00:00";
+    p.endText = "2026-03-01 10:09:30";
+    p.startUnix = 1000;
+    p.beacons = 57;
+    p.stations = 2;
+    p.belowHorizon = 4;
+    const struct {
+        double end;
+        std::optional<double> maxElevation;
+        const char* separator;
+        bool withOrbit;
+        const char* line;
+    } cases[] = {
+        {1570, 42.12345, ".", false, "3;2026-03-01 10:00:00;2026-03-01 10:09:30;570;57;2;;\r\n"},
+        {1570, 42.12345, ".", true,
+         "3;2026-03-01 10:00:00;2026-03-01 10:09:30;570;57;2;42.123;4\r\n"},
+        {1570.25, 7.0, ",", true,
+         "3;2026-03-01 10:00:00;2026-03-01 10:09:30;570,25;57;2;7,000;4\r\n"},
+        {1000.5, -12.3456, ",", true,
+         "3;2026-03-01 10:00:00;2026-03-01 10:09:30;0,5;57;2;-12,346;4\r\n"},
+        // An orbit, but no record was given an elevation.
+        {1570, std::nullopt, ".", true,
+         "3;2026-03-01 10:00:00;2026-03-01 10:09:30;570;57;2;;4\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        p.endUnix = c.end;
+        p.maxElevationDeg = c.maxElevation;
+        std::string out;
+        AppendHeardPassLine(out, p, c.separator, c.withOrbit);
+        EXPECT_EQ(out, c.line);
+    }
+    EXPECT_EQ(std::string(kHeardPassesHeader),
+              "pass;start;end;duration_s;beacons;stations;max_elevation_deg;below_horizon");
+}
+
 TEST(HeardPasses, MatchThePredictedPassThatHoldsThem) {
     // CBERS 2, from the SGP4 verification set, over a station in Prague.
     const TleFile f = ParseTle(
