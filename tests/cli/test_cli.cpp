@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "orbit/Passes.h"
 #include "orbit/SatelliteOrbit.h"
 #include "state/FsPath.h"
+#include "state/TimeText.h"
 
 namespace fs = std::filesystem;
 using namespace velmira::test;
@@ -1662,4 +1664,56 @@ TEST_F(Cli, PredictWritesTheCoresPasses) {
         EXPECT_NEAR(std::stod(cells[4]), p.aosAzimuthDeg, 0.0005);
         EXPECT_NEAR(std::stod(cells[5]), p.losAzimuthDeg, 0.0005);
     }
+}
+
+// With an orbit, a pass heard gets the satellite's greatest elevation at its beacons and the
+// number received while it was below the horizon: a station that logged beacons minutes
+// before AOS and after LOS (its clock off, or the element set) shows them there.
+TEST_F(Cli, PassesHeardWithAnOrbitCountBeaconsBelowTheHorizon) {
+    const velmira::SatelliteOrbit orbit = FixtureOrbit();
+    const double day = 1709596800;  // 2024-03-05 00:00:00
+    velmira::Sgp4Error error = velmira::Sgp4Error::None;
+    const std::vector<velmira::PredictedPass> predicted =
+        velmira::PredictPasses(orbit.ModelAt(day), kStation, day, day + 86400, 0, error);
+    ASSERT_EQ(error, velmira::Sgp4Error::None);
+    const auto high = std::find_if(predicted.begin(), predicted.end(),
+                                   [](const auto& p) { return p.maxElevationDeg > 20; });
+    ASSERT_NE(high, predicted.end());
+    const double tca = std::floor(high->tcaUnix);
+    // Two beacons below the horizon, three above, less than the gap apart: one pass.
+    const double times[] = {std::floor(high->aosUnix) - 240, std::floor(high->aosUnix) + 60, tca,
+                            std::floor(high->losUnix) - 60, std::floor(high->losUnix) + 120};
+    Bytes log;
+    double greatest = -90;
+    int below = 0;
+    for (const double t : times) {
+        velmira::LookAngles look;
+        ASSERT_EQ(orbit.LookAt(kStation, t, look), velmira::Sgp4Error::None);
+        // Clear of the horizon, so that interpolation cannot move a beacon across it.
+        ASSERT_GT(std::abs(look.elevationDeg), 0.1) << t;
+        greatest = std::max(greatest, look.elevationDeg);
+        below += look.elevationDeg < 0 ? 1 : 0;
+        const std::array<char, 19> text =
+            velmira::UtcSecondText(static_cast<std::uint64_t>(t) * 1000);
+        log = Cat({log, Kiss(TimeFrame(std::string(text.begin(), text.end()))),
+                   Kiss(Beacon("CQ", "QX0ZZ", Bytes(kPayloadLength, 0)))});
+    }
+    ASSERT_EQ(below, 2);
+    WriteFile(dir / "pass.kss", log);
+    const Result r = Run({"--tle", kTle, "--satellite", "99901", "--station", kStationText,
+                          "--passes", "-", FromFsPath(dir / "pass.kss")},
+                         {"VELMIRA_CONFIG_HOME=" + FromFsPath(dir / "none")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Split(r.out, "\r\n");
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0] + "\r\n", kPassesHeader);
+    const std::vector<std::string> cells = Split(lines[1], ";");
+    ASSERT_EQ(cells.size(), 8u) << lines[1];
+    EXPECT_EQ(cells[0], "1");
+    EXPECT_EQ(cells[3], std::to_string(static_cast<long long>(times[4] - times[0])));
+    EXPECT_EQ(cells[4], "5");
+    EXPECT_EQ(cells[5], "1");
+    EXPECT_EQ(cells[6].size() - cells[6].find('.'), 4u) << cells[6];
+    EXPECT_NEAR(std::stod(cells[6]), greatest, 0.0015);
+    EXPECT_EQ(cells[7], "2");
 }
