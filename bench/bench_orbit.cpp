@@ -58,7 +58,7 @@ void BM_LookAt(benchmark::State& state) {
 BENCHMARK(BM_LookAt);
 
 // The geometry and Doppler of one record, as the CSV asks for each: Arg is the time between
-// records in milliseconds (a dense log, or one beacon a minute).
+// records in milliseconds (a dense log, gen_kiss's 10 s, or one beacon a minute).
 void BM_OrbitSampler(benchmark::State& state) {
     const SatelliteOrbit orbit({Set(0)});
     OrbitSampler sampler(orbit, {50.08, 14.42, 300}, 437.525);
@@ -73,7 +73,7 @@ void BM_OrbitSampler(benchmark::State& state) {
         if (t > 86400) t = 0;
     }
 }
-BENCHMARK(BM_OrbitSampler)->Arg(100)->Arg(60000);
+BENCHMARK(BM_OrbitSampler)->Arg(100)->Arg(10000)->Arg(60000);
 
 void BM_PredictWeek(benchmark::State& state) {
     const Sgp4 model(Set(0));

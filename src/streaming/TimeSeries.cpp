@@ -190,20 +190,18 @@ char* WriteExtras(char* out, BeaconExtras* extras, const std::optional<std::int6
     const std::size_t n = std::min(columns.size(), std::size(values));
     const bool any = ms && extras->At(static_cast<double>(*ms) / 1000, std::span(values, n));
     if (!any && !json) return out;
+    const auto put = [&out](std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    };
     for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view before = json ? ",\"" : ",";
-        const std::string_view after = json ? "\":" : "=";
-        std::memcpy(out, before.data(), before.size());
-        out += before.size();
-        std::memcpy(out, columns[i].name.data(), columns[i].name.size());
-        out += columns[i].name.size();
-        std::memcpy(out, after.data(), after.size());
-        out += after.size();
+        put(json ? ",\"" : ",");
+        put(columns[i].name);
+        put(json ? "\":" : "=");
         if (any) {
             out = WriteFixed(out, values[i], columns[i].decimals, ".");
         } else {
-            std::memcpy(out, "null", 4);
-            out += 4;
+            put("null");
         }
     }
     return out;
