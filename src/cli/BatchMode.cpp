@@ -10,12 +10,14 @@
 #include "cli/BatchOutputs.h"
 #include "cli/BatchPasses.h"
 #include "cli/CliCommon.h"
+#include "cli/HeardPassesOutput.h"
 #include "cli/LimitsOptions.h"
 #include "cli/Modes.h"
 #include "cli/OrbitOptions.h"
 #include "export/Exports.h"
 #include "loading/LogFramer.h"
 #include "loading/Selection.h"
+#include "orbit/RecordGeometry.h"
 
 namespace velmira {
 
@@ -169,12 +171,30 @@ int RunBatch(const CliRun& run) {
                         .csvExtras = geometry ? &*geometry : nullptr};
     writers.SetExtras(outputs.csvExtras);
     writers.Attach(outputs, paths);
+    // The passes' elevations have a sampler of their own, which keeps its own place on the
+    // orbit's grid.
+    std::optional<OrbitSampler> passSampler;
+    HeardPassesOutput::ElevationAt elevationAt;
+    if (orbit) {
+        passSampler.emplace(*orbit, *run.orbit.station, std::nullopt);
+        elevationAt = [&passSampler](double t) -> std::optional<double> {
+            RecordGeometry g;
+            if (passSampler->At(t, g) != Sgp4Error::None) return std::nullopt;
+            return g.elevationDeg;
+        };
+    }
+    std::optional<HeardPassesOutput> passes;
+    if (files.passes) {
+        passes.emplace(*files.passes, sep, run.orbit.passGapSeconds, std::move(elevationAt));
+        passes->Attach(outputs);
+    }
     PassResult result;
     if (const Status s = run.merge ? WriteMerged(run, logs, outputs, result)
                                    : WritePlain(run, logs, outputs, result))
         return Fail(*s);
     if (TellFrameless(logs)) return kExitIo;
     writers.Flush();
+    if (passes) passes->Write();
     if (files.report) WriteReportTail(*files.report);
     if (const Status s = files.Commit()) return Fail(*s);
     TellNotes(run, writers, result);
