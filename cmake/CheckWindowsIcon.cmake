@@ -5,9 +5,9 @@ execute_process(COMMAND ${RENDER} ${SVG} 16,24,32,48,64,128,256 ${OUT} RESULT_VA
 if(failed)
     message(FATAL_ERROR "velmira_render_icon failed on ${SVG}")
 endif()
-file(SHA256 ${OUT} made)
-file(SHA256 ${KEPT} kept)
-if(NOT made STREQUAL kept)
+# Pixels, not bytes: another processor's rasterizer may move an edge pixel by a step.
+execute_process(COMMAND ${RENDER} --compare ${OUT} ${KEPT} RESULT_VARIABLE differs)
+if(differs)
     message(FATAL_ERROR "${KEPT} no longer follows ${SVG}: make it again with\n"
         "  velmira_render_icon ${SVG} 16,24,32,48,64,128,256 ${KEPT}")
 endif()

@@ -4,6 +4,9 @@
 // .ico. The build makes the icon's fixed sizes with it, and the Windows icon kept in
 // packaging/windows/ is checked against it, so that they always follow the one drawing kept
 // in the tree.
+// velmira_render_icon --compare A.ico B.ico: exits 0 when the two icons hold the same sizes
+// with the same pixels, within a step of 2 in each channel: Qt's rasterizer takes other
+// vector paths on other processors, which moves the odd edge pixel by one step.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -16,6 +19,8 @@
 #include <QSvgRenderer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "state/CommandLine.h"
 
@@ -64,10 +69,64 @@ QByteArray IcoOf(const QList<int>& sizes, const QList<QByteArray>& pngs) {
     return out;
 }
 
+unsigned GetLE(const QByteArray& in, qsizetype at, int bytes) {
+    unsigned value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(in[at + i]);
+    return value;
+}
+
+// The images of an ICO file IcoOf wrote, in directory order; empty when it is no such file.
+QList<QImage> ImagesOfIco(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray in = file.readAll();
+    if (in.size() < 6) return {};
+    const unsigned count = GetLE(in, 4, 2);
+    if (in.size() < 6 + 16 * static_cast<qsizetype>(count)) return {};
+    QList<QImage> images;
+    for (unsigned i = 0; i < count; ++i) {
+        const qsizetype entry = 6 + 16 * static_cast<qsizetype>(i);
+        const qsizetype size = GetLE(in, entry + 8, 4);
+        const qsizetype offset = GetLE(in, entry + 12, 4);
+        if (offset > in.size() || size > in.size() - offset) return {};
+        const QImage image = QImage::fromData(in.mid(offset, size), "PNG");
+        if (image.isNull()) return {};
+        images.append(image.convertToFormat(QImage::Format_ARGB32));
+    }
+    return images;
+}
+
+bool NearlyEqual(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return false;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* pa = reinterpret_cast<const uchar*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const uchar*>(b.constScanLine(y));
+        for (int x = 0; x < a.width() * 4; ++x)
+            if (std::abs(int{pa[x]} - int{pb[x]}) > 2) return false;
+    }
+    return true;
+}
+
+int Compare(const char* first, const char* second) {
+    const QList<QImage> a = ImagesOfIco(QString::fromLocal8Bit(first));
+    const QList<QImage> b = ImagesOfIco(QString::fromLocal8Bit(second));
+    if (a.isEmpty() || b.isEmpty()) {
+        std::fprintf(stderr, "velmira_render_icon: %s: cannot read the icon\n",
+                     a.isEmpty() ? first : second);
+        return 2;
+    }
+    if (a.size() != b.size()) return 1;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!NearlyEqual(a[i], b[i])) return 1;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!velmira::OpenStandardDescriptors()) return 1;
+    if (argc == 4 && std::string_view(argv[1]) == "--compare") return Compare(argv[2], argv[3]);
     if (argc != 4) {
         std::fputs("usage: velmira_render_icon SVG SIZE[,SIZE...] OUT.png|OUT.ico\n", stderr);
         return 2;
