@@ -39,12 +39,22 @@ inline std::string UserTag() {
 #endif
 }
 
+// A tag of this user and this process, for the scratch folder of a test that ctest may run at
+// the same time as another test of its program (each test is a process of its own).
+inline std::string ProcessTag() {
+#ifdef _WIN32
+    return UserTag();
+#else
+    return UserTag() + "-" + std::to_string(::getpid());
+#endif
+}
+
 #ifdef _WIN32
 
 inline std::wstring Widen(const std::string& utf8) {
     if (utf8.empty()) return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                        nullptr, 0);
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
     return wide;

@@ -45,7 +45,7 @@ std::size_t FieldIndex(std::string_view name) {
 class GenKissOrbit : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("velmira-genkiss-orbit-" + velmira::test::UserTag());
+        dir_ = fs::temp_directory_path() / ("velmira-genkiss-orbit-" + velmira::test::ProcessTag());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

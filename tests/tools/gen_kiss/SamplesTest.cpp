@@ -60,7 +60,7 @@ int RunGenKiss(const std::vector<std::string>& args, const fs::path& errors) {
 TEST(GenKiss, TheDocumentedCommandsReproduceEverySample) {
     const fs::path samples = VELMIRA_SAMPLES;
     const fs::path dir =
-        fs::temp_directory_path() / ("velmira-gen-kiss-" + velmira::test::UserTag());
+        fs::temp_directory_path() / ("velmira-gen-kiss-" + velmira::test::ProcessTag());
     fs::remove_all(dir);
     fs::create_directories(dir);
 
@@ -116,7 +116,7 @@ TEST(GenKiss, TheDocumentedCommandsReproduceEverySample) {
 // gives the reception times that the same log with text timestamps gives.
 TEST(GenKiss, BinaryTimestampsGiveTheReceptionTimesOfTextOnes) {
     const fs::path dir =
-        fs::temp_directory_path() / ("velmira-genkiss-" + velmira::test::UserTag());
+        fs::temp_directory_path() / ("velmira-genkiss-" + velmira::test::ProcessTag());
     fs::create_directories(dir);
     const fs::path binary = dir / "binary.kss";
     const fs::path text = dir / "text.kss";
