@@ -1,0 +1,102 @@
+#include "app/orbit/OrbitCommands.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <string>
+
+#include "app/DesktopSettings.h"
+#include "app/ShownPath.h"
+#include "app/UserDialogs.h"
+#include "app/form1/Form1.h"
+#include "app/orbit/StationOrbitDialog.h"
+#include "orbit/Tle.h"
+#include "state/FileText.h"
+#include "state/FsPath.h"
+
+namespace velmira {
+
+namespace {
+
+// conf.ini is a few lines; anything larger is no settings file.
+constexpr std::size_t kMaxConfBytes = std::size_t{1} << 20;
+
+}  // namespace
+
+OrbitCommands::OrbitCommands(Form1& form) : QObject(&form), form_(form) {
+    // As the window reads conf.ini elsewhere: beside the program, then the user's own, which
+    // has the last word; what the dialog stored last is the user's latest choice over both.
+    std::vector<SettingProblem> problems;
+    for (const QString& folder : {form.Place().folder, ui::UserConfigFolder()}) {
+        if (folder.isEmpty()) continue;
+        const std::string path = (folder + QStringLiteral("/conf.ini")).toStdString();
+        std::string text;
+        if (ReadFileText(path, kMaxConfBytes, "larger than 1 MiB", text)) continue;
+        settings_ = ApplyOrbitSettings(std::move(settings_), text, path, problems);
+    }
+    settings_ = ui::LoadOrbitSettings(std::move(settings_));
+    for (const SettingProblem& p : problems) {
+        SettingProblem shown = p;
+        shown.file = ui::ShownPath(p.file).toStdString();
+        problems_ << QString::fromStdString(shown.Message());
+    }
+    if (!problems_.isEmpty()) Say(problems_.join(QStringLiteral("; ")));
+    failure_ = ReadOrbit();
+    if (!failure_.isEmpty()) Say(failure_);
+
+    const Form1Controls& c = form.Controls();
+    action_ = new QAction(QStringLiteral("Station and Orbit…"), c.MnuFile);
+    connect(action_, &QAction::triggered, this, &OrbitCommands::ShowDialog);
+    c.MnuFile->insertAction(c.MenuFileExit, action_);
+}
+
+QString OrbitCommands::ReadOrbit() {
+    orbit_.reset();
+    if (settings_.tlePath.empty()) return {};
+    TleFile file;
+    Status failed = LoadTleFile(ToFsPath(settings_.tlePath), file);
+    std::vector<ElementSet> sets;
+    if (!failed) sets = SetsOfSatellite(file, settings_.satellite, settings_.tlePath, failed);
+    if (failed) return ui::ShownMessage(*failed);
+    orbit_ = std::make_shared<const SatelliteOrbit>(std::move(sets));
+    return {};
+}
+
+void OrbitCommands::Say(const QString& text) const {
+    QLineEdit* line = form_.Controls().Text4;
+    line->setText(line->text().isEmpty() ? text : line->text() + QStringLiteral("; ") + text);
+    line->setCursorPosition(0);
+}
+
+void OrbitCommands::ShowDialog() {
+    if (dialog_ == nullptr) {
+        dialog_ = new ui::StationOrbitDialog(settings_, form_.Dialogs(), &form_);
+        dialog_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog_, &QDialog::accepted, this, [this] {
+            if (const std::optional<OrbitSettings> entered = dialog_->Entered()) Apply(*entered);
+        });
+    }
+    dialog_->open();
+    dialog_->raise();
+    dialog_->activateWindow();
+}
+
+void OrbitCommands::Apply(const OrbitSettings& settings) {
+    settings_ = settings;
+    ui::SaveOrbitSettings(settings_);
+    failure_ = ReadOrbit();
+    if (failure_.isEmpty()) {
+        form_.Controls().Text4->setText(
+            orbit_ ? QStringLiteral("Orbit read from %1").arg(ui::ShownPath(settings_.tlePath))
+                   : QStringLiteral("No orbit set"));
+    } else {
+        form_.Controls().Text4->setText(failure_);
+        form_.Controls().Text4->setCursorPosition(0);
+        form_.Dialogs().ShowMessage(&form_, QString::fromLatin1(Form1::kProgramTitle), failure_,
+                                    ui::UserDialogs::Icon::Critical);
+    }
+    emit Changed();
+}
+
+}  // namespace velmira
