@@ -1,9 +1,11 @@
 // The orbit layer's costs: one SGP4 propagation (near-Earth and deep-space), one propagation
-// with the station's look angles, and a week of predicted passes.
+// with the station's look angles, the sampled geometry of a record, and a week of predicted
+// passes.
 
 #include <benchmark/benchmark.h>
 
 #include "orbit/Passes.h"
+#include "orbit/RecordGeometry.h"
 
 using namespace velmira;
 
@@ -50,6 +52,24 @@ void BM_LookAt(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LookAt);
+
+// The geometry and Doppler of one record, as the CSV asks for each: Arg is the time between
+// records in milliseconds (a dense log, or one beacon a minute).
+void BM_OrbitSampler(benchmark::State& state) {
+    const SatelliteOrbit orbit({Set(0)});
+    OrbitSampler sampler(orbit, {50.08, 14.42, 300}, 437.525);
+    const double epoch = Set(0).EpochUnixSeconds();
+    const double step = static_cast<double>(state.range(0)) / 1000;
+    double t = 0;
+    RecordGeometry g;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sampler.At(epoch + t, g));
+        benchmark::DoNotOptimize(g);
+        t += step;
+        if (t > 86400) t = 0;
+    }
+}
+BENCHMARK(BM_OrbitSampler)->Arg(100)->Arg(60000);
 
 void BM_PredictWeek(benchmark::State& state) {
     const Sgp4 model(Set(0));

@@ -40,27 +40,45 @@ std::array<double, 3> StationPosition(const Station& station) {
             (n * (1 - e2) + h) * sinLat};
 }
 
-LookAngles Look(const Station& station, const TemeState& satellite, double julianDate) {
-    // TEME to Earth-fixed: a turn by the sidereal angle about z; the velocity loses the
-    // frame's rotation, so it is the velocity the station sees.
+StationFrame FrameOf(const Station& station) {
+    const double lat = station.latitudeDeg * kDegree;
+    const double lon = station.longitudeDeg * kDegree;
+    const double sl = std::sin(lat), cl = std::cos(lat), so = std::sin(lon), co = std::cos(lon);
+    StationFrame f;
+    f.positionKm = StationPosition(station);
+    f.east = {-so, co, 0};
+    f.north = {-sl * co, -sl * so, cl};
+    f.up = {cl * co, cl * so, sl};
+    return f;
+}
+
+EarthFixedState EarthFixed(const TemeState& satellite, double julianDate) {
+    // A turn by the sidereal angle about z; the velocity loses the frame's rotation, so it is
+    // the velocity the station sees.
     const double g = GreenwichMeanSiderealTime(julianDate);
     const double cg = std::cos(g), sg = std::sin(g);
     const auto& r = satellite.positionKm;
     const auto& v = satellite.velocityKmS;
+    EarthFixedState e;
     const double x = cg * r[0] + sg * r[1];
     const double y = -sg * r[0] + cg * r[1];
-    const double vx = cg * v[0] + sg * v[1] + kEarthRotation * y;
-    const double vy = -sg * v[0] + cg * v[1] - kEarthRotation * x;
-    const std::array<double, 3> s = StationPosition(station);
-    const double rho[3] = {x - s[0], y - s[1], r[2] - s[2]};
-    const double vel[3] = {vx, vy, v[2]};
+    e.positionKm = {x, y, r[2]};
+    e.velocityKmS = {cg * v[0] + sg * v[1] + kEarthRotation * y,
+                     -sg * v[0] + cg * v[1] - kEarthRotation * x, v[2]};
+    return e;
+}
 
-    const double lat = station.latitudeDeg * kDegree;
-    const double lon = station.longitudeDeg * kDegree;
-    const double sl = std::sin(lat), cl = std::cos(lat), so = std::sin(lon), co = std::cos(lon);
-    const double east = -so * rho[0] + co * rho[1];
-    const double north = -sl * co * rho[0] - sl * so * rho[1] + cl * rho[2];
-    const double up = cl * co * rho[0] + cl * so * rho[1] + sl * rho[2];
+LookAngles LookFrom(const StationFrame& frame, const EarthFixedState& satellite) {
+    const auto& p = satellite.positionKm;
+    const auto& s = frame.positionKm;
+    const auto& vel = satellite.velocityKmS;
+    const double rho[3] = {p[0] - s[0], p[1] - s[1], p[2] - s[2]};
+    const auto dot = [&rho](const std::array<double, 3>& d) {
+        return d[0] * rho[0] + d[1] * rho[1] + d[2] * rho[2];
+    };
+    const double east = dot(frame.east);
+    const double north = dot(frame.north);
+    const double up = dot(frame.up);
 
     LookAngles look;
     look.rangeKm = std::sqrt(rho[0] * rho[0] + rho[1] * rho[1] + rho[2] * rho[2]);
@@ -70,6 +88,10 @@ LookAngles Look(const Station& station, const TemeState& satellite, double julia
     look.azimuthDeg = az >= 360 ? 0 : az;
     look.rangeRateKmS = (rho[0] * vel[0] + rho[1] * vel[1] + rho[2] * vel[2]) / look.rangeKm;
     return look;
+}
+
+LookAngles Look(const Station& station, const TemeState& satellite, double julianDate) {
+    return LookFrom(FrameOf(station), EarthFixed(satellite, julianDate));
 }
 
 Sgp4Error LookAt(const Sgp4& model, const Station& station, double unixSeconds, LookAngles& out) {

@@ -31,8 +31,30 @@ double GreenwichMeanSiderealTime(double julianDateUt1);
 std::array<double, 3> StationPosition(const Station& station);
 
 // Takes a station, the satellite's TEME state and the Julian date of that state (UTC);
-// returns the look angles.
+// returns the look angles. The same as LookFrom(FrameOf(station), EarthFixed(...)).
 LookAngles Look(const Station& station, const TemeState& satellite, double julianDate);
+
+// A station's Earth-fixed position (km) and its local east, north and up unit vectors.
+struct StationFrame {
+    std::array<double, 3> positionKm{};
+    std::array<double, 3> east{}, north{}, up{};
+};
+
+// The satellite in the Earth-fixed frame: its position (km) and its velocity relative to the
+// turning Earth (km/s), which is the time derivative of that position.
+struct EarthFixedState {
+    std::array<double, 3> positionKm{};
+    std::array<double, 3> velocityKmS{};
+};
+
+// Takes a station; returns its frame, to be computed once for many looks.
+StationFrame FrameOf(const Station& station);
+
+// Takes the satellite's TEME state and its Julian date (UTC); returns it Earth-fixed.
+EarthFixedState EarthFixed(const TemeState& satellite, double julianDate);
+
+// Takes a station's frame and the satellite's Earth-fixed state; returns the look angles.
+LookAngles LookFrom(const StationFrame& frame, const EarthFixedState& satellite);
 
 // Takes a model, a station and a time in Unix seconds (UTC); writes the look angles at that
 // time to out and returns None, or returns the model's failure.

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <utility>
 
+#include "state/FsPath.h"
+
 namespace velmira {
 
 SatelliteOrbit::SatelliteOrbit(std::vector<ElementSet> sets) : sets_(std::move(sets)) {
@@ -31,6 +33,19 @@ const Sgp4& SatelliteOrbit::ModelAt(double unixSeconds) const {
 Sgp4Error SatelliteOrbit::LookAt(const Station& station, double unixSeconds,
                                  LookAngles& out) const {
     return velmira::LookAt(ModelAt(unixSeconds), station, unixSeconds, out);
+}
+
+Status LoadSatelliteOrbit(const std::string& tlePath, std::string_view satellite,
+                          std::optional<SatelliteOrbit>& out, std::vector<TleFinding>& findings) {
+    out.reset();
+    TleFile file;
+    if (Status s = LoadTleFile(ToFsPath(tlePath), file)) return s;
+    findings.insert(findings.end(), file.findings.begin(), file.findings.end());
+    Status status;
+    std::vector<ElementSet> sets = SetsOfSatellite(file, satellite, tlePath, status);
+    if (status) return status;
+    out.emplace(std::move(sets));
+    return std::nullopt;
 }
 
 }  // namespace velmira

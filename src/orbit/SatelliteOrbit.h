@@ -3,9 +3,13 @@
 // One satellite's element sets with their models, for looking at it over a long time: each
 // time is propagated with the set whose epoch is nearest to it.
 
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "orbit/Geometry.h"
+#include "orbit/Tle.h"
 
 namespace velmira {
 
@@ -29,5 +33,13 @@ class SatelliteOrbit {
     std::vector<ElementSet> sets_;
     std::vector<Sgp4> models_;  // one per set, same order
 };
+
+// Takes the UTF-8 path of a TLE file and the satellite (NORAD number or name; empty when the
+// file holds one satellite); reads the file, chooses the satellite's sets and builds out from
+// them. The file's skipped lines are appended to findings, whatever the result. Fails with an
+// Error naming the file when it cannot be read or holds no usable set for the satellite; out
+// is then empty.
+Status LoadSatelliteOrbit(const std::string& tlePath, std::string_view satellite,
+                          std::optional<SatelliteOrbit>& out, std::vector<TleFinding>& findings);
 
 }  // namespace velmira
