@@ -10,6 +10,7 @@
 #include "cli/BatchOutputs.h"
 #include "cli/BatchPasses.h"
 #include "cli/CliCommon.h"
+#include "cli/HeardPassesOutput.h"
 #include "cli/LimitsOptions.h"
 #include "cli/Modes.h"
 #include "export/Exports.h"
@@ -157,12 +158,19 @@ int RunBatch(const CliRun& run) {
     PassOutputs outputs{
         .csv = files.csv.get(), .rawFrameLog = files.report.get(), .decimalSeparator = sep};
     writers.Attach(outputs, paths);
+    std::optional<HeardPassesOutput> passes;
+    if (files.passes) {
+        passes.emplace(*files.passes, sep, LoadRunPassGap(run.programPath),
+                       HeardPassesOutput::ElevationAt{});
+        passes->Attach(outputs);
+    }
     PassResult result;
     if (const Status s = run.merge ? WriteMerged(run, logs, outputs, result)
                                    : WritePlain(run, logs, outputs, result))
         return Fail(*s);
     if (TellFrameless(logs)) return kExitIo;
     writers.Flush();
+    if (passes) passes->Write();
     if (files.report) WriteReportTail(*files.report);
     if (const Status s = files.Commit()) return Fail(*s);
     TellNotes(run, writers, result);

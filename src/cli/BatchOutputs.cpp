@@ -9,11 +9,12 @@ namespace velmira {
 
 Status OutputFiles::Open(const CliRun& run) {
     using Wanted = std::pair<const std::optional<std::string>*, std::unique_ptr<AtomicOutputFile>*>;
-    const std::array<Wanted, 5> wanted{{{&run.csvPath, &csv},
+    const std::array<Wanted, 6> wanted{{{&run.csvPath, &csv},
                                         {&run.reportPath, &report},
                                         {&run.violationsPath, &violations},
                                         {&run.jsonlPath, &jsonl},
-                                        {&run.influxPath, &influx}}};
+                                        {&run.influxPath, &influx},
+                                        {&run.passesPath, &passes}}};
     for (const auto& [path, file] : wanted) {
         Status error;
         if (*path && !(*file = OpenOutput(**path, error))) return error;
@@ -23,7 +24,7 @@ Status OutputFiles::Open(const CliRun& run) {
 
 Status OutputFiles::Commit() const {
     for (AtomicOutputFile* out :
-         {csv.get(), report.get(), violations.get(), jsonl.get(), influx.get()}) {
+         {csv.get(), report.get(), violations.get(), jsonl.get(), influx.get(), passes.get()}) {
         if (out == nullptr) continue;
         if (const Status s = out->Commit()) return s;
     }

@@ -24,6 +24,7 @@ struct OutputFiles {
     std::unique_ptr<AtomicOutputFile> violations;
     std::unique_ptr<AtomicOutputFile> jsonl;
     std::unique_ptr<AtomicOutputFile> influx;
+    std::unique_ptr<AtomicOutputFile> passes;
 
     // Opens every output run asks for before any is written, so that a bad path leaves
     // nothing written. Fails with the first that cannot be made.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ struct PassOutputs {
     StreamingExport::BeaconHandler onBeacon{};
     StreamingExport::BeaconHandler onBeaconWholeTime{};
     std::function<void(std::size_t log)> onLogStart{};  // before a log's beacons, by its index
+    // Under --merge, after a merged beacon's handlers: the other logs that held it.
+    std::function<void(std::span<const std::uint32_t> logs)> onMoreLogs{};
 };
 
 // What the pass that writes found, for the summary and the notes.

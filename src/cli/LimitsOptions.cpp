@@ -77,6 +77,13 @@ Status LoadNamedLimitsFile(const std::string& name, LimitsFile& out) {
 
 }  // namespace
 
+std::vector<std::string> RunSettingsPaths(std::string_view argv0, std::string_view name) {
+    std::vector<std::string> paths{FromFsPath(ProgramFolder(argv0) / ToFsPath(name))};
+    if (const fs::path user = UserConfigFolder(); !user.empty())
+        paths.push_back(FromFsPath(user / ToFsPath(name)));
+    return paths;
+}
+
 Status LoadRunLimits(const std::optional<std::string>& limitsPath, std::string_view argv0,
                      LimitSet& limits) {
     limits = LimitSet{};

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "limits/Limits.h"
 #include "streaming/Violations.h"
@@ -18,6 +19,11 @@ namespace velmira {
 // the user asked for those limits and a run without them would pass for a good one.
 Status LoadRunLimits(const std::optional<std::string>& limitsPath, std::string_view argv0,
                      LimitSet& limits);
+
+// Returns the UTF-8 paths of the settings file name beside the program (argv0 when the system
+// cannot say where it is) and in the user's configuration folder, where the window looks, in
+// the order they are read (a later one replacing what an earlier one sets).
+std::vector<std::string> RunSettingsPaths(std::string_view argv0, std::string_view name);
 
 // Checks the limits file at path alone (--limits FILE without a log): tells each bad line as
 // "velmira-cli: FILE:LINE: reason" on standard error. Returns whether the file was read and

@@ -24,6 +24,7 @@ Status WriteMerged(const CliRun& run, BatchLogs& logs, const PassOutputs& output
                                        .onBeacon = outputs.onBeacon,
                                        .onBeaconWholeTime = outputs.onBeaconWholeTime,
                                        .onLog = outputs.onLogStart,
+                                       .onMoreLogs = outputs.onMoreLogs,
                                        .sourceFilter = run.sourceFilter});
     if (const Status s = logs.ReadMerged(merged, BatchLogs::Pass::Writing)) return s;
     merged.Flush();

@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: velmira-cli [--csv PATH] [--report PATH] [--record N] [--summary]\n"
     "                   [--limits FILE] [--violations PATH] [--jsonl PATH]\n"
-    "                   [--influx PATH] [--source CALL[-SSID]]\n"
+    "                   [--influx PATH] [--passes PATH] [--source CALL[-SSID]]\n"
     "                   [--merge [--merge-window SECONDS]] LOGFILE...\n"
     "       velmira-cli --limits FILE\n"
     "       velmira-cli --follow LOGFILE [--record-to FILE.kss] [--source CALL[-SSID]]\n"
@@ -43,6 +43,9 @@ constexpr const char* kUsage =
     "  --influx PATH  write one InfluxDB line protocol point per beacon to PATH (\"-\" for\n"
     "                 standard output); beacons without a usable reception time are\n"
     "                 left out\n"
+    "  --passes PATH  write one CSV row per pass heard to PATH (\"-\" for standard output):\n"
+    "                 a pass ends where the reception time jumps by more than PASS_GAP\n"
+    "                 seconds (conf.ini, default 600)\n"
     "  --source CALL[-SSID]  decode only the beacons whose AX.25 source is CALL (1 to 6\n"
     "                 letters and digits, any case), shifted as AX.25 writes it or plain;\n"
     "                 without -SSID any SSID, with it (0 to 15) only that one\n"
@@ -62,8 +65,8 @@ constexpr const char* kUsage =
     "  --version      print the version\n"
     "  --             end of options; later arguments are log files\n"
     "\n"
-    "Without --csv, --report, --summary, --violations, --jsonl or --influx the CSV export goes\n"
-    "to standard output.\n"
+    "Without --csv, --report, --summary, --violations, --jsonl, --influx or --passes the CSV\n"
+    "export goes to standard output.\n"
     "--follow and --kiss-tcp write the CSV header, then each beacon's line as it is decoded,\n"
     "to standard output, and their notes to standard error.\n"
     "Exit status: 0 success, 1 a log or the limits file named cannot be read or an output\n"
@@ -96,9 +99,10 @@ bool ParseRecordNumber(const char* text, long long& out) {
 
 // Takes an option; returns whether a value follows it on the command line.
 bool TakesValue(const std::string& arg) {
-    static constexpr std::array<const char*, 12> kValued = {
-        "--merge-window", "--follow", "--kiss-tcp", "--record-to", "--limits", "--violations",
-        "--source",       "--jsonl",  "--influx",   "--csv",       "--report", "--record"};
+    static constexpr std::array<const char*, 13> kValued = {
+        "--merge-window", "--follow", "--kiss-tcp", "--record-to", "--limits",
+        "--violations",   "--source", "--jsonl",    "--influx",    "--csv",
+        "--report",       "--record", "--passes"};
     for (const char* name : kValued)
         if (arg == name) return true;
     return false;
@@ -128,6 +132,8 @@ std::optional<int> TakeValue(const std::string& arg, const char* v, Parsed& p) {
         run.live.sourceFilter = run.sourceFilter;
     } else if (arg == "--jsonl" || arg == "--influx") {
         (arg == "--jsonl" ? run.jsonlPath : run.influxPath) = v;
+    } else if (arg == "--passes") {
+        run.passesPath = v;
     } else if (arg == "--csv" || arg == "--report") {
         (arg == "--csv" ? run.csvPath : run.reportPath) = v;
     } else if (arg == "--record" && !ParseRecordNumber(v, run.record)) {
@@ -187,7 +193,7 @@ std::optional<int> CheckLive(Parsed& p) {
     if (run.merge || run.mergeWindow)
         return UsageError("--merge cannot be used with --follow or --kiss-tcp");
     if (!run.logs.empty() || run.csvPath || run.reportPath || run.summary || run.limitsPath ||
-        run.violationsPath || run.jsonlPath || run.influxPath)
+        run.violationsPath || run.jsonlPath || run.influxPath || run.passesPath)
         return UsageError("--follow and --kiss-tcp take no other log files or outputs");
     if (p.noReconnect && !run.live.server) return UsageError("--no-reconnect needs --kiss-tcp");
     if (run.live.server && !ParseHostPort(*run.live.server, run.live.host, run.live.port))
@@ -200,12 +206,13 @@ std::optional<int> CheckLive(Parsed& p) {
 // Refuses two outputs that would land in one file: each has its own buffer and temporary
 // file, so they would interleave or the later would replace the earlier.
 std::optional<int> CheckOutputsApart(const CliRun& run) {
-    const std::array<std::pair<const char*, const std::optional<std::string>*>, 5> named{{
+    const std::array<std::pair<const char*, const std::optional<std::string>*>, 6> named{{
         {"--csv", &run.csvPath},
         {"--report", &run.reportPath},
         {"--violations", &run.violationsPath},
         {"--jsonl", &run.jsonlPath},
         {"--influx", &run.influxPath},
+        {"--passes", &run.passesPath},
     }};
     for (std::size_t a = 0; a < named.size(); ++a) {
         for (std::size_t b = a + 1; b < named.size(); ++b) {
@@ -228,15 +235,15 @@ std::optional<int> CheckBatch(Parsed& p) {
     if (p.noReconnect) return UsageError("--no-reconnect needs --kiss-tcp");
     if (run.mergeWindow && !run.merge) return UsageError("--merge-window needs --merge");
     const bool anythingElse = run.csvPath || run.reportPath || run.summary || run.violationsPath ||
-                              run.jsonlPath || run.influxPath || run.sourceFilter || run.merge ||
-                              run.record != 1;
+                              run.jsonlPath || run.influxPath || run.passesPath ||
+                              run.sourceFilter || run.merge || run.record != 1;
     if (run.logs.empty() && run.limitsPath && !anythingElse) {
         run.mode = CliMode::LimitsCheck;
         return std::nullopt;
     }
     if (run.logs.empty()) return UsageError("no log file given");
     if (!run.csvPath && !run.reportPath && !run.summary && !run.violationsPath && !run.jsonlPath &&
-        !run.influxPath)
+        !run.influxPath && !run.passesPath)
         run.csvPath = "-";
     return CheckOutputsApart(run);
 }

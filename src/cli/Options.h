@@ -28,6 +28,7 @@ struct CliRun {
     std::optional<std::string> violationsPath;
     std::optional<std::string> jsonlPath;
     std::optional<std::string> influxPath;
+    std::optional<std::string> passesPath;  // --passes PATH: the passes heard
     std::optional<std::string> limitsPath;  // --limits FILE
     long long record = 1;                   // --record N, as given: may lie outside the records
     bool summary = false;

@@ -120,7 +120,7 @@ void StationMerge::Drain(const Emit& emit) {
                 }
             }
         }
-        emit(p.item.beacon, static_cast<std::uint32_t>(1 + p.moreLogs.size()));
+        emit(p.item.beacon, static_cast<std::uint32_t>(1 + p.moreLogs.size()), p.moreLogs);
         pending_.pop_front();
         ++firstPendingSeq_;
     }
@@ -181,7 +181,8 @@ MergeResult MergeStations(RecordStore& store, std::span<const std::size_t> logEn
     for (std::size_t i = 0; i < logEnds.size(); ++i) next[i] = (i == 0 ? 0 : logEnds[i - 1]) + 1;
     std::vector<RecordStore::MergedRecord> kept;
     kept.reserve(store.RecordCount());
-    const StationMerge::Emit keep = [&kept](const MergeBeacon& b, std::uint32_t stations) {
+    const StationMerge::Emit keep = [&kept](const MergeBeacon& b, std::uint32_t stations,
+                                            std::span<const std::uint32_t> /*moreLogs*/) {
         kept.push_back({b.tag, b.timeTag, stations});
     };
     // The record each dropped beacon went into, by the number it was read as.

@@ -62,8 +62,10 @@ struct MergeBeacon {
 // beacon still to come can be their duplicate.
 class StationMerge {
   public:
-    // Called with each merged beacon, in merged order, and the number of logs that held it.
-    using Emit = std::function<void(const MergeBeacon& beacon, std::uint32_t stations)>;
+    // Called with each merged beacon, in merged order, the number of logs that held it, and
+    // those logs other than the one it was taken from (the logs of its duplicates, each once).
+    using Emit = std::function<void(const MergeBeacon& beacon, std::uint32_t stations,
+                                    std::span<const std::uint32_t> moreLogs)>;
 
     // Takes the number of logs and the window in seconds (at least 0).
     StationMerge(std::size_t logs, double windowSeconds);

@@ -33,7 +33,11 @@ Status MergingExport::EndLog(std::size_t log) {
 }
 
 void MergingExport::Drain() {
-    merge_.Drain([this](const MergeBeacon& b, std::uint32_t stations) { Write(b, stations); });
+    merge_.Drain([this](const MergeBeacon& b, std::uint32_t stations,
+                        std::span<const std::uint32_t> moreLogs) {
+        Write(b, stations);
+        if (outputs_.onMoreLogs && !moreLogs.empty()) outputs_.onMoreLogs(moreLogs);
+    });
 }
 
 void MergingExport::Write(const MergeBeacon& b, std::uint32_t stations) {

@@ -44,6 +44,9 @@ class MergingExport {
         // Called before the merged beacons that come from another log than the one before:
         // the log (its index) that held the beacon first.
         std::function<void(std::size_t log)> onLog{};
+        // Called after the handlers above with the other logs that held the merged beacon (its
+        // duplicates' logs, each once), when there are any.
+        std::function<void(std::span<const std::uint32_t> logs)> onMoreLogs{};
         std::optional<SourceFilter> sourceFilter{};
     };
 

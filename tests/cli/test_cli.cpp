@@ -180,6 +180,10 @@ TEST_F(Cli, UsageErrors) {
         {{"--merge", "--follow", log}, "--merge cannot be used with --follow or --kiss-tcp"},
         {{"--merge", "--merge-window", "-1", log}, "not a number of seconds: -1"},
         {{"--merge-window", "30", log}, "--merge-window needs --merge"},
+        {{log, "--passes"}, "needs a value"},
+        {{"--follow", log, "--passes", "-"}, "take no other log files or outputs"},
+        {{"--passes", "-", "--csv", "-", log}, "--csv - and --passes - are the same output"},
+        {{"--jsonl", "-", "--passes", "-", log}, "--jsonl - and --passes - are the same output"},
     };
     for (const auto& c : cases) {
         const Result r = Run(c.args);
@@ -264,6 +268,102 @@ TEST_F(Cli, ReportAndSummary) {
     EXPECT_EQ(CountLines(text), 25 + 6 + 1);
 }
 
+const std::string kPassesHeader =
+    "pass;start;end;duration_s;beacons;stations;max_elevation_deg;below_horizon\r\n";
+
+// The sample logs hold passes about 90 minutes apart, a beacon every 5 s or so: each pass is a
+// row, whichever log it came from, and the CSV beside it is the one it always was. PASS_GAP
+// comes from conf.ini where the window reads it; a bad one is named and the default stands.
+TEST_F(Cli, PassesHeardAreOneRowEach) {
+    const fs::path samples = VELMIRA_SAMPLES;
+    const std::string pass1 = FromFsPath(samples / "pass1.kss");
+    const std::string pass2 = FromFsPath(samples / "pass2.kss");
+    const fs::path passes = dir / "passes.csv";
+    fs::create_directories(dir / "config" / "velmira-decoder");
+    const fs::path conf = dir / "config" / "velmira-decoder" / "conf.ini";
+    const std::string config = "VELMIRA_CONFIG_HOME=" + FromFsPath(dir / "config");
+    // Hand-checked against the sample CSVs: the first and last time of each run of beacons
+    // less than 600 s apart, and their count (220 in pass1, 310 in pass2).
+    const std::string byDefault = kPassesHeader +
+                                  "1;2024-03-05 04:12:40;2024-03-05 04:23:07;627;125;1;;\r\n"
+                                  "2;2024-03-05 05:46:34;2024-03-05 05:54:22;468;95;1;;\r\n"
+                                  "3;2024-03-05 09:37:05;2024-03-05 09:46:17;552;111;1;;\r\n"
+                                  "4;2024-03-05 11:19:22;2024-03-05 11:31:49;747;148;1;;\r\n"
+                                  "5;2024-03-05 13:01:55;2024-03-05 13:06:05;250;51;1;;\r\n";
+    const struct {
+        const char* conf;
+        std::string rows;
+        const char* says;
+    } cases[] = {
+        {"", byDefault, ""},
+        {"PASS_GAP = abc\n", byDefault, "conf.ini: PASS_GAP=abc: "},
+        // Two hours join the passes of each log, not the logs, 3.5 hours apart.
+        {"PASS_GAP=7200\n",
+         kPassesHeader + "1;2024-03-05 04:12:40;2024-03-05 05:54:22;6102;220;1;;\r\n"
+                         "2;2024-03-05 09:37:05;2024-03-05 13:06:05;12540;310;1;;\r\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.conf);
+        { std::ofstream(conf, std::ios::binary) << c.conf; }
+        const Result r =
+            Run({"--passes", FromFsPath(passes), "--csv", "-", pass2, pass1}, {config});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadAll(passes), c.rows);
+        EXPECT_EQ(r.out, ReadAll(samples / "pass1.csv") +
+                             ReadAll(samples / "pass2.csv").substr(kHeader.size()));
+        if (*c.says == '\0') {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        }
+    }
+    // The passes alone send no CSV to standard output; they may go there themselves.
+    const Result alone = Run({"--passes", "-", pass1}, {config});
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_TRUE(alone.out.starts_with(kPassesHeader + "1;2024-03-05 04:12:40;")) << alone.out;
+    // Refused like any other two outputs in one place, before anything is written.
+    const Result same = Run({"--passes", FromFsPath(dir / "x.csv"), "--violations",
+                             FromFsPath(dir / "." / "x.csv"), pass1});
+    EXPECT_EQ(same.status, 2);
+    EXPECT_NE(same.err.find("same output"), std::string::npos) << same.err;
+    EXPECT_FALSE(fs::exists(dir / "x.csv"));
+}
+
+// Under --merge the passes are those of the merged stream, and a pass's stations are the logs
+// its beacons came from, duplicates merged away included: B heard one beacon of A's first pass
+// (a merged duplicate) and, alone, a third pass. Logs read one after another count each log
+// that a pass runs into.
+TEST_F(Cli, MergedPassesCountTheirStations) {
+    const auto beacon = [](const std::string& time, int n) {
+        Bytes payload(kPayloadLength, 0);
+        payload[11] = static_cast<std::uint8_t>(n);  // TX packets
+        return Cat({Kiss(TimeFrame("2024-03-05 " + time)), Kiss(Beacon("CQ", "QX0ZZ", payload))});
+    };
+    WriteFile(dir / "a.kss", Cat({beacon("10:00:00", 0), beacon("10:00:05", 1),
+                                  beacon("10:00:10", 2), beacon("11:30:00", 3)}));
+    WriteFile(dir / "b.kss", Cat({beacon("10:00:07", 1), beacon("13:00:00", 4)}));
+    const fs::path empty = dir / "empty";
+    fs::create_directories(empty);
+    const Result r =
+        Run({"--merge", "--passes", "-", FromFsPath(dir / "b.kss"), FromFsPath(dir / "a.kss")},
+            {"VELMIRA_CONFIG_HOME=" + FromFsPath(empty)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kPassesHeader +
+                         "1;2024-03-05 10:00:00;2024-03-05 10:00:10;10;3;2;;\r\n"
+                         "2;2024-03-05 11:30:00;2024-03-05 11:30:00;0;1;1;;\r\n"
+                         "3;2024-03-05 13:00:00;2024-03-05 13:00:00;0;1;1;;\r\n");
+    // Read one after another, a log that carries on A's second pass adds its station to it.
+    WriteFile(dir / "c.kss", beacon("11:30:30", 5));
+    const Result plain =
+        Run({"--passes", "-", FromFsPath(dir / "c.kss"), FromFsPath(dir / "a.kss")},
+            {"VELMIRA_CONFIG_HOME=" + FromFsPath(empty)});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, kPassesHeader +
+                             "1;2024-03-05 10:00:00;2024-03-05 10:00:10;10;3;1;;\r\n"
+                             "2;2024-03-05 11:30:00;2024-03-05 11:30:30;30;2;2;;\r\n");
+}
+
 // Two stations heard one pass: B heard beacons 2 and 3 a second after A, beacon 9 that A
 // missed at A's second 1, and 4 after A's log ends. --merge orders them by time (A first at
 // equal times) and keeps each beacon once, saying how many logs held it.
@@ -305,9 +405,10 @@ TEST_F(Cli, MergeOfTwoOverlappingStations) {
         EXPECT_EQ(r.out, c.csv);
         // A merge that merged says nothing more; one that merged nothing for a window too
         // narrow says how far apart the equal beacons were.
-        EXPECT_EQ(ErrorText(r.err), c.window.empty() ? ""
-                                          : "velmira-cli: --merge: 0 duplicates within 0.5 s; "
-                                            "the nearest equal beacons are 1 s apart\n");
+        EXPECT_EQ(ErrorText(r.err), c.window.empty()
+                                        ? ""
+                                        : "velmira-cli: --merge: 0 duplicates within 0.5 s; "
+                                          "the nearest equal beacons are 1 s apart\n");
     }
 
     const Result summary = Run({"--merge", "--summary", a, b});
@@ -1171,8 +1272,8 @@ TEST_F(Cli, LimitsFileWhereTheWindowLooks) {
                                  "VELMIRA_CONFIG_HOME=" + FromFsPath(dir / "config")});
     EXPECT_EQ(own.out, found.out);
 
-    const Result none = Run({"--summary", "--violations", "-", log},
-                            {configVariable + FromFsPath(dir / "empty")});
+    const Result none =
+        Run({"--summary", "--violations", "-", log}, {configVariable + FromFsPath(dir / "empty")});
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out.find("Violations"), std::string::npos) << none.out;
     EXPECT_TRUE(none.out.starts_with("time;record;field;value;state\r\nFiles read: 1\n"))

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -137,10 +138,35 @@ TEST(StationMerge, LateBeaconIsKept) {
     merge.Push(0, MergeBeacon::Of(b.data(), "2024-03-05 10:00:30", 3));
     merge.EndLog(0);
     std::vector<std::uint64_t> tags;
-    merge.Drain([&](const MergeBeacon& m, std::uint32_t) { tags.push_back(m.tag); });
+    merge.Drain([&](const MergeBeacon& m, std::uint32_t, std::span<const std::uint32_t>) {
+        tags.push_back(m.tag);
+    });
     EXPECT_TRUE(merge.Done());
     EXPECT_EQ(tags, (std::vector<std::uint64_t>{1, 2, 3}));
     EXPECT_EQ(merge.DuplicatesMerged(), 0u);
+}
+
+// Each merged beacon names the other logs that held it, each once, for whoever counts the
+// stations of more than one beacon (the passes heard).
+TEST(StationMerge, MergedBeaconsNameTheirOtherLogs) {
+    StationMerge merge(3, 60);
+    const Bytes b = Beacon("CQ", "QX0ZZ", B({1}));
+    const Bytes c = Beacon("CQ", "QX0ZZ", B({2}));
+    merge.Push(0, MergeBeacon::Of(b.data(), "2024-03-05 10:00:00", 1));
+    merge.Push(0, MergeBeacon::Of(c.data(), "2024-03-05 10:00:20", 2));
+    merge.Push(1, MergeBeacon::Of(b.data(), "2024-03-05 10:00:03", 3));
+    merge.Push(2, MergeBeacon::Of(b.data(), "2024-03-05 10:00:01", 4));
+    merge.Push(2, MergeBeacon::Of(b.data(), "2024-03-05 10:00:02", 5));
+    for (std::size_t log = 0; log < 3; ++log) merge.EndLog(log);
+    std::vector<std::string> rows;
+    merge.Drain(
+        [&](const MergeBeacon& m, std::uint32_t stations, std::span<const std::uint32_t> moreLogs) {
+            std::string row = std::to_string(m.tag);
+            row.append(":").append(std::to_string(stations));
+            for (const std::uint32_t log : moreLogs) row.append(" ").append(std::to_string(log));
+            rows.push_back(row);
+        });
+    EXPECT_EQ(rows, (std::vector<std::string>{"1:3 2 1", "2:1"}));
 }
 
 // A station whose clock is 90 s behind: nothing is merged, and the merge says how far apart
