@@ -3,7 +3,10 @@
 // first shows them, with the values of a direct look at each record's time.
 
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QTest>
 
 #include <cmath>
@@ -12,6 +15,7 @@
 #include "app/DesktopCommands.h"
 #include "app/DesktopSettings.h"
 #include "app/orbit/OrbitCommands.h"
+#include "app/orbit/PassesWindow.h"
 #include "app/plots/PlotArea.h"
 #include "app/plots/PlotsWindow.h"
 #include "orbit/Geometry.h"
@@ -68,12 +72,13 @@ class OrbitPlotsTest : public WindowTest {
         return std::round(best);
     }
 
-    // Beacons every 20 s over ±6 minutes about t, field k's readings k.
+    // Beacons every 10 s over ±3 minutes about t (all above the horizon about a pass's
+    // middle), field k's readings k.
     static std::vector<FixtureBeacon> PassBeacons(double t, int first = 1) {
         std::vector<FixtureBeacon> beacons;
         for (int i = -18; i <= 18; ++i) {
             FixtureBeacon b;
-            b.rxTime = UtcText(t + 20 * i);
+            b.rxTime = UtcText(t + 10 * i);
             b.readings.fill(first + i + 18);
             beacons.push_back(b);
         }
@@ -177,6 +182,71 @@ TEST_F(OrbitPlotsTest, GeometryIsComputedWhenShownAndEqualsADirectLook) {
     LookAngles look;
     ASSERT_EQ(orbit.LookAt(*other.station, *ParseRxTime(store.RxTime(19)), look), Sgp4Error::None);
     EXPECT_NEAR(area.PlotValue(19, kElevationField), look.elevationDeg, 1e-3);
+}
+
+TEST_F(OrbitPlotsTest, PassesListsEachPassMarksBelowHorizonAndAClickShowsIt) {
+    form->Orbits().Apply(settings);
+    const std::shared_ptr<const SatelliteOrbit> orbit = form->Orbits().Orbit();
+    ASSERT_NE(orbit, nullptr);
+    const double middle = PassMiddle();
+    // Three beacons hours later, while the satellite is well below the horizon: a station
+    // clock that is wrong.
+    double below = middle + 7200;
+    LookAngles look;
+    while (orbit->LookAt(*settings.station, below, look) == Sgp4Error::None &&
+           look.elevationDeg > -20)
+        below += 60;
+    std::vector<FixtureBeacon> beacons = PassBeacons(middle);
+    for (int i = 0; i < 3; ++i) {
+        FixtureBeacon b;
+        b.rxTime = UtcText(below + 20 * i);
+        beacons.push_back(b);
+    }
+    OpenThroughDialog({WriteLog("passes.kss", beacons)});
+    form->Orbits().ShowPasses();
+    PassesWindow* w = form->Orbits().Passes();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QTableWidget& table = *w->Table();
+    ASSERT_EQ(table.rowCount(), 2);
+    ASSERT_EQ(table.columnCount(), 8);
+    EXPECT_EQ(table.horizontalHeaderItem(6)->text(), QStringLiteral("max_elevation_deg"));
+    const auto cell = [&](int r, int c) { return table.item(r, c)->text().toStdString(); };
+    EXPECT_EQ(cell(0, 0), "1");
+    EXPECT_EQ(cell(0, 1), UtcText(middle - 180));
+    EXPECT_EQ(cell(0, 2), UtcText(middle + 180));
+    EXPECT_EQ(cell(0, 3), "360");
+    EXPECT_EQ(cell(0, 4), "37");
+    EXPECT_EQ(cell(0, 5), "1");
+    double highest = -90;
+    for (int i = -18; i <= 18; ++i) {
+        ASSERT_EQ(orbit->LookAt(*settings.station, middle + 10 * i, look), Sgp4Error::None);
+        highest = std::max(highest, look.elevationDeg);
+    }
+    EXPECT_NEAR(std::stod(cell(0, 6)), highest, 2e-3);
+    EXPECT_EQ(cell(0, 7), "0");
+    EXPECT_EQ(cell(1, 4), "3");
+    EXPECT_EQ(cell(1, 7), "3");
+    // The pass heard below the horizon is marked, the other not.
+    EXPECT_NE(table.item(1, 7)->background(), table.item(0, 7)->background());
+    EXPECT_TRUE(table.item(1, 0)->toolTip().contains(QStringLiteral("below the horizon")));
+    EXPECT_TRUE(w->StatusLabel()->text().contains(QStringLiteral("3 records heard below")));
+
+    // A click shows the pass in Plots and moves the main window to its first record.
+    const QRect rect = table.visualItemRect(table.item(1, 1));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, rect.center());
+    PlotsWindow* plots = form->findChild<DesktopCommands*>()->Plots();
+    ASSERT_NE(plots, nullptr);
+    EXPECT_EQ(plots->Plots()->View(), std::make_pair(below - 5, below + 45));
+    EXPECT_EQ(ui().HScroll1->value(), 38);
+
+    // Without an orbit the elevations are not known: their cells are empty.
+    OrbitSettings none = settings;
+    none.tlePath.clear();
+    form->Orbits().Apply(none);
+    ASSERT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(cell(1, 6), "");
+    EXPECT_EQ(cell(1, 7), "");
 }
 
 }  // namespace

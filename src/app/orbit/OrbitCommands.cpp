@@ -1,16 +1,25 @@
 #include "app/orbit/OrbitCommands.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
 #include <string>
 
+#include "app/DesktopCommands.h"
 #include "app/DesktopSettings.h"
 #include "app/ShownPath.h"
 #include "app/UserDialogs.h"
 #include "app/form1/Form1.h"
+#include "app/orbit/PassesWindow.h"
 #include "app/orbit/StationOrbitDialog.h"
+#include "app/plots/PlotArea.h"
+#include "app/plots/PlotsWindow.h"
 #include "orbit/Tle.h"
 #include "state/FileText.h"
 #include "state/FsPath.h"
@@ -49,6 +58,35 @@ OrbitCommands::OrbitCommands(Form1& form) : QObject(&form), form_(form) {
     action_ = new QAction(QStringLiteral("Station and Orbit…"), c.MnuFile);
     connect(action_, &QAction::triggered, this, &OrbitCommands::ShowDialog);
     c.MnuFile->insertAction(c.MenuFileExit, action_);
+    passesAction_ = new QAction(QStringLiteral("Passes…"), c.MnuFile);
+    connect(passesAction_, &QAction::triggered, this, &OrbitCommands::ShowPasses);
+    c.MnuFile->insertAction(c.MenuFileExit, passesAction_);
+}
+
+void OrbitCommands::ShowPasses() {
+    if (passes_ == nullptr) {
+        passes_ = new PassesWindow(form_);
+        connect(passes_, &PassesWindow::PassChosen, this, &OrbitCommands::ShowPass);
+    } else {
+        passes_->Fill();
+    }
+    passes_->show();
+    passes_->raise();
+    passes_->activateWindow();
+}
+
+void OrbitCommands::ShowPass(const HeardPass& pass) {
+    auto* desktop = form_.findChild<DesktopCommands*>();
+    if (desktop == nullptr) return;
+    desktop->ShowPlots();
+    PlotsWindow& plots = *desktop->Plots();
+    // The pass's times are reception times.
+    plots.TimeBaseBox()->setCurrentIndex(0);
+    // A little room each side, so that its first and last records are not on the frame.
+    const double margin = std::max(pass.DurationSeconds() * 0.05, 5.0);
+    plots.Plots()->SetView(pass.startUnix - margin, pass.endUnix + margin);
+    QScrollBar* bar = form_.Controls().HScroll1;
+    bar->setValue(static_cast<int>(std::min<std::uint64_t>(pass.firstRecord + 1, INT_MAX)));
 }
 
 QString OrbitCommands::ReadOrbit() {

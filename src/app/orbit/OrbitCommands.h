@@ -20,6 +20,8 @@ class QAction;
 namespace velmira {
 
 class Form1;
+struct HeardPass;
+class PassesWindow;
 
 class OrbitCommands : public QObject {
     Q_OBJECT
@@ -39,6 +41,7 @@ class OrbitCommands : public QObject {
     // Why the orbit could not be read, or empty.
     const QString& OrbitFailure() const { return failure_; }
     QAction* StationOrbitAction() const { return action_; }
+    QAction* PassesAction() const { return passesAction_; }
 
     // Opens "Station and Orbit…" over the window (or brings it to the front); OK applies it.
     void ShowDialog();
@@ -47,6 +50,14 @@ class OrbitCommands : public QObject {
     // Takes settings as the dialog's OK does: stores them and reads their orbit; a failure is
     // said in the status line and an error box, and leaves no orbit.
     void Apply(const OrbitSettings& settings);
+
+    // Shows the "Passes" window, creating it at first, and brings it to the front.
+    void ShowPasses();
+    // The "Passes" window once opened, else nullptr.
+    PassesWindow* Passes() const { return passes_; }
+    // Shows pass in the Plots window (opened when closed), its reception times filling the
+    // time axis, and moves the main window to its first record.
+    void ShowPass(const HeardPass& pass);
 
   signals:
     // The settings or the orbit changed.
@@ -65,6 +76,8 @@ class OrbitCommands : public QObject {
     QStringList problems_;
     QString failure_;
     QAction* action_ = nullptr;
+    QAction* passesAction_ = nullptr;
+    PassesWindow* passes_ = nullptr;  // owned by the main window (Qt parent)
     QPointer<ui::StationOrbitDialog> dialog_;
 };
 
