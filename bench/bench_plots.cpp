@@ -1,7 +1,7 @@
 // Timings of the "Plots" window on 10 million records: opening it (time index, field blocks,
 // first paint) with one pane and with four, a zoom or pan frame of four panes over all
 // records and over one pass, without and with millions of violations marked, and the time
-// index alone with its bytes per record.
+// index alone with its bytes per record; the same frame with geometry fields of an orbit.
 
 #include <QApplication>
 #include <QPixmap>
@@ -19,6 +19,8 @@
 #include "app/plots/PlotsWindow.h"
 #include "core/KissBytes.h"
 #include "loading/KissReader.h"
+#include "orbit/SatelliteOrbit.h"
+#include "orbit/Tle.h"
 #include "state/TelemetryState.h"
 #include "state/TimeIndex.h"
 #include "state/TimeText.h"
@@ -120,6 +122,49 @@ BENCHMARK(BM_ZoomPanFrame)
     ->Args({0, 1})
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
+
+// A frame as BM_ZoomPanFrame's (range(0) the same), of four panes of which two plot the
+// geometry of an orbit: RF error with Doppler, and Elevation. Their values are computed when
+// the window first paints, before the frames are timed.
+void BM_ZoomPanGeometryFrame(benchmark::State& state) {
+    const velmira::TelemetryState& s = BigState();
+    velmira::ui::QtUserDialogs dialogs;
+    // A sun-synchronous orbit of about 500 km, its epoch at the first record.
+    constexpr std::string_view kTle =
+        "VELMIRA\n"
+        "1 99901U 24001A   24065.42000000  .00000500  00000-0  25000-4 0  9994\n"
+        "2 99901  97.4000  60.0000 0012000 090.0000 270.0000 15.21000000 12346\n";
+    velmira::TleFile file = velmira::ParseTle(kTle, "bench.tle");
+    velmira::Status status;
+    auto sets = velmira::SetsOfSatellite(file, "", "bench.tle", status);
+    if (status || sets.empty()) {
+        state.SkipWithError("the element set does not read");
+        return;
+    }
+    velmira::PlotOrbit orbit{std::make_shared<const velmira::SatelliteOrbit>(std::move(sets)),
+                             velmira::Station{48.5, 9.25, 420}, 437.25};
+    QSettings settings(velmira::ui::SettingsFilePath(), QSettings::IniFormat);
+    settings.setValue("Plots/panes", QStringList{"line:0", "line:6,22", "points:18", "bars:12"});
+    settings.sync();
+    velmira::PlotsWindow window(s.records, dialogs, nullptr, orbit);
+    window.resize(1280, 800);
+    window.show();
+    QApplication::processEvents();
+    velmira::PlotArea& area = *window.Plots();
+    const auto [all0, all1] = area.View();
+    const double t0 = state.range(0) == 0 ? all0 : area.Index().Time(0);
+    const double span = state.range(0) == 0 ? all1 - all0 : 86400;
+    double shift = 0;
+    for (auto _ : state) {
+        shift = shift > span ? 0 : shift + span / 100;
+        area.SetView(t0 + shift, t0 + shift + span);
+        QPixmap frame(area.size());
+        area.render(&frame);
+        benchmark::DoNotOptimize(frame.cacheKey());
+    }
+    state.counters["panes"] = static_cast<double>(area.Panes().size());
+}
+BENCHMARK(BM_ZoomPanGeometryFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The time index alone: the reception times read and parsed, as the on-board index is made
 // when chosen; beside it the bytes of the reception index the store kept while loading.

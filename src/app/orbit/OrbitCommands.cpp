@@ -22,7 +22,6 @@
 #include "app/plots/PlotsWindow.h"
 #include "orbit/Tle.h"
 #include "state/FileText.h"
-#include "state/FsPath.h"
 
 namespace velmira {
 
@@ -92,12 +91,13 @@ void OrbitCommands::ShowPass(const HeardPass& pass) {
 QString OrbitCommands::ReadOrbit() {
     orbit_.reset();
     if (settings_.tlePath.empty()) return {};
-    TleFile file;
-    Status failed = LoadTleFile(ToFsPath(settings_.tlePath), file);
-    std::vector<ElementSet> sets;
-    if (!failed) sets = SetsOfSatellite(file, settings_.satellite, settings_.tlePath, failed);
-    if (failed) return ui::ShownMessage(*failed);
-    orbit_ = std::make_shared<const SatelliteOrbit>(std::move(sets));
+    // The file's skipped lines are the dialog's to show; here only a failure counts.
+    std::optional<SatelliteOrbit> orbit;
+    std::vector<TleFinding> findings;
+    if (const Status failed =
+            LoadSatelliteOrbit(settings_.tlePath, settings_.satellite, orbit, findings))
+        return ui::ShownMessage(*failed);
+    orbit_ = std::make_shared<const SatelliteOrbit>(std::move(*orbit));
     return {};
 }
 
