@@ -1,5 +1,6 @@
 #include "app/plots/GeometrySeries.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -67,18 +68,48 @@ void GeometrySeries::Clear() {
 }
 
 void GeometrySeries::Sync(const RecordStore& store) {
+    GeometrySeries* const self = this;
+    SyncTogether(std::span(&self, 1), store);
+}
+
+void GeometrySeries::SyncTogether(std::span<GeometrySeries* const> series,
+                                  const RecordStore& store) {
+    if (series.empty()) return;
     const std::size_t count = store.RecordCount();
-    if (count < values_.size()) values_.clear();
-    if (count == values_.size()) return;
+    std::size_t from = count;
+    for (GeometrySeries* s : series) {
+        if (count < s->values_.size()) s->values_.clear();
+        s->values_.reserve(count);
+        from = std::min(from, s->values_.size());
+    }
+    if (from == count) return;
     // The sampler interpolates between propagations a grid apart: records in time order reuse
     // the same interval, so a record costs a parse of its time and a few multiplications.
-    OrbitSampler sampler(*orbit_.orbit, orbit_.station, orbit_.frequencyMHz);
-    RxTimeReader readTime;
-    values_.reserve(count);
+    const PlotOrbit& orbit = series.front()->orbit_;
+    OrbitSampler sampler(*orbit.orbit, orbit.station, orbit.frequencyMHz);
     RecordGeometry g;
-    for (std::size_t k = values_.size() + 1; k <= count; ++k) {
+    const TimeIndex& index = store.RxTimeIndex();
+    if (from == 0 && index.Covered() == count) {
+        // All anew: the store's index has every time read already, and in time order, which
+        // keeps the sampler on one interval of its grid for several records.
+        for (GeometrySeries* s : series) s->values_.assign(count, 0.0);
+        for (std::size_t i = 0; i < index.Size(); ++i) {
+            if (sampler.At(index.Time(i), g) != Sgp4Error::None) continue;
+            const std::size_t k = index.Record(i);
+            for (GeometrySeries* s : series) s->values_[k - 1] = Pick(g, s->field_);
+        }
+        return;
+    }
+    // Records added since: their times read from their texts.
+    RxTimeReader readTime;
+    for (std::size_t k = from + 1; k <= count; ++k) {
         const std::optional<double> t = readTime(store.RxTime(k));
-        values_.push_back(t && sampler.At(*t, g) == Sgp4Error::None ? Pick(g, field_) : 0.0);
+        const bool known = t && sampler.At(*t, g) == Sgp4Error::None;
+        for (GeometrySeries* s : series) {
+            // A series further on than this record has its value already.
+            if (s->values_.size() != k - 1) continue;
+            s->values_.push_back(known ? Pick(g, s->field_) : 0.0);
+        }
     }
 }
 

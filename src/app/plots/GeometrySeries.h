@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -58,6 +59,9 @@ class GeometrySeries {
     // the last call, or of all when the store holds fewer than were computed (a new data set).
     // A record without a usable reception time, or one the model fails at, gets 0.
     void Sync(const RecordStore& store);
+    // Sync for the series of several fields of one orbit, in one pass over the records: one
+    // look at a record's time gives every field.
+    static void SyncTogether(std::span<GeometrySeries* const> series, const RecordStore& store);
     // Forgets every value: the next Sync computes all again.
     void Clear();
     int Field() const { return field_; }

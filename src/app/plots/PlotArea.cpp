@@ -214,15 +214,24 @@ void PlotArea::Rescan() {
 }
 
 GeometrySeries& PlotArea::SeriesOf(int field) const {
-    GeometrySeries* series = nullptr;
-    for (const auto& g : geometry_)
-        if (g->Field() == field) series = g.get();
-    if (series == nullptr) {
-        geometry_.push_back(std::make_unique<GeometrySeries>(*orbit_, field));
-        series = geometry_.back().get();
-    }
-    series->Sync(store_);
-    return *series;
+    const auto find = [this](int f) -> GeometrySeries* {
+        for (const auto& g : geometry_)
+            if (g->Field() == f) return g.get();
+        return nullptr;
+    };
+    const auto add = [&](int f) {
+        if (find(f) == nullptr) geometry_.push_back(std::make_unique<GeometrySeries>(*orbit_, f));
+    };
+    // Every plotted geometry field is computed with the first one asked for: one look at a
+    // record's time gives them all.
+    add(field);
+    for (const PlotPane& pane : panes_)
+        for (const int f : pane.fields)
+            if (IsGeometryField(f)) add(f);
+    std::vector<GeometrySeries*> all;
+    for (const auto& g : geometry_) all.push_back(g.get());
+    GeometrySeries::SyncTogether(all, store_);
+    return *find(field);
 }
 
 const GeometrySeries* PlotArea::KeptGeometry(int field) const {
