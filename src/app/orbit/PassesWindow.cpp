@@ -13,6 +13,7 @@
 #include "app/LocaleText.h"
 #include "app/form1/Form1.h"
 #include "app/orbit/OrbitCommands.h"
+#include "app/plots/GeometrySeries.h"
 #include "orbit/RecordGeometry.h"
 #include "state/TimeIndex.h"
 
@@ -35,6 +36,7 @@ std::vector<HeardPass> PassesOfRecords(const Form1& form) {
     if (orbits.Orbit() && settings.station)
         sampler.emplace(*orbits.Orbit(), *settings.station, std::nullopt);
     HeardPassGrouper grouper({.gapSeconds = settings.passGapSeconds});
+    if (sampler) ClearWideRegisters();
     RxTimeReader readTime;
     RecordGeometry g;
     for (std::size_t k = 1; k <= store.RecordCount(); ++k) {

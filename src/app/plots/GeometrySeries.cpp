@@ -42,6 +42,13 @@ double Pick(const RecordGeometry& g, int field) {
 
 }  // namespace
 
+void ClearWideRegisters() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // vzeroupper needs AVX: asked at run time, as the program is built for plain x86-64.
+    if (__builtin_cpu_supports("avx")) asm volatile("vzeroupper" ::: "memory");
+#endif
+}
+
 std::string_view GeometryFieldName(int field) {
     return IsGeometryField(field)
                ? kGeometryFields[static_cast<std::size_t>(field - kFieldCount)].name
@@ -86,6 +93,7 @@ void GeometrySeries::SyncTogether(std::span<GeometrySeries* const> series,
     // The sampler interpolates between propagations a grid apart: records in time order reuse
     // the same interval, so a record costs a parse of its time and a few multiplications.
     const PlotOrbit& orbit = series.front()->orbit_;
+    ClearWideRegisters();
     OrbitSampler sampler(*orbit.orbit, orbit.station, orbit.frequencyMHz);
     RecordGeometry g;
     const TimeIndex& index = store.RxTimeIndex();

@@ -38,6 +38,12 @@ std::string_view GeometryFieldUnit(int field);
 // A geometry value rounded as it is shown: 3 decimals, whole hertz for the Doppler shift.
 double ShownGeometryValue(int field, double value);
 
+// Clears the upper halves of the processor's wide vector registers (x86-64 with AVX; nothing
+// elsewhere). Code of the window's libraries can leave them dirty, after which every SSE
+// instruction of the orbit's maths waits on them: on the machines measured, six times slower.
+// Call before a long run of orbit computations.
+void ClearWideRegisters();
+
 // The orbit the geometry fields look at, from the station.
 struct PlotOrbit {
     std::shared_ptr<const SatelliteOrbit> orbit;  // not null
