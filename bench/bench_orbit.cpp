@@ -1,9 +1,13 @@
 // The orbit layer's costs: one SGP4 propagation (near-Earth and deep-space), one propagation
 // with the station's look angles, the sampled geometry of a record, and a week of predicted
-// passes.
+// passes; the passes heard, one record at a time.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <string>
+
+#include "orbit/HeardPasses.h"
 #include "orbit/Passes.h"
 #include "orbit/RecordGeometry.h"
 
@@ -54,7 +58,7 @@ void BM_LookAt(benchmark::State& state) {
 BENCHMARK(BM_LookAt);
 
 // The geometry and Doppler of one record, as the CSV asks for each: Arg is the time between
-// records in milliseconds (a dense log, or one beacon a minute).
+// records in milliseconds (a dense log, gen_kiss's 10 s, or one beacon a minute).
 void BM_OrbitSampler(benchmark::State& state) {
     const SatelliteOrbit orbit({Set(0)});
     OrbitSampler sampler(orbit, {50.08, 14.42, 300}, 437.525);
@@ -69,7 +73,7 @@ void BM_OrbitSampler(benchmark::State& state) {
         if (t > 86400) t = 0;
     }
 }
-BENCHMARK(BM_OrbitSampler)->Arg(100)->Arg(60000);
+BENCHMARK(BM_OrbitSampler)->Arg(100)->Arg(10000)->Arg(60000);
 
 void BM_PredictWeek(benchmark::State& state) {
     const Sgp4 model(Set(0));
@@ -81,6 +85,21 @@ void BM_PredictWeek(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PredictWeek)->Unit(benchmark::kMillisecond);
+
+// One record handed to the passes heard, with its elevation and time text: passes of 120
+// beacons 5 s apart, 90 minutes between them.
+void BM_HeardPassGrouper(benchmark::State& state) {
+    HeardPassGrouper grouper({});
+    const std::string text = "2024-03-05 10:15:30";
+    std::uint64_t k = 0;
+    for (auto _ : state) {
+        const double t = static_cast<double>(k / 120) * 5400 + static_cast<double>(k % 120) * 5;
+        grouper.Add(t, k & 1, static_cast<double>(k % 120) - 10, text);
+        ++k;
+    }
+    benchmark::DoNotOptimize(grouper.Finish());
+}
+BENCHMARK(BM_HeardPassGrouper);
 
 }  // namespace
 

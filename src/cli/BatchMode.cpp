@@ -13,9 +13,11 @@
 #include "cli/HeardPassesOutput.h"
 #include "cli/LimitsOptions.h"
 #include "cli/Modes.h"
+#include "cli/OrbitOptions.h"
 #include "export/Exports.h"
 #include "loading/LogFramer.h"
 #include "loading/Selection.h"
+#include "orbit/RecordGeometry.h"
 
 namespace velmira {
 
@@ -36,6 +38,7 @@ Status WritePlain(const CliRun& run, BatchLogs& logs, const PassOutputs& outputs
                   PassResult& result) {
     StreamingExport exporter({.csv = outputs.csv,
                               .rawFrameLog = outputs.rawFrameLog,
+                              .csvExtras = outputs.csvExtras,
                               .decimalSeparator = outputs.decimalSeparator,
                               .onBeacon = outputs.onBeacon,
                               .onBeaconWholeTime = outputs.onBeaconWholeTime,
@@ -137,6 +140,13 @@ int RunBatch(const CliRun& run) {
         if (const Status failed = LoadRunLimits(run.limitsPath, run.programPath, limits))
             return Fail(*failed);
     }
+    // The orbit, too, before any output: a TLE file that cannot be read ends the run.
+    std::optional<SatelliteOrbit> orbit;
+    std::optional<GeometryColumns> geometry;
+    if (WantsGeometry(run)) {
+        if (const std::optional<int> status = LoadRunOrbit(run, orbit)) return *status;
+        geometry.emplace(*orbit, *run.orbit.station, run.orbit.frequencyMHz);
+    }
     std::vector<std::string> paths = run.logs;
     SortByFullPath(paths);
     // Every log is opened before anything is written, so that a missing or unreadable one
@@ -155,13 +165,27 @@ int RunBatch(const CliRun& run) {
     if (files.report)
         WriteReportHead(ViewOfRecord(shown.value_or(TelemetryRecord{}), sep), *files.report);
     BeaconWriters writers(limits, files, sep);
-    PassOutputs outputs{
-        .csv = files.csv.get(), .rawFrameLog = files.report.get(), .decimalSeparator = sep};
+    PassOutputs outputs{.csv = files.csv.get(),
+                        .rawFrameLog = files.report.get(),
+                        .decimalSeparator = sep,
+                        .csvExtras = geometry ? &*geometry : nullptr};
+    writers.SetExtras(outputs.csvExtras);
     writers.Attach(outputs, paths);
+    // The passes' elevations have a sampler of their own, which keeps its own place on the
+    // orbit's grid.
+    std::optional<OrbitSampler> passSampler;
+    HeardPassesOutput::ElevationAt elevationAt;
+    if (orbit) {
+        passSampler.emplace(*orbit, *run.orbit.station, std::nullopt);
+        elevationAt = [&passSampler](double t) -> std::optional<double> {
+            RecordGeometry g;
+            if (passSampler->At(t, g) != Sgp4Error::None) return std::nullopt;
+            return g.elevationDeg;
+        };
+    }
     std::optional<HeardPassesOutput> passes;
     if (files.passes) {
-        passes.emplace(*files.passes, sep, LoadRunPassGap(run.programPath),
-                       HeardPassesOutput::ElevationAt{});
+        passes.emplace(*files.passes, sep, run.orbit.passGapSeconds, std::move(elevationAt));
         passes->Attach(outputs);
     }
     PassResult result;

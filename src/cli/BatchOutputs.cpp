@@ -58,6 +58,11 @@ void BeaconWriters::Attach(PassOutputs& outputs, const std::vector<std::string>&
     };
 }
 
+void BeaconWriters::SetExtras(BeaconExtras* extras) {
+    if (jsonLines_) jsonLines_->SetExtras(extras);
+    if (points_) points_->SetExtras(extras);
+}
+
 void BeaconWriters::Flush() {
     violations_.Flush();
     if (jsonLines_) jsonLines_->Flush();

@@ -47,6 +47,9 @@ class BeaconWriters {
     // Sets the handlers of outputs that feed these writers, those of the logs at paths (in
     // the order read); none where no writer needs them. The writers must outlive the pass.
     void Attach(PassOutputs& outputs, const std::vector<std::string>& paths);
+    // Takes values that JSON Lines and the line protocol add to each beacon (none when null;
+    // they must outlive the writers).
+    void SetExtras(BeaconExtras* extras);
     // Hands what the writers buffer to their files; call it before the files are committed.
     void Flush();
 

@@ -32,6 +32,7 @@ struct PassOutputs {
     ByteSink* csv = nullptr;
     ByteSink* rawFrameLog = nullptr;  // the report's raw frame log
     std::string_view decimalSeparator = ".";
+    BeaconExtras* csvExtras = nullptr;  // the columns the CSV gains after all others
     StreamingExport::BeaconHandler onBeacon{};
     StreamingExport::BeaconHandler onBeaconWholeTime{};
     std::function<void(std::size_t log)> onLogStart{};  // before a log's beacons, by its index

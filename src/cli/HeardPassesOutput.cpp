@@ -1,13 +1,6 @@
 #include "cli/HeardPassesOutput.h"
 
-#include <cstdio>
 #include <utility>
-#include <vector>
-
-#include "cli/CliCommon.h"
-#include "cli/LimitsOptions.h"
-#include "orbit/OrbitSettings.h"
-#include "state/FileText.h"
 
 namespace velmira {
 
@@ -51,25 +44,6 @@ void HeardPassesOutput::Write() {
     for (const HeardPass& pass : grouper_.Finish())
         AppendHeardPassLine(text, pass, separator_, withOrbit);
     sink_.Write(text);
-}
-
-double LoadRunPassGap(std::string_view argv0) {
-    OrbitSettings settings;
-    for (const std::string& path : RunSettingsPaths(argv0, "conf.ini")) {
-        std::string text;
-        bool missing = false;
-        if (const Status s = ReadFileText(path, std::size_t{1} << 20, "too large for conf.ini",
-                                          text, &missing)) {
-            if (!missing) Note(s->Message());
-            continue;
-        }
-        std::vector<SettingProblem> problems;
-        settings = ApplyOrbitSettings(std::move(settings), text, path, problems);
-        // Only the gap: the other orbit settings are the orbit options' to read and tell.
-        for (const SettingProblem& p : problems)
-            if (p.key == "PASS_GAP") Note(p.Message());
-    }
-    return settings.passGapSeconds;
 }
 
 }  // namespace velmira

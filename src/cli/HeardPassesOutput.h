@@ -47,9 +47,4 @@ class HeardPassesOutput {
     std::size_t log_ = 0;  // the log the beacons come from, as the reading last said
 };
 
-// Reads PASS_GAP of conf.ini beside the program (argv0 when the system cannot say where it
-// is), then of conf.ini in the user's configuration folder, the second replacing the first;
-// each bad value is told on standard error and ignored. Returns 600 when neither sets it.
-double LoadRunPassGap(std::string_view argv0);
-
 }  // namespace velmira

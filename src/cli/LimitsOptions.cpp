@@ -77,10 +77,10 @@ Status LoadNamedLimitsFile(const std::string& name, LimitsFile& out) {
 
 }  // namespace
 
-std::vector<std::string> RunSettingsPaths(std::string_view argv0, std::string_view name) {
-    std::vector<std::string> paths{FromFsPath(ProgramFolder(argv0) / ToFsPath(name))};
+std::vector<std::string> DefaultSettingsPaths(std::string_view argv0, std::string_view fileName) {
+    std::vector<std::string> paths{FromFsPath(ProgramFolder(argv0) / ToFsPath(fileName))};
     if (const fs::path user = UserConfigFolder(); !user.empty())
-        paths.push_back(FromFsPath(user / ToFsPath(name)));
+        paths.push_back(FromFsPath(user / ToFsPath(fileName)));
     return paths;
 }
 

@@ -20,10 +20,10 @@ namespace velmira {
 Status LoadRunLimits(const std::optional<std::string>& limitsPath, std::string_view argv0,
                      LimitSet& limits);
 
-// Returns the UTF-8 paths of the settings file name beside the program (argv0 when the system
-// cannot say where it is) and in the user's configuration folder, where the window looks, in
-// the order they are read (a later one replacing what an earlier one sets).
-std::vector<std::string> RunSettingsPaths(std::string_view argv0, std::string_view name);
+// Returns the UTF-8 paths of the settings file fileName (e.g. "conf.ini") in the order the
+// window reads them: beside the program (argv0 when the system cannot say where it is), then
+// in the user's configuration folder when the environment names one.
+std::vector<std::string> DefaultSettingsPaths(std::string_view argv0, std::string_view fileName);
 
 // Checks the limits file at path alone (--limits FILE without a log): tells each bad line as
 // "velmira-cli: FILE:LINE: reason" on standard error. Returns whether the file was read and

@@ -19,6 +19,7 @@ Status WriteMerged(const CliRun& run, BatchLogs& logs, const PassOutputs& output
                    PassResult& result) {
     const double window = run.mergeWindow.value_or(kDefaultMergeWindowSeconds);
     MergingExport merged(logs.Size(), {.csv = outputs.csv,
+                                       .csvExtras = outputs.csvExtras,
                                        .decimalSeparator = outputs.decimalSeparator,
                                        .windowSeconds = window,
                                        .onBeacon = outputs.onBeacon,

@@ -19,4 +19,10 @@ int RunLimitsCheck(const CliRun& run);
 // record number outside the records (told).
 int RunBatch(const CliRun& run);
 
+// Writes the passes of run's satellite over its station from run.predictFromUnix for
+// run.predictHours on standard output (--predict), reading no log. Returns the exit status:
+// 0 success; 1 the TLE file cannot be read or holds no set of the satellite, or standard
+// output cannot be written (told).
+int RunPredict(const CliRun& run);
+
 }  // namespace velmira

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cli/CliCommon.h"
+#include "cli/OrbitOptions.h"
 #include "live/TcpStream.h"
 #include "velmira/Version.h"
 
@@ -18,7 +19,11 @@ constexpr const char* kUsage =
     "usage: velmira-cli [--csv PATH] [--report PATH] [--record N] [--summary]\n"
     "                   [--limits FILE] [--violations PATH] [--jsonl PATH]\n"
     "                   [--influx PATH] [--passes PATH] [--source CALL[-SSID]]\n"
-    "                   [--merge [--merge-window SECONDS]] LOGFILE...\n"
+    "                   [--merge [--merge-window SECONDS]]\n"
+    "                   [--tle FILE [--satellite NORAD|NAME] --station LAT,LON[,HEIGHT_M]\n"
+    "                    [--frequency MHZ]] LOGFILE...\n"
+    "       velmira-cli --predict HOURS [--from \"YYYY-MM-DD HH:MM:SS\"] --tle FILE\n"
+    "                   [--satellite NORAD|NAME] --station LAT,LON[,HEIGHT_M]\n"
     "       velmira-cli --limits FILE\n"
     "       velmira-cli --follow LOGFILE [--record-to FILE.kss] [--source CALL[-SSID]]\n"
     "       velmira-cli --kiss-tcp HOST:PORT [--no-reconnect] [--record-to FILE.kss]\n"
@@ -54,6 +59,19 @@ constexpr const char* kUsage =
     "                 and the CSV's last column \"stations\" says how many logs held it\n"
     "  --merge-window SECONDS  with --merge: equal beacons at most this far apart are one\n"
     "                 (default 60)\n"
+    "  --tle FILE     the satellite's element sets (two- or three-line TLE, any number of\n"
+    "                 sets; each time is seen with the set of the nearest epoch); with\n"
+    "                 --station the CSV gains elevation_deg;azimuth_deg;range_km;\n"
+    "                 range_rate_km_s after all other columns, and --jsonl and --influx the\n"
+    "                 same values; empty cells where a beacon has no usable reception time\n"
+    "  --satellite NORAD|NAME  the satellite in the TLE file (needed when it holds several)\n"
+    "  --station LAT,LON[,HEIGHT_M]  the station: degrees north and east, metres above the\n"
+    "                 WGS-84 ellipsoid (default 0)\n"
+    "  --frequency MHZ  the satellite's transmit frequency: a column doppler_hz too\n"
+    "  --predict HOURS  print the passes over the station from --from (default now) for\n"
+    "                 HOURS, above the ELEVATION_MASK of conf.ini (default 0 degrees): AOS,\n"
+    "                 TCA and LOS in UTC, the greatest elevation, the azimuths; reads no log\n"
+    "  --from \"YYYY-MM-DD HH:MM:SS\"  with --predict: the start, UTC\n"
     "  --follow LOGFILE     read LOGFILE, then what is appended to it, until interrupted;\n"
     "                       a truncated or replaced file is read again from its start\n"
     "  --kiss-tcp HOST:PORT read frames from a KISS TCP server (direwolf, gr-satellites),\n"
@@ -69,13 +87,17 @@ constexpr const char* kUsage =
     "export goes to standard output.\n"
     "--follow and --kiss-tcp write the CSV header, then each beacon's line as it is decoded,\n"
     "to standard output, and their notes to standard error.\n"
-    "Exit status: 0 success, 1 a log or the limits file named cannot be read or an output\n"
-    "cannot be written (or the limits file checked alone has bad lines), 2 bad usage.\n";
+    "conf.ini beside the program and in the user's configuration folder may set TLE=,\n"
+    "SATELLITE=, STATION=, FREQUENCY=, ELEVATION_MASK= and PASS_GAP=; the options win.\n"
+    "Exit status: 0 success, 1 a log, the limits file or the TLE file named cannot be read\n"
+    "(or holds no set of the satellite) or an output cannot be written (or the limits file\n"
+    "checked alone has bad lines), 2 bad usage.\n";
 
 // The command line as read, before its options are checked together.
 struct Parsed {
     CliRun run;
     bool noReconnect = false;
+    OrbitOptions orbit;
 };
 
 // Takes a text; returns its number of seconds, a finite decimal of at least 0, or nullopt.
@@ -99,6 +121,7 @@ bool ParseRecordNumber(const char* text, long long& out) {
 
 // Takes an option; returns whether a value follows it on the command line.
 bool TakesValue(const std::string& arg) {
+    if (IsOrbitOption(arg)) return true;
     static constexpr std::array<const char*, 13> kValued = {
         "--merge-window", "--follow", "--kiss-tcp", "--record-to", "--limits",
         "--violations",   "--source", "--jsonl",    "--influx",    "--csv",
@@ -112,6 +135,7 @@ bool TakesValue(const std::string& arg) {
 // when v is no value the option takes (told), else nullopt.
 std::optional<int> TakeValue(const std::string& arg, const char* v, Parsed& p) {
     CliRun& run = p.run;
+    if (IsOrbitOption(arg)) return TakeOrbitValue(arg, v, p.orbit);
     if (arg == "--merge-window") {
         run.mergeWindow = ParseSeconds(v);
         if (!run.mergeWindow) return UsageError(std::string("not a number of seconds: ") + v);
@@ -196,6 +220,7 @@ std::optional<int> CheckLive(Parsed& p) {
         run.violationsPath || run.jsonlPath || run.influxPath || run.passesPath)
         return UsageError("--follow and --kiss-tcp take no other log files or outputs");
     if (p.noReconnect && !run.live.server) return UsageError("--no-reconnect needs --kiss-tcp");
+    if (p.orbit.Any()) return UsageError("--follow and --kiss-tcp take no orbit options");
     if (run.live.server && !ParseHostPort(*run.live.server, run.live.host, run.live.port))
         return UsageError("not HOST:PORT: " + *run.live.server);
     run.live.reconnect = !p.noReconnect;
@@ -234,9 +259,16 @@ std::optional<int> CheckBatch(Parsed& p) {
     if (run.live.recordPath) return UsageError("--record-to needs --follow or --kiss-tcp");
     if (p.noReconnect) return UsageError("--no-reconnect needs --kiss-tcp");
     if (run.mergeWindow && !run.merge) return UsageError("--merge-window needs --merge");
-    const bool anythingElse = run.csvPath || run.reportPath || run.summary || run.violationsPath ||
-                              run.jsonlPath || run.influxPath || run.passesPath ||
-                              run.sourceFilter || run.merge || run.record != 1;
+    const bool anyOutput = run.csvPath || run.reportPath || run.summary || run.violationsPath ||
+                           run.jsonlPath || run.influxPath || run.passesPath || run.sourceFilter ||
+                           run.merge || run.record != 1;
+    const bool anythingElse = anyOutput || p.orbit.Any();
+    if (p.orbit.predictHours) {
+        if (!run.logs.empty() || anyOutput || run.limitsPath)
+            return UsageError("--predict reads no log and writes no other output");
+        run.mode = CliMode::Predict;
+        return std::nullopt;
+    }
     if (run.logs.empty() && run.limitsPath && !anythingElse) {
         run.mode = CliMode::LimitsCheck;
         return std::nullopt;
@@ -256,6 +288,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CliRun& run) {
     if (const std::optional<int> status = ReadArguments(argc, argv, p)) return status;
     const bool live = p.run.live.followPath || p.run.live.server;
     if (const std::optional<int> status = live ? CheckLive(p) : CheckBatch(p)) return status;
+    if (p.run.mode == CliMode::Batch || p.run.mode == CliMode::Predict) {
+        if (const std::optional<int> status = SettleOrbit(p.orbit, p.run)) return status;
+    }
     run = std::move(p.run);
     return std::nullopt;
 }

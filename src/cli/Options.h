@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/LiveCommands.h"
+#include "orbit/OrbitSettings.h"
 #include "state/SourceFilter.h"
 
 namespace velmira {
@@ -14,6 +15,7 @@ enum class CliMode {
     Batch,        // read the log files and write the exports (one after another or --merge)
     LimitsCheck,  // --limits FILE alone: check the file, read no log
     Live,         // --follow or --kiss-tcp: decode as frames arrive, until interrupted
+    Predict,      // --predict HOURS: the satellite's passes over the station, read no log
 };
 
 // The run the command line asks for, checked: every combination of options the modes would
@@ -37,6 +39,11 @@ struct CliRun {
     bool merge = false;
     std::optional<double> mergeWindow;  // --merge-window SECONDS
     LiveOptions live;                   // a live run's source, recording and filter
+    // The TLE file, satellite, station and frequency (the command line's over conf.ini's);
+    // a batch run's exports gain the geometry with a TLE file and a station.
+    OrbitSettings orbit;
+    std::optional<double> predictHours;  // --predict HOURS
+    double predictFromUnix = 0;          // --from, else the time of the run
 };
 
 // Reads the command line (argv as UTF-8, argv[0] the program) into run. Returns an exit status

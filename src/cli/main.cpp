@@ -31,6 +31,8 @@ int Run(int argc, char** argv) {
         case CliMode::Live:
             // A live run never ends by itself: its lines must reach a pipe at once.
             return RunLive(run.live, ExportSeparatorFromEnvironment());
+        case CliMode::Predict:
+            return RunPredict(run);
         case CliMode::Batch:
             break;
     }

@@ -23,11 +23,16 @@ constexpr std::size_t kCsvFirstBuffer = std::size_t{1} << 14;
 
 }  // namespace
 
-CsvWriter::CsvWriter(ByteSink& sink, std::string_view decimalSeparator)
+CsvWriter::CsvWriter(ByteSink& sink, std::string_view decimalSeparator, BeaconExtras* extras)
     : sink_(sink),
       separator_(decimalSeparator),
       buffer_(std::make_unique_for_overwrite<char[]>(kCsvFirstBuffer)),
-      capacity_(kCsvFirstBuffer) {}
+      capacity_(kCsvFirstBuffer),
+      extras_(extras) {
+    if (extras_ != nullptr) {
+        extrasRoom_ = extras_->Columns().size() * (kMaxExtraTextSize + separator_.size() + 1);
+    }
+}
 
 void CsvWriter::GrowOrFlush(std::size_t n) {
     if (capacity_ >= kCsvBufferSize) {
@@ -47,14 +52,53 @@ void CsvWriter::WriteHeader(const std::array<std::string, kFieldCount>& fieldNam
         line += name;
         line += ';';
     }
+    AppendExtrasHeader(line);
     line += kCrLf;
     Flush();
     sink_.Write(line);
 }
 
+void CsvWriter::AppendExtrasHeader(std::string& line) const {
+    if (extras_ == nullptr) return;
+    for (const ExtraColumn& c : extras_->Columns()) {
+        line += c.name;
+        line += ';';
+    }
+}
+
+char* CsvWriter::WriteExtras(char* out, std::string_view rxTime) {
+    if (!haveExtrasCells_ || rxTime != extrasTime_) {
+        const std::span<const ExtraColumn> columns = extras_->Columns();
+        double values[16];
+        const std::size_t n = std::min(columns.size(), std::size(values));
+        const std::optional<double> t = timeReader_(rxTime);
+        const bool any = t && extras_->At(*t, std::span<double>(values, n));
+        char cells[16 * (kMaxExtraTextSize + 8)];
+        char* c = cells;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (any) c = WriteFixed(c, values[i], columns[i].decimals, separator_);
+            *c++ = ';';
+        }
+        extrasCells_.assign(cells, c);
+        extrasTime_.assign(rxTime);
+        haveExtrasCells_ = true;
+    }
+    std::memcpy(out, extrasCells_.data(), extrasCells_.size());
+    return out + extrasCells_.size();
+}
+
 void CsvWriter::WriteBeacon(std::string_view rxTime, const std::uint8_t* beacon) {
+    char* out = WriteValues(rxTime, beacon, 0);
+    if (extras_ != nullptr) out = WriteExtras(out, rxTime.substr(0, TelemetryRecord::kRxTimeMax));
+    *out++ = '\r';
+    *out++ = '\n';
+    used_ = static_cast<std::size_t>(out - buffer_.get());
+}
+
+char* CsvWriter::WriteValues(std::string_view rxTime, const std::uint8_t* beacon,
+                             std::size_t more) {
     rxTime = rxTime.substr(0, TelemetryRecord::kRxTimeMax);
-    MakeRoom(rxTime.size() + MaxBeaconValuesSize(separator_.size()) + 3);
+    MakeRoom(rxTime.size() + MaxBeaconValuesSize(separator_.size()) + 3 + more + extrasRoom_);
     char* out = buffer_.get() + used_;
     if (rxTime.size() == TelemetryRecord::kRxTimeMax) {
         // The usual "YYYY-MM-DD HH:MM:SS": a copy of a size known here, without a call.
@@ -64,10 +108,7 @@ void CsvWriter::WriteBeacon(std::string_view rxTime, const std::uint8_t* beacon)
     }
     out += rxTime.size();
     *out++ = ';';
-    out = WriteBeaconValues(out, beacon, separator_);
-    *out++ = '\r';
-    *out++ = '\n';
-    used_ = static_cast<std::size_t>(out - buffer_.get());
+    return WriteBeaconValues(out, beacon, separator_);
 }
 
 void CsvWriter::WriteMergedHeader(const std::array<std::string, kFieldCount>& fieldNames) {
@@ -77,6 +118,7 @@ void CsvWriter::WriteMergedHeader(const std::array<std::string, kFieldCount>& fi
         line += ';';
     }
     line += "stations;";
+    AppendExtrasHeader(line);
     line += kCrLf;
     Flush();
     sink_.Write(line);
@@ -86,15 +128,11 @@ void CsvWriter::WriteBeacon(std::string_view rxTime, const std::uint8_t* beacon,
                             std::uint32_t stations) {
     char count[16];
     const int digits = std::snprintf(count, sizeof count, "%u", static_cast<unsigned>(stations));
-    // Room for the whole line first, so that the plain line below stays in the buffer.
-    MakeRoom(TelemetryRecord::kRxTimeMax + MaxBeaconValuesSize(separator_.size()) + 3 +
-             static_cast<std::size_t>(digits) + 1);
-    WriteBeacon(rxTime, beacon);
-    // Over the line end just written: the count and its ";" go before it.
-    char* out = buffer_.get() + used_ - kCrLf.size();
+    char* out = WriteValues(rxTime, beacon, static_cast<std::size_t>(digits) + 1);
     std::memcpy(out, count, static_cast<std::size_t>(digits));
     out += digits;
     *out++ = ';';
+    if (extras_ != nullptr) out = WriteExtras(out, rxTime.substr(0, TelemetryRecord::kRxTimeMax));
     *out++ = '\r';
     *out++ = '\n';
     used_ = static_cast<std::size_t>(out - buffer_.get());

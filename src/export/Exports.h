@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "export/BeaconExtras.h"
 #include "state/ByteSink.h"
 #include "state/Error.h"
 #include "state/FileText.h"
 #include "state/SourceFilter.h"
 #include "state/TelemetryState.h"
+#include "state/TimeIndex.h"
 
 namespace velmira {
 
@@ -29,8 +31,10 @@ void WriteCsv(const RecordStore& records, const std::array<std::string, kFieldCo
 // WriteCsv and the streaming export both write through it, so their bytes cannot differ.
 class CsvWriter {
   public:
-    // decimalSeparator is copied; sink must outlive the writer.
-    CsvWriter(ByteSink& sink, std::string_view decimalSeparator);
+    // decimalSeparator is copied; sink (and extras, when given) must outlive the writer. With
+    // extras, each line ends with their columns, after all others: the value at the line's
+    // reception time with the columns' decimals, or an empty cell where there is none.
+    CsvWriter(ByteSink& sink, std::string_view decimalSeparator, BeaconExtras* extras = nullptr);
     CsvWriter(const CsvWriter&) = delete;
     CsvWriter& operator=(const CsvWriter&) = delete;
 
@@ -53,12 +57,26 @@ class CsvWriter {
         if (capacity_ - used_ < n) GrowOrFlush(n);
     }
     void GrowOrFlush(std::size_t n);
+    // Makes room for a line and writes its time and values, each followed by ";"; returns the
+    // end, where the line goes on.
+    char* WriteValues(std::string_view rxTime, const std::uint8_t* beacon, std::size_t more);
+    // Writes the extras' cells of a line of reception time rxTime at out; returns the end.
+    char* WriteExtras(char* out, std::string_view rxTime);
+    void AppendExtrasHeader(std::string& line) const;
 
     ByteSink& sink_;
     std::string separator_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
+    // The extras, and the cells made for the last reception time: the beacons under one
+    // timestamp frame share them.
+    BeaconExtras* extras_ = nullptr;
+    std::size_t extrasRoom_ = 0;
+    RxTimeReader timeReader_;
+    std::string extrasTime_;
+    std::string extrasCells_;
+    bool haveExtrasCells_ = false;
 };
 
 // The texts of the record view that the report copies: the reception-time label, the field

@@ -31,7 +31,7 @@ class OrbitSampler {
     Sgp4Error At(double unixSeconds, RecordGeometry& out);
 
     // The spacing of the grid of a near-Earth set's model, in seconds from its epoch.
-    static constexpr double kGridSeconds = 30;
+    static constexpr double kGridSeconds = 60;
 
   private:
     struct Node {

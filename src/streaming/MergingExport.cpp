@@ -19,7 +19,8 @@ MergingExport::MergingExport(std::size_t logs, const Outputs& outputs)
         readers_.push_back(std::make_unique<StreamingExport>(in));
     }
     if (outputs.csv != nullptr) {
-        csv_ = std::make_unique<CsvWriter>(*outputs.csv, outputs.decimalSeparator);
+        csv_ =
+            std::make_unique<CsvWriter>(*outputs.csv, outputs.decimalSeparator, outputs.csvExtras);
         csv_->WriteMergedHeader(DefaultFieldNames());
     }
 }

@@ -33,6 +33,9 @@ class MergingExport {
   public:
     struct Outputs {
         ByteSink* csv = nullptr;  // the CSV export with the stations column; none when null
+        // Columns the CSV gains after the stations column (CsvWriter); none when null. Must
+        // outlive the export.
+        BeaconExtras* csvExtras = nullptr;
         std::string_view decimalSeparator = ".";
         std::size_t captureRecord = 0;  // the merged record (1-based) to keep; 0 for none
         double windowSeconds = kDefaultMergeWindowSeconds;

@@ -27,7 +27,8 @@ StreamingExport::StreamingExport(const Outputs& outputs)
     countOnly_ = outputs.csv == nullptr && rawFrameLog_ == nullptr && !onBeacon_ &&
                  !onBeaconWholeTime_ && captureRecord_ == 0;
     if (outputs.csv != nullptr) {
-        csv_ = std::make_unique<CsvWriter>(*outputs.csv, outputs.decimalSeparator);
+        csv_ =
+            std::make_unique<CsvWriter>(*outputs.csv, outputs.decimalSeparator, outputs.csvExtras);
         csv_->WriteHeader(DefaultFieldNames());
     }
     // Counting needs a frame's bytes only where it may be a timestamp, so frames with

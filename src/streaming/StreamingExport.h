@@ -42,6 +42,9 @@ class StreamingExport {
     struct Outputs {
         ByteSink* csv = nullptr;          // the CSV export, header included; none when null
         ByteSink* rawFrameLog = nullptr;  // the raw frame log lines; none when null
+        // Columns the CSV gains after all others (CsvWriter); none when null. Must outlive
+        // the export.
+        BeaconExtras* csvExtras = nullptr;
         std::string_view decimalSeparator = ".";
         std::size_t captureRecord = 0;  // the record (1-based) to keep; 0 for none
         // Called with each beacon as it is read: its record number (1-based), reception

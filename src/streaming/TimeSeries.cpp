@@ -171,6 +171,42 @@ void AppendLine(std::string& text, std::size_t room, Write&& write) {
 const FieldPrefixes kJsonPrefixes(",\"", "\":");
 const FieldPrefixes kPointPrefixes(",", "=");
 
+// The room the extras' values of one line take at most.
+std::size_t ExtrasRoom(const BeaconExtras* extras) {
+    if (extras == nullptr) return 0;
+    std::size_t room = 0;
+    for (const ExtraColumn& c : extras->Columns()) room += c.name.size() + kMaxExtraTextSize + 8;
+    return room;
+}
+
+// Writes the extras' values at time ms after the fields at out, each after its name as the
+// fields are (",\"name\":" in JSON, ",name=" in the line protocol); a value there is not is
+// null in JSON and left out of the line protocol. Returns the end.
+char* WriteExtras(char* out, BeaconExtras* extras, const std::optional<std::int64_t>& ms,
+                  bool json) {
+    if (extras == nullptr) return out;
+    const std::span<const ExtraColumn> columns = extras->Columns();
+    double values[16];
+    const std::size_t n = std::min(columns.size(), std::size(values));
+    const bool any = ms && extras->At(static_cast<double>(*ms) / 1000, std::span(values, n));
+    if (!any && !json) return out;
+    const auto put = [&out](std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        put(json ? ",\"" : ",");
+        put(columns[i].name);
+        put(json ? "\":" : "=");
+        if (any) {
+            out = WriteFixed(out, values[i], columns[i].decimals, ".");
+        } else {
+            put("null");
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string SourceCallSign(const std::uint8_t* beacon) {
@@ -349,7 +385,8 @@ void JsonLinesWriter::OnBeacon(std::uint64_t record, std::string_view timeText,
         haveSource_ = true;
     }
     const std::string_view log = logJson_.empty() ? std::string_view("null") : logJson_;
-    const std::size_t room = timeJson_.size() + sourceJson_.size() + log.size() + 64 + kFieldsRoom;
+    const std::size_t room =
+        timeJson_.size() + sourceJson_.size() + log.size() + 64 + kFieldsRoom + ExtrasRoom(extras_);
     AppendLine(text_, room, [&](char* out) {
         auto put = [&out](std::string_view s) {
             std::memcpy(out, s.data(), s.size());
@@ -364,6 +401,7 @@ void JsonLinesWriter::OnBeacon(std::uint64_t record, std::string_view timeText,
         put(",\"log\":");
         put(log);
         out = kJsonPrefixes.Write(out, beacon);
+        out = WriteExtras(out, extras_, ms, true);
         put("}\n");
         return out;
     });
@@ -429,11 +467,12 @@ void LineProtocolWriter::OnBeacon(std::string_view timeText, const std::uint8_t*
         }
         haveHead_ = true;
     }
-    AppendLine(text_, head_.size() + kFieldsRoom + 24, [&](char* out) {
+    AppendLine(text_, head_.size() + kFieldsRoom + 24 + ExtrasRoom(extras_), [&](char* out) {
         std::memcpy(out, head_.data(), head_.size());
         out += head_.size();
         char* const fields = out;
         out = kPointPrefixes.Write(out, beacon);
+        out = WriteExtras(out, extras_, ms, false);
         *fields = ' ';  // the first field follows the tags after a blank, not a comma
         *out++ = ' ';
         out = WriteDecimal(out, ns);

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "export/BeaconExtras.h"
 #include "state/ByteSink.h"
 #include "state/FieldTable.h"
 
@@ -109,6 +110,9 @@ class JsonLinesWriter {
 
     // Takes the file name of the log whose beacons follow ("-" for standard input).
     void StartLog(std::string_view logName);
+    // Takes values to add after the fields (none when null; they must outlive the writer):
+    // each under its column's name, at the beacon's time, null where there is none.
+    void SetExtras(BeaconExtras* extras) { extras_ = extras; }
     // Takes record number record (1-based), the time text in force and the beacon
     // (kBeaconLength bytes, KISS command byte first); writes its line.
     void OnBeacon(std::uint64_t record, std::string_view timeText, const std::uint8_t* beacon);
@@ -126,6 +130,7 @@ class JsonLinesWriter {
     std::array<std::uint8_t, 6> sourceBytes_{};
     std::string sourceJson_;
     bool haveSource_ = false;
+    BeaconExtras* extras_ = nullptr;
 };
 
 // Writes one line protocol point per beacon and line (LF): measurement kMeasurement, tags
@@ -147,6 +152,10 @@ class LineProtocolWriter {
 
     // Takes the file name of the log whose beacons follow ("-" for standard input).
     void StartLog(std::string_view logName);
+    // Takes values to add after the fields (none when null; they must outlive the writer):
+    // each under its column's name as a float, at the beacon's time; left out where there
+    // is none.
+    void SetExtras(BeaconExtras* extras) { extras_ = extras; }
     // Takes the time text in force and the beacon (kBeaconLength bytes, KISS command byte
     // first); writes its point or counts it as left out.
     void OnBeacon(std::string_view timeText, const std::uint8_t* beacon);
@@ -175,6 +184,7 @@ class LineProtocolWriter {
     std::array<std::uint8_t, 6> sourceBytes_{};
     bool haveHead_ = false;
     std::uint64_t leftOut_ = 0;
+    BeaconExtras* extras_ = nullptr;
 };
 
 }  // namespace velmira

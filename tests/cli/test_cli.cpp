@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +26,10 @@
 #include "core/LoopbackServer.h"
 #include "core/Process.h"
 #include "core/Unprivileged.h"
+#include "orbit/Passes.h"
+#include "orbit/SatelliteOrbit.h"
 #include "state/FsPath.h"
+#include "state/TimeText.h"
 
 namespace fs = std::filesystem;
 using namespace velmira::test;
@@ -1368,4 +1375,345 @@ TEST_F(Cli, LimitsFileCheckedAlone) {
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find("no log file given"), std::string::npos) << r.err;
     }
+}
+
+namespace {
+
+// The fixture's element sets: VELMIRA-TEST (99901, sun-synchronous at about 500 km) and
+// another satellite, both of 2024-03-05, the day of the logs the tests make.
+const std::string kTle = std::string(VELMIRA_CLI_DATA) + "/velmira-test.tle";
+const velmira::Station kStation{50.1, 14.4, 300};
+constexpr const char* kStationText = "50.1,14.4,300";
+constexpr double kMHz = 437.525;
+
+std::vector<std::string> Split(const std::string& text, const std::string& by) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    for (std::size_t next; (next = text.find(by, at)) != std::string::npos; at = next + by.size())
+        parts.push_back(text.substr(at, next - at));
+    if (at < text.size()) parts.push_back(text.substr(at));
+    return parts;
+}
+
+// Seconds since 1970 of "2024-03-05 10:15:SS".
+double LogSecond(int second) {
+    return 1709633700.0 + second;
+}
+
+velmira::SatelliteOrbit FixtureOrbit() {
+    std::optional<velmira::SatelliteOrbit> orbit;
+    std::vector<velmira::TleFinding> findings;
+    EXPECT_FALSE(velmira::LoadSatelliteOrbit(kTle, "VELMIRA-TEST", orbit, findings));
+    return *orbit;
+}
+
+// Checks the last cells of a CSV line (each followed by ";") against a direct look at time t,
+// or that they are empty where t is none.
+void ExpectGeometryCells(const std::vector<std::string>& cells, std::size_t first,
+                         std::optional<double> t, bool doppler, char separator = '.') {
+    ASSERT_EQ(cells.size(), first + (doppler ? 5 : 4) + 1);  // the last ";" leaves an empty one
+    if (!t) {
+        for (std::size_t i = first; i + 1 < cells.size(); ++i) EXPECT_EQ(cells[i], "") << i;
+        return;
+    }
+    velmira::LookAngles look;
+    ASSERT_EQ(FixtureOrbit().LookAt(kStation, *t, look), velmira::Sgp4Error::None);
+    const double expected[] = {look.elevationDeg, look.azimuthDeg, look.rangeKm, look.rangeRateKmS,
+                               velmira::DopplerShiftHz(kMHz * 1e6, look.rangeRateKmS)};
+    for (std::size_t i = 0; i < (doppler ? 5u : 4u); ++i) {
+        std::string cell = cells[first + i];
+        const std::size_t point = cell.find(separator);
+        // Three decimals, doppler_hz in whole hertz.
+        EXPECT_EQ(point == std::string::npos ? 0 : cell.size() - point - 1, i == 4 ? 0u : 3u)
+            << cell;
+        if (point != std::string::npos) cell[point] = '.';
+        // Rounding, and the interpolation between propagations.
+        EXPECT_NEAR(std::stod(cell), expected[i], i == 4 ? 0.6 : 0.0006) << i;
+    }
+}
+
+}  // namespace
+
+// The geometry columns come after all others, the stations column of a merge included; a
+// beacon without a reception time has empty cells; JSON Lines and the line protocol have the
+// CSV's values under the same names.
+TEST_F(Cli, GeometryColumnsFollowAllOthers) {
+    Bytes untimed(kPayloadLength, 0);
+    // First in the order of the paths: the time text carries over from one log to the next.
+    WriteFile(dir / "0untimed.kss", Kiss(Beacon("CQ", "QX0ZZ", untimed)));
+    const std::string a = FromFsPath(Log("a.kss", 3));
+    const std::string b = FromFsPath(Log("b.kss", 3, 5));
+    const std::string untimedLog = FromFsPath(dir / "0untimed.kss");
+    const std::vector<std::string> orbit = {"--tle",        kTle,        "--satellite",
+                                            "velmira-test", "--station", kStationText};
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        bool merge, doppler;
+    } cases[] = {
+        {"plain", {untimedLog, a, b}, false, false},
+        {"plain, Doppler", {"--frequency", "437.525", untimedLog, a, b}, false, true},
+        {"merge, Doppler", {"--merge", "--frequency", "437.525", untimedLog, a, b}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = orbit;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = Run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::vector<std::string> lines = Split(r.out, "\r\n");
+        ASSERT_EQ(lines.size(), 1u + 7u);
+        const std::string head = kHeader.substr(0, kHeader.size() - 2) +
+                                 (c.merge ? "stations;" : "") +
+                                 "elevation_deg;azimuth_deg;range_km;range_rate_km_s;" +
+                                 (c.doppler ? "doppler_hz;" : "");
+        EXPECT_EQ(lines[0], head);
+        const std::size_t first = 1 + 18 + (c.merge ? 1 : 0);
+        for (std::size_t k = 1; k < lines.size(); ++k) {
+            SCOPED_TRACE(lines[k]);
+            const std::vector<std::string> cells = Split(lines[k], ";");
+            std::optional<double> t;
+            if (!cells[0].empty()) t = LogSecond(std::stoi(cells[0].substr(17)));
+            ExpectGeometryCells(Split(lines[k] + " ", ";"), first, t, c.doppler);
+        }
+    }
+    // The machine exports: the same texts under the same names.
+    std::vector<std::string> args = orbit;
+    args.insert(args.end(), {"--frequency", "437.525", "--csv", FromFsPath(dir / "o.csv"),
+                             "--jsonl", FromFsPath(dir / "o.jsonl"), "--influx",
+                             FromFsPath(dir / "o.influx"), untimedLog, a});
+    ASSERT_EQ(Run(args).status, 0);
+    const std::vector<std::string> csv = Split(ReadAll(dir / "o.csv"), "\r\n");
+    const std::vector<std::string> json = Split(ReadAll(dir / "o.jsonl"), "\n");
+    const std::vector<std::string> points = Split(ReadAll(dir / "o.influx"), "\n");
+    ASSERT_EQ(csv.size(), 5u);
+    ASSERT_EQ(json.size(), 4u);
+    ASSERT_EQ(points.size(), 3u);  // the beacon without a time is no point
+    EXPECT_NE(json[0].find(",\"elevation_deg\":null,\"azimuth_deg\":null,\"range_km\":null,"
+                           "\"range_rate_km_s\":null,\"doppler_hz\":null}"),
+              std::string::npos)
+        << json[0];
+    const char* names[] = {"elevation_deg", "azimuth_deg", "range_km", "range_rate_km_s",
+                           "doppler_hz"};
+    for (std::size_t k = 1; k < 4; ++k) {
+        const std::vector<std::string> cells = Split(csv[k + 1], ";");
+        std::string jsonTail, pointTail;
+        for (std::size_t i = 0; i < 5; ++i) {
+            jsonTail += std::string(",\"") + names[i] + "\":" + cells[19 + i];
+            pointTail += std::string(",") + names[i] + "=" + cells[19 + i];
+        }
+        EXPECT_NE(json[k].find(jsonTail + "}"), std::string::npos) << json[k];
+        EXPECT_NE(points[k - 1].find(pointTail + " "), std::string::npos) << points[k - 1];
+    }
+}
+
+TEST_F(Cli, GeometryTakesTheCsvDecimalSeparator) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows takes the separator from the regional settings, not LC_ALL or LANG";
+#endif
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    std::setlocale(LC_NUMERIC, "C");
+    const Result r = Run({"--tle", kTle, "--satellite", "99901", "--station", kStationText,
+                          "--frequency", "437.525", FromFsPath(Log("a.kss", 1))},
+                         {"LC_ALL=de_DE.UTF-8"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Split(r.out, "\r\n");
+    ASSERT_EQ(lines.size(), 2u);
+    ExpectGeometryCells(Split(lines[1] + " ", ";"), 19, LogSecond(0), true, ',');
+}
+
+// conf.ini beside the program and in the user's folder set what the options leave out; a bad
+// value is named on standard error and ignored; the command line wins.
+TEST_F(Cli, OrbitKeysOfConfIni) {
+    const fs::path config = dir / "config" / "velmira-decoder";
+    fs::create_directories(config);
+    fs::copy_file(ToFsPath(kTle), config / "sats.tle");
+    {
+        // A relative TLE path is taken from conf.ini's folder.
+        std::ofstream(config / "conf.ini", std::ios::binary)
+            << "TLE=sats.tle\nSATELLITE=99901\nSTATION=" << kStationText
+            << "\nFREQUENCY=fast\nELEVATION_MASK=10\n";
+    }
+    const std::string env = "VELMIRA_CONFIG_HOME=" + FromFsPath(dir / "config");
+    const std::string log = FromFsPath(Log("a.kss", 1));
+    const std::string badLine =
+        "velmira-cli: " + FromFsPath(config / "conf.ini") + ": FREQUENCY=fast: ";
+
+    const Result fromConf = Run({log}, {env});
+    ASSERT_EQ(fromConf.status, 0) << fromConf.err;
+    EXPECT_TRUE(ErrorText(fromConf.err).starts_with(badLine)) << fromConf.err;
+    EXPECT_EQ(CountLines(ErrorText(fromConf.err)), 1);
+    std::vector<std::string> lines = Split(fromConf.out, "\r\n");
+    ASSERT_EQ(lines.size(), 2u);
+    ExpectGeometryCells(Split(lines[1] + " ", ";"), 19, LogSecond(0), false);
+
+    const Result overridden = Run({"--frequency", "437.525", log}, {env});
+    ASSERT_EQ(overridden.status, 0) << overridden.err;
+    lines = Split(overridden.out, "\r\n");
+    ASSERT_EQ(lines.size(), 2u);
+    ExpectGeometryCells(Split(lines[1] + " ", ";"), 19, LogSecond(0), true);
+
+    // The mask of conf.ini holds for --predict: every pass rises above 10 degrees.
+    const Result predicted = Run({"--predict", "24", "--from", "2024-03-05 00:00:00"}, {env});
+    ASSERT_EQ(predicted.status, 0) << predicted.err;
+    lines = Split(predicted.out, "\r\n");
+    ASSERT_GT(lines.size(), 1u);
+    for (std::size_t k = 1; k < lines.size(); ++k)
+        EXPECT_GT(std::stod(Split(lines[k], ";")[3]), 10) << lines[k];
+}
+
+// Each bad line of the TLE file is a note, and the run goes on; a file that cannot be read
+// or holds no set for the satellite ends it with status 1, naming the file; a bad option is
+// bad usage. Nothing is written in either case.
+TEST_F(Cli, OrbitErrors) {
+    const std::string log = FromFsPath(Log("a.kss", 1));
+    const std::string fixture = ReadAll(ToFsPath(kTle));
+    {
+        std::string broken = fixture;
+        broken[broken.find("\n1 99902") + 69] ^= 1;  // line 5: its checksum no longer holds
+        std::ofstream(dir / "broken.tle", std::ios::binary) << broken;
+    }
+    const std::string broken = FromFsPath(dir / "broken.tle");
+    const std::string missing = FromFsPath(dir / "missing.tle");
+    const fs::path out = dir / "out.csv";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // the start of standard error's first line after "velmira-cli: "
+    } cases[] = {
+        {{"--tle", broken, "--station", kStationText, "--csv", FromFsPath(out), log},
+         0,
+         broken + ":5: "},
+        {{"--tle", missing, "--satellite", "1", "--station", kStationText, log}, 1, missing + ": "},
+        {{"--tle", kTle, "--station", kStationText, log}, 1, kTle + ": cannot choose a satellite"},
+        {{"--tle", kTle, "--satellite", "12345", "--station", kStationText, log},
+         1,
+         kTle + ": no usable element set"},
+        {{"--predict", "5", "--tle", missing, "--station", kStationText}, 1, missing + ": "},
+        {{"--tle", kTle, "--satellite", "99901", "--station", "91,0", log}, 2, "--station 91,0"},
+        {{"--tle", kTle, "--satellite", "99901", "--station", "50", log}, 2, "--station 50"},
+        {{"--tle", kTle, "--satellite", " ", "--station", kStationText, log}, 2, "--satellite"},
+        {{"--tle", kTle, "--satellite", "99901", "--station", kStationText, "--frequency", "-1",
+          log},
+         2,
+         "--frequency -1"},
+        {{"--tle", kTle, "--satellite", "99901", log}, 2, "--tle needs a station"},
+        {{"--station", kStationText, log}, 2, "--satellite, --station and --frequency need"},
+        {{"--predict", "0", "--tle", kTle, "--station", kStationText}, 2, "--predict 0"},
+        {{"--predict", "1", "--tle", kTle, "--satellite", "99901"}, 2, "--predict needs a station"},
+        {{"--predict", "1", "--station", kStationText}, 2, "--predict need a TLE file"},
+        {{"--predict", "1", "--tle", kTle, "--satellite", "99901", "--station", kStationText, log},
+         2,
+         "--predict reads no log"},
+        {{"--predict", "1", "--from", "2024-03-05", "--tle", kTle, "--satellite", "99901",
+          "--station", kStationText},
+         2,
+         "--from 2024-03-05"},
+        {{"--from", "2024-03-05 00:00:00", "--tle", kTle, "--satellite", "99901", "--station",
+          kStationText, log},
+         2,
+         "--from needs --predict"},
+        {{"--follow", log, "--tle", kTle}, 2, "--follow and --kiss-tcp take no orbit options"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.err);
+        fs::remove(out);
+        const Result r = Run(c.args, {"VELMIRA_CONFIG_HOME=" + FromFsPath(dir / "none")});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(ErrorText(r.err).starts_with("velmira-cli: " + c.err)) << r.err;
+        if (c.status != 0) {
+            EXPECT_EQ(r.out, "");
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
+}
+
+// --predict writes the core's passes over the window, times rounded to the second.
+TEST_F(Cli, PredictWritesTheCoresPasses) {
+    const double from = LogSecond(0) - 10 * 3600 - 15 * 60;  // 2024-03-05 00:00:00
+    const Result r = Run({"--predict", "30", "--from", "2024-03-05 00:00:00", "--tle", kTle,
+                          "--satellite", "VELMIRA-TEST", "--station", kStationText},
+                         {"VELMIRA_CONFIG_HOME=" + FromFsPath(dir / "none")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const velmira::SatelliteOrbit orbit = FixtureOrbit();
+    velmira::Sgp4Error error = velmira::Sgp4Error::None;
+    const std::vector<velmira::PredictedPass> passes =
+        velmira::PredictPasses(orbit.ModelAt(from), kStation, from, from + 30 * 3600, 0, error);
+    ASSERT_EQ(error, velmira::Sgp4Error::None);
+    const std::vector<std::string> lines = Split(r.out, "\r\n");
+    ASSERT_EQ(lines.size(), passes.size() + 1);
+    ASSERT_GE(passes.size(), 4u);
+    EXPECT_EQ(lines[0], "aos;tca;los;max_elevation_deg;aos_azimuth_deg;los_azimuth_deg");
+    const auto text = [](double t) {
+        const std::time_t s = static_cast<std::time_t>(std::floor(t + 0.5));
+        char buffer[32];
+        std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", std::gmtime(&s));
+        return std::string(buffer);
+    };
+    for (std::size_t k = 0; k < passes.size(); ++k) {
+        const velmira::PredictedPass& p = passes[k];
+        const std::vector<std::string> cells = Split(lines[k + 1], ";");
+        ASSERT_EQ(cells.size(), 6u) << lines[k + 1];
+        EXPECT_EQ(cells[0], text(p.aosUnix));
+        EXPECT_EQ(cells[1], text(p.tcaUnix));
+        EXPECT_EQ(cells[2], text(p.losUnix));
+        EXPECT_NEAR(std::stod(cells[3]), p.maxElevationDeg, 0.0005);
+        EXPECT_NEAR(std::stod(cells[4]), p.aosAzimuthDeg, 0.0005);
+        EXPECT_NEAR(std::stod(cells[5]), p.losAzimuthDeg, 0.0005);
+    }
+}
+
+// With an orbit, a pass heard gets the satellite's greatest elevation at its beacons and the
+// number received while it was below the horizon: a station that logged beacons minutes
+// before AOS and after LOS (its clock off, or the element set) shows them there.
+TEST_F(Cli, PassesHeardWithAnOrbitCountBeaconsBelowTheHorizon) {
+    const velmira::SatelliteOrbit orbit = FixtureOrbit();
+    const double day = 1709596800;  // 2024-03-05 00:00:00
+    velmira::Sgp4Error error = velmira::Sgp4Error::None;
+    const std::vector<velmira::PredictedPass> predicted =
+        velmira::PredictPasses(orbit.ModelAt(day), kStation, day, day + 86400, 0, error);
+    ASSERT_EQ(error, velmira::Sgp4Error::None);
+    const auto high = std::find_if(predicted.begin(), predicted.end(),
+                                   [](const auto& p) { return p.maxElevationDeg > 20; });
+    ASSERT_NE(high, predicted.end());
+    const double tca = std::floor(high->tcaUnix);
+    // Two beacons below the horizon, three above, less than the gap apart: one pass.
+    const double times[] = {std::floor(high->aosUnix) - 240, std::floor(high->aosUnix) + 60, tca,
+                            std::floor(high->losUnix) - 60, std::floor(high->losUnix) + 120};
+    Bytes log;
+    double greatest = -90;
+    int below = 0;
+    for (const double t : times) {
+        velmira::LookAngles look;
+        ASSERT_EQ(orbit.LookAt(kStation, t, look), velmira::Sgp4Error::None);
+        // Clear of the horizon, so that interpolation cannot move a beacon across it.
+        ASSERT_GT(std::abs(look.elevationDeg), 0.1) << t;
+        greatest = std::max(greatest, look.elevationDeg);
+        below += look.elevationDeg < 0 ? 1 : 0;
+        const std::array<char, 19> text =
+            velmira::UtcSecondText(static_cast<std::uint64_t>(t) * 1000);
+        log = Cat({log, Kiss(TimeFrame(std::string(text.begin(), text.end()))),
+                   Kiss(Beacon("CQ", "QX0ZZ", Bytes(kPayloadLength, 0)))});
+    }
+    ASSERT_EQ(below, 2);
+    WriteFile(dir / "pass.kss", log);
+    const Result r = Run({"--tle", kTle, "--satellite", "99901", "--station", kStationText,
+                          "--passes", "-", FromFsPath(dir / "pass.kss")},
+                         {"VELMIRA_CONFIG_HOME=" + FromFsPath(dir / "none")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Split(r.out, "\r\n");
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0] + "\r\n", kPassesHeader);
+    const std::vector<std::string> cells = Split(lines[1], ";");
+    ASSERT_EQ(cells.size(), 8u) << lines[1];
+    EXPECT_EQ(cells[0], "1");
+    EXPECT_EQ(cells[3], std::to_string(static_cast<long long>(times[4] - times[0])));
+    EXPECT_EQ(cells[4], "5");
+    EXPECT_EQ(cells[5], "1");
+    EXPECT_EQ(cells[6].size() - cells[6].find('.'), 4u) << cells[6];
+    EXPECT_NEAR(std::stod(cells[6]), greatest, 0.0015);
+    EXPECT_EQ(cells[7], "2");
 }

@@ -10,6 +10,7 @@
 #include "core/Process.h"
 #include "core/Unprivileged.h"
 #include "export/AtomicOutputFile.h"
+#include "export/BeaconExtras.h"
 #include "export/Exports.h"
 #include "export/OutputPath.h"
 #include "loading/KissReader.h"
@@ -78,6 +79,72 @@ TEST(Csv, ByteForByte) {
     StringSink empty;
     WriteCsv(RecordStore{}, DefaultFieldNames(), ".", empty);
     EXPECT_EQ(empty.text, kHeader);
+}
+
+TEST(Csv, WriteFixedRoundsHalfAwayFromZeroWithoutANegativeZero) {
+    const struct {
+        double value;
+        int decimals;
+        const char* separator;
+        const char* text;
+    } cases[] = {
+        {0, 3, ".", "0.000"},
+        {-0.0004, 3, ".", "0.000"},
+        {-0.0005, 3, ".", "-0.001"},
+        {12.34567, 3, ",", "12,346"},
+        {359.9996, 3, ".", "360.000"},
+        {-5280.5, 0, ".", "-5281"},
+        {7.0, 0, ",", "7"},
+        {-1234567.25, 1, ".", "-1234567.3"},
+        {1e12, 3, ".", "1000000000000.000"},
+        {0.05, 6, "\xD9\xAB",
+         "0\xD9\xAB"
+         "050000"},
+    };
+    for (const auto& c : cases) {
+        char text[64];
+        EXPECT_EQ(std::string(text, WriteFixed(text, c.value, c.decimals, c.separator)), c.text)
+            << c.value;
+    }
+}
+
+// Values that follow a beacon's time, and none before a time is known.
+class TimeExtras : public BeaconExtras {
+  public:
+    std::span<const ExtraColumn> Columns() const override { return columns_; }
+    bool At(double unixSeconds, std::span<double> values) override {
+        ++calls;
+        if (unixSeconds < 1709596800) return false;  // before 2024-03-05: no value
+        values[0] = unixSeconds - 1709633700;        // seconds after 10:15:00
+        values[1] = -values[0] * 1000.4;
+        return true;
+    }
+    int calls = 0;
+
+  private:
+    static constexpr ExtraColumn columns_[] = {{"after_s", 3}, {"doppler_hz", 0}};
+};
+
+// The extras' columns come last, after the stations of a merge too; a line without a time, or
+// with a time the extras have no value at, has empty cells.
+TEST(Csv, ExtraColumnsComeLast) {
+    TimeExtras extras;
+    StringSink sink;
+    CsvWriter writer(sink, ",", &extras);
+    writer.WriteHeader(DefaultFieldNames());
+    std::array<std::uint8_t, kBeaconLength> beacon{};
+    writer.WriteBeacon("", beacon.data());
+    writer.WriteBeacon("2024-03-05 10:15:30", beacon.data());
+    writer.WriteBeacon("2024-03-05 10:15:30", beacon.data(), 2);
+    writer.WriteBeacon("2001-01-01 00:00:00", beacon.data());
+    writer.Flush();
+    const std::string zeros = "0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;";
+    const std::string header = kHeader;
+    EXPECT_EQ(sink.text, header.substr(0, header.size() - 2) + "after_s;doppler_hz;\r\n" + ";" +
+                             zeros + ";;\r\n" + "2024-03-05 10:15:30;" + zeros +
+                             "30,000;-30012;\r\n" + "2024-03-05 10:15:30;" + zeros +
+                             "2;30,000;-30012;\r\n" + "2001-01-01 00:00:00;" + zeros + ";;\r\n");
+    EXPECT_EQ(extras.calls, 2);  // a time's values serve the lines after it
 }
 
 TEST(Report, ByteForByte) {
