@@ -8,6 +8,8 @@
 # For each size it generates a log with gen_kiss into a scratch folder (TMPDIR, /tmp), then
 # prints a table and appends its rows to bench/whole_process.csv (or CSV=...):
 #   size_mb,beacons,measure,seconds,peak_kb
+# The plain log is also exported with the satellite's geometry and Doppler (csv-geometry,
+# from an element set written here), and a week of passes is predicted (predict-168h).
 # Then the same for a log of `gen_kiss --mix noisy` (random beacon bytes with escapes, fewer
 # timestamps, other frames up to 600 bytes), without the window; its measures end in -noisy.
 # Environment: BIN (programs), RUNS (default 5), CSV (rows file), KEEP=1 keeps the logs.
@@ -36,6 +38,13 @@ printf '[Plots]\npanes=line:0, line:2, points:3, bars:12\n' \
     > "$work/config/velmira-decoder/velmira-decoder.ini"
 
 [[ -f "$csv" ]] || echo "size_mb,beacons,measure,seconds,peak_kb" > "$csv"
+
+# An element set without drag, so that the model holds over the years a large log spans, and a
+# station, for the CSV with the satellite's geometry and Doppler and for --predict.
+printf '%s\n' "VELMIRA-BENCH" \
+    "1 99901U 24001A   24065.40000000  .00000000  00000-0  00000-0 0  9996" \
+    "2 99901  97.4012 120.2210 0012045  90.1234 270.0101 15.20412345  1236" > "$work/velmira.tle"
+orbit=(--tle "$work/velmira.tle" --station 50.08,14.42,300)
 
 # best SECONDS and the peak KB of that run, of $runs runs of the command.
 best_of() {
@@ -70,6 +79,10 @@ for size in "${sizes[@]}"; do
     read -r t_cat m_cat <<< "$(best_of cat "$log")"
     read -r t_sum m_sum <<< "$(best_of "$bin/velmira-cli" --summary "$log")"
     read -r t_csv m_csv <<< "$(best_of "$bin/velmira-cli" --csv "$work/out.csv" "$log")"
+    read -r t_geo m_geo <<< "$(best_of "$bin/velmira-cli" --csv "$work/out.csv" "${orbit[@]}" \
+        --frequency 437.525 "$log")"
+    read -r t_pred m_pred <<< "$(best_of "$bin/velmira-cli" --predict 168 \
+        --from "2024-03-05 00:00:00" "${orbit[@]}")"
     read -r t_json m_json <<< "$(best_of "$bin/velmira-cli" --jsonl "$work/out.jsonl" "$log")"
     read -r t_lp m_lp <<< "$(best_of "$bin/velmira-cli" --influx "$work/out.lp" "$log")"
     rm -f "$work/out.jsonl" "$work/out.lp"
@@ -93,6 +106,9 @@ for size in "${sizes[@]}"; do
     row "velmira-cli --summary" "$t_sum" "$(rate "$gb" "$t_sum" GB/s)" "$(ratio "$t_sum" "$t_cat")" "$m_sum"
     row "velmira-cli --csv FILE" "$t_csv" "$(rate "$mbeacons" "$t_csv" "M rec/s")" \
         "$(ratio "$t_csv" "$t_cat")" "$m_csv"
+    row "--csv FILE, geometry, Doppler" "$t_geo" "$(rate "$mbeacons" "$t_geo" "M rec/s")" \
+        "$(ratio "$t_geo" "$t_cat")" "$m_geo"
+    row "velmira-cli --predict 168" "$t_pred" "-" "-" "$m_pred"
     row "velmira-cli --jsonl FILE" "$t_json" "$(rate "$mbeacons" "$t_json" "M rec/s")" \
         "$(ratio "$t_json" "$t_cat")" "$m_json"
     row "velmira-cli --influx FILE" "$t_lp" "$(rate "$mbeacons" "$t_lp" "M rec/s")" \
@@ -105,6 +121,8 @@ for size in "${sizes[@]}"; do
         echo "$size,$beacons,cat,$t_cat,$m_cat"
         echo "$size,$beacons,summary,$t_sum,$m_sum"
         echo "$size,$beacons,csv,$t_csv,$m_csv"
+        echo "$size,$beacons,csv-geometry,$t_geo,$m_geo"
+        echo "$size,$beacons,predict-168h,$t_pred,$m_pred"
         echo "$size,$beacons,jsonl,$t_json,$m_json"
         echo "$size,$beacons,influx,$t_lp,$m_lp"
         echo "$size,$beacons,window,$t_win,$m_win"

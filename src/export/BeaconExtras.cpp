@@ -14,24 +14,23 @@ constexpr char kPairs[] =
     "4748495051525354555657585960616263646566676869707172737475767778798081828384858687888990919293"
     "949596979899";
 
-// Writes v's decimal digits at out; returns the end.
+// Writes v's decimal digits at out, two at a time from the last; returns the end.
 char* WriteWhole(char* out, std::uint64_t v) {
-    char digits[24];
-    char* p = digits + sizeof digits;
+    int digits = 1;
+    for (std::uint64_t rest = v; rest >= 10; rest /= 10) ++digits;
+    char* const end = out + digits;
+    char* p = end;
     while (v >= 100) {
         p -= 2;
         std::memcpy(p, kPairs + 2 * (v % 100), 2);
         v /= 100;
     }
     if (v >= 10) {
-        p -= 2;
-        std::memcpy(p, kPairs + 2 * v, 2);
+        std::memcpy(p - 2, kPairs + 2 * v, 2);
     } else {
-        *--p = static_cast<char>('0' + v);
+        p[-1] = static_cast<char>('0' + v);
     }
-    const std::size_t n = static_cast<std::size_t>(digits + sizeof digits - p);
-    std::memcpy(out, p, n);
-    return out + n;
+    return end;
 }
 
 // WriteFixed for a number of decimals known here, so that the divisions by its power of ten
@@ -43,15 +42,22 @@ char* WriteFixedOf(char* out, double value, std::string_view separator) {
         for (int i = 0; i < kDecimals; ++i) s *= 10;
         return s;
     }();
-    // Half away from zero; a value that rounds to 0 has no sign.
-    const long long rounded = std::llround(value * static_cast<double>(scale));
+    // Half away from zero without a call or a branch (a branch on the rounding would be
+    // mispredicted half the time); a value that rounds to 0 has no sign.
+    const double scaled = value * static_cast<double>(scale);
+    const double half = std::copysign(0.5, scaled);
+    const auto rounded = static_cast<long long>(scaled + half);
     const bool negative = rounded < 0;
     const auto magnitude = static_cast<std::uint64_t>(negative ? -rounded : rounded);
     if (negative) *out++ = '-';
     out = WriteWhole(out, magnitude / scale);
     if constexpr (kDecimals > 0) {
-        std::memcpy(out, separator.data(), separator.size());
-        out += separator.size();
+        if (separator.size() == 1) {
+            *out++ = separator[0];
+        } else {
+            std::memcpy(out, separator.data(), separator.size());
+            out += separator.size();
+        }
         std::uint64_t fraction = magnitude % scale;
         for (int i = kDecimals - 1; i >= 0; --i) {
             out[i] = static_cast<char>('0' + fraction % 10);

@@ -20,7 +20,8 @@ struct ExtraColumn {
 class BeaconExtras {
   public:
     virtual ~BeaconExtras() = default;
-    // Returns the added values' columns, in order; the same for the whole run.
+    // Returns the added values' columns, in order (at most kMaxExtraColumns); the same for
+    // the whole run.
     virtual std::span<const ExtraColumn> Columns() const = 0;
     // Takes a reception time in seconds since 1970-01-01 00:00 UTC; writes one value per
     // column to values and returns true, or returns false when there are none at that time.
@@ -28,6 +29,8 @@ class BeaconExtras {
     virtual bool At(double unixSeconds, std::span<double> values) = 0;
 };
 
+// The most columns a run may add.
+inline constexpr std::size_t kMaxExtraColumns = 16;
 // The largest magnitude of an added value; a larger one is no value.
 inline constexpr double kMaxExtraValue = 1e12;
 // The most characters an added value's text takes, its decimal separator aside.

@@ -42,6 +42,7 @@ void CsvWriter::GrowOrFlush(std::size_t n) {
     const std::size_t capacity = std::max(capacity_ * 2, used_ + n);
     auto grown = std::make_unique_for_overwrite<char[]>(capacity);
     std::memcpy(grown.get(), buffer_.get(), used_);
+    haveExtrasCells_ = false;
     buffer_ = std::move(grown);
     capacity_ = capacity;
 }
@@ -67,24 +68,30 @@ void CsvWriter::AppendExtrasHeader(std::string& line) const {
 }
 
 char* CsvWriter::WriteExtras(char* out, std::string_view rxTime) {
-    if (!haveExtrasCells_ || rxTime != extrasTime_) {
-        const std::span<const ExtraColumn> columns = extras_->Columns();
-        double values[16];
-        const std::size_t n = std::min(columns.size(), std::size(values));
-        const std::optional<double> t = timeReader_(rxTime);
-        const bool any = t && extras_->At(*t, std::span<double>(values, n));
-        char cells[16 * (kMaxExtraTextSize + 8)];
-        char* c = cells;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (any) c = WriteFixed(c, values[i], columns[i].decimals, separator_);
-            *c++ = ';';
-        }
-        extrasCells_.assign(cells, c);
-        extrasTime_.assign(rxTime);
-        haveExtrasCells_ = true;
+    if (haveExtrasCells_ && rxTime == std::string_view(extrasTime_.data(), extrasTimeSize_)) {
+        std::memmove(out, buffer_.get() + extrasCellsAt_, extrasCellsSize_);
+        return out + extrasCellsSize_;
     }
-    std::memcpy(out, extrasCells_.data(), extrasCells_.size());
-    return out + extrasCells_.size();
+    const std::span<const ExtraColumn> columns = extras_->Columns();
+    double values[kMaxExtraColumns];
+    const std::size_t n = std::min(columns.size(), std::size(values));
+    const std::optional<double> t = timeReader_(rxTime);
+    const bool any = t && extras_->At(*t, std::span<double>(values, n));
+    char* const start = out;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (any) out = WriteFixed(out, values[i], columns[i].decimals, separator_);
+        *out++ = ';';
+    }
+    if (rxTime.size() == extrasTime_.size()) {
+        std::memcpy(extrasTime_.data(), rxTime.data(), extrasTime_.size());  // no call
+    } else {
+        std::memcpy(extrasTime_.data(), rxTime.data(), rxTime.size());
+    }
+    extrasTimeSize_ = rxTime.size();
+    extrasCellsAt_ = static_cast<std::size_t>(start - buffer_.get());
+    extrasCellsSize_ = static_cast<std::size_t>(out - start);
+    haveExtrasCells_ = true;
+    return out;
 }
 
 void CsvWriter::WriteBeacon(std::string_view rxTime, const std::uint8_t* beacon) {
@@ -142,6 +149,7 @@ void CsvWriter::Flush() {
     if (used_ == 0) return;
     sink_.Write(std::string_view(buffer_.get(), used_));
     used_ = 0;
+    haveExtrasCells_ = false;
 }
 
 void WriteCsv(const RecordStore& records, const std::array<std::string, kFieldCount>& fieldNames,

@@ -69,13 +69,15 @@ class CsvWriter {
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
-    // The extras, and the cells made for the last reception time: the beacons under one
-    // timestamp frame share them.
+    // The extras, and where the buffer holds the cells made for the last reception time: the
+    // beacons under one timestamp frame share them. A flush or a larger buffer loses them.
     BeaconExtras* extras_ = nullptr;
     std::size_t extrasRoom_ = 0;
     RxTimeReader timeReader_;
-    std::string extrasTime_;
-    std::string extrasCells_;
+    std::array<char, TelemetryRecord::kRxTimeMax> extrasTime_{};
+    std::size_t extrasTimeSize_ = 0;
+    std::size_t extrasCellsAt_ = 0;
+    std::size_t extrasCellsSize_ = 0;
     bool haveExtrasCells_ = false;
 };
 

@@ -8,18 +8,32 @@ namespace {
 
 constexpr double kUnixEpochDays = 7306.0;  // 1970-01-01 in the model's days since 1949-12-31
 constexpr double kJulianDateOfModelDays = 2433281.5;
+constexpr double kGridMinutes = OrbitSampler::kGridSeconds / 60;
+
+// Returns whether a set's model follows Hermite's cubic over the grid closely enough. The
+// model's velocity is not quite the derivative of its position: the difference grows with the
+// eccentricity (0.15 m/s at 0.01, 0.6 m/s at 0.05, more on a Molniya orbit), and the cubic,
+// which takes the velocity as that derivative, misses by as much times the grid. A deep-space
+// model also bends its motion every 720 minutes (the resonance's integration steps), and
+// below a perigee of 220 km drag changes the orbit within minutes. Those sets are rare for
+// this program and are looked at directly.
+bool Smooth(const ElementSet& set) {
+    constexpr double earthRadiusKm = 6378.135;  // WGS-72, as the model
+    constexpr double muKm3S2 = 398600.8;
+    constexpr double twoPi = 6.283185307179586;
+    const double n = set.meanMotion * twoPi / 86400;  // rad/s
+    if (!(n > 0) || twoPi / n >= 225 * 60) return false;
+    const double a = std::cbrt(muKm3S2 / (n * n));
+    return set.eccentricity <= 0.01 && a * (1 - set.eccentricity) - earthRadiusKm >= 220;
+}
 
 }  // namespace
 
 OrbitSampler::OrbitSampler(const SatelliteOrbit& orbit, const Station& station,
                            std::optional<double> frequencyMHz)
-    : orbit_(&orbit), frame_(FrameOf(station)), frequencyHz_(frequencyMHz.value_or(0) * 1e6) {}
-
-namespace {
-
-constexpr double kGridMinutes = OrbitSampler::kGridSeconds / 60;
-
-}  // namespace
+    : orbit_(&orbit), frame_(FrameOf(station)), frequencyHz_(frequencyMHz.value_or(0) * 1e6) {
+    for (const ElementSet& set : orbit.Sets()) smooth_.push_back(Smooth(set));
+}
 
 OrbitSampler::Node OrbitSampler::Propagated(const Sgp4& model, long long gridIndex) const {
     const double minutes = static_cast<double>(gridIndex) * kGridMinutes;
@@ -52,12 +66,9 @@ void OrbitSampler::Fill(const LookAngles& look, RecordGeometry& out) const {
 Sgp4Error OrbitSampler::At(double unixSeconds, RecordGeometry& out) {
     // Both ends of an interval come from the model of the set nearest the time asked, so a
     // change of set between them never mixes two models in one interpolation.
-    const Sgp4& model = orbit_->ModelAt(unixSeconds);
-    // A deep-space model's velocity is not the derivative of its position (by up to a metre
-    // a second on a Molniya orbit), and its resonance integration bends the motion every 720
-    // minutes: Hermite's cubic would miss by metres. Such orbits are slow to cross the sky
-    // and rare for this program: they are looked at directly.
-    if (model.DeepSpace()) return Direct(model, unixSeconds, out);
+    const std::size_t set = orbit_->IndexAt(unixSeconds);
+    const Sgp4& model = orbit_->Model(set);
+    if (!smooth_[set] || model.DeepSpace()) return Direct(model, unixSeconds, out);
     const double minutes = (unixSeconds / 86400.0 + kUnixEpochDays - model.EpochDays()) * 1440.0;
     const double grid = std::floor(minutes / kGridMinutes);
     if (!(std::abs(grid) < 1e15)) return Direct(model, unixSeconds, out);

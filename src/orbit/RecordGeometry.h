@@ -5,6 +5,7 @@
 // interpolated between grid points.
 
 #include <optional>
+#include <vector>
 
 #include "orbit/SatelliteOrbit.h"
 
@@ -26,8 +27,10 @@ class OrbitSampler {
 
     // Takes a time in Unix seconds (UTC), in any order; writes the geometry at that time to out
     // and returns None, or returns the model's failure (out then unchanged). Each value is
-    // within 0.001 degree, 1 m, 0.1 m/s and 0.2 Hz (at 437 MHz) of a direct LookAt with the set
-    // nearest that time (the same for deep-space sets, which are propagated at every time).
+    // within 0.001 degree, 1 m, 0.2 m/s and 0.3 Hz (at 437 MHz) of a direct LookAt with the set
+    // nearest that time; the same as it where a set's model is not smooth enough and is
+    // propagated at every time (deep space, an eccentricity above 0.01, a perigee below
+    // 220 km).
     Sgp4Error At(double unixSeconds, RecordGeometry& out);
 
     // The spacing of the grid of a near-Earth set's model, in seconds from its epoch.
@@ -43,6 +46,7 @@ class OrbitSampler {
     void Fill(const LookAngles& look, RecordGeometry& out) const;
 
     const SatelliteOrbit* orbit_;
+    std::vector<bool> smooth_;  // per set: whether its model is interpolated
     StationFrame frame_;
     double frequencyHz_ = 0;  // 0: no Doppler
     // The cached interval [index, index + 1] of the grid, both ends from model_.

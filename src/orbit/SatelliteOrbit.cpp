@@ -16,7 +16,7 @@ SatelliteOrbit::SatelliteOrbit(std::vector<ElementSet> sets) : sets_(std::move(s
     for (const ElementSet& s : sets_) models_.emplace_back(s);
 }
 
-const Sgp4& SatelliteOrbit::ModelAt(double unixSeconds) const {
+std::size_t SatelliteOrbit::IndexAt(double unixSeconds) const {
     // The first set at or after the time, or the one before it if that is nearer.
     const auto after =
         std::lower_bound(sets_.begin(), sets_.end(), unixSeconds,
@@ -27,7 +27,7 @@ const Sgp4& SatelliteOrbit::ModelAt(double unixSeconds) const {
             after->EpochUnixSeconds() - unixSeconds) {
         best = std::prev(after);
     }
-    return models_[static_cast<std::size_t>(best - sets_.begin())];
+    return static_cast<std::size_t>(best - sets_.begin());
 }
 
 Sgp4Error SatelliteOrbit::LookAt(const Station& station, double unixSeconds,

@@ -20,7 +20,11 @@ class SatelliteOrbit {
 
     // Returns the model of the set whose epoch is nearest to a time in Unix seconds (UTC);
     // the earlier of two equally near.
-    const Sgp4& ModelAt(double unixSeconds) const;
+    const Sgp4& ModelAt(double unixSeconds) const { return models_[IndexAt(unixSeconds)]; }
+    // Returns the index in Sets() of the set ModelAt chooses.
+    std::size_t IndexAt(double unixSeconds) const;
+    // Returns the model of Sets()[index].
+    const Sgp4& Model(std::size_t index) const { return models_[index]; }
 
     // Takes a station and a time in Unix seconds; writes the look angles to out with the
     // nearest set's model and returns None, or returns that model's failure.

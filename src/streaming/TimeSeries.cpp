@@ -186,7 +186,7 @@ char* WriteExtras(char* out, BeaconExtras* extras, const std::optional<std::int6
                   bool json) {
     if (extras == nullptr) return out;
     const std::span<const ExtraColumn> columns = extras->Columns();
-    double values[16];
+    double values[kMaxExtraColumns];
     const std::size_t n = std::min(columns.size(), std::size(values));
     const bool any = ms && extras->At(static_cast<double>(*ms) / 1000, std::span(values, n));
     if (!any && !json) return out;
