@@ -19,17 +19,18 @@
 #include "app/ChartImage.h"
 #include "app/DesktopSettings.h"
 #include "app/LimitsFiles.h"
+#include "app/LiveSources.h"
 #include "app/LocaleText.h"
 #include "app/ShownPath.h"
 #include "app/WindowOnScreen.h"
 #include "app/chart/TrendChart.h"
-#include "state/FieldTable.h"
 #include "app/form1/Form1.h"
-#include "app/LiveSources.h"
-#include "app/rawframes/RawFrameModel.h"
+#include "app/orbit/OrbitCommands.h"
 #include "app/plots/PlotsWindow.h"
+#include "app/rawframes/RawFrameModel.h"
 #include "app/rawframes/RawFramesWindow.h"
 #include "limits/Limits.h"
+#include "state/FieldTable.h"
 
 namespace velmira {
 
@@ -48,6 +49,13 @@ QString RecentEntryText(int number, const QStringList& paths) {
     QString text = QStringLiteral("&%1 %2").arg(number).arg(QFileInfo(paths.front()).fileName());
     if (paths.size() > 1) text += QStringLiteral(" (+%1 more)").arg(paths.size() - 1);
     return text;
+}
+
+// What the Plots window's geometry fields look at: the orbit, once one is read and a station
+// is set.
+std::optional<PlotOrbit> PlotOrbitOf(const OrbitCommands& orbits) {
+    if (!orbits.Orbit() || !orbits.Settings().station) return std::nullopt;
+    return PlotOrbit{orbits.Orbit(), *orbits.Settings().station, orbits.Settings().frequencyMHz};
 }
 
 QString Latin1(std::string_view text) {
@@ -160,7 +168,10 @@ void DesktopCommands::ShowRawFrames() {
 
 void DesktopCommands::ShowPlots() {
     if (plotsWindow_ == nullptr) {
-        plotsWindow_ = new PlotsWindow(form_.State().records, form_.Dialogs(), &form_);
+        plotsWindow_ = new PlotsWindow(form_.State().records, form_.Dialogs(), &form_,
+                                       PlotOrbitOf(form_.Orbits()));
+        connect(&form_.Orbits(), &OrbitCommands::Changed, plotsWindow_,
+                [this] { plotsWindow_->SetOrbit(PlotOrbitOf(form_.Orbits())); });
         connect(plotsWindow_, &PlotsWindow::RecordChosen, this, [this](std::size_t k) {
             form_.Controls().HScroll1->setValue(
                 static_cast<int>(std::min<std::size_t>(k, INT_MAX)));

@@ -14,6 +14,7 @@ constexpr const char* kRecentArray = "recentSelections";
 constexpr const char* kPathsKey = "paths";
 constexpr const char* kMergeStationsKey = "mergeStations";
 constexpr const char* kFrameKey = "/frame";
+constexpr const char* kOrbitGroup = "Orbit";
 
 }  // namespace
 
@@ -87,6 +88,45 @@ std::optional<QRect> LoadWindowFrame(const QString& window) {
 void SaveWindowFrame(const QString& window, const QRect& frame) {
     QSettings settings(SettingsFilePath(), QSettings::IniFormat);
     settings.setValue(window + QLatin1String(kFrameKey), frame);
+    settings.sync();
+}
+
+OrbitSettings LoadOrbitSettings(OrbitSettings base) {
+    QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+    settings.beginGroup(QLatin1String(kOrbitGroup));
+    if (!settings.contains(QStringLiteral("tle"))) return base;
+    const auto text = [&](const char* key) {
+        return settings.value(QLatin1String(key)).toString().trimmed().toStdString();
+    };
+    // Kept as the texts conf.ini takes, and read with the same readers.
+    base.tlePath = text("tle");
+    base.satellite = text("satellite");
+    base.station.reset();
+    Station station;
+    if (!text("station").empty() && ParseStation(text("station"), station).empty())
+        base.station = station;
+    base.frequencyMHz.reset();
+    double value = 0;
+    if (!text("frequency").empty() && ParseFrequencyMHz(text("frequency"), value).empty())
+        base.frequencyMHz = value;
+    if (ParseElevationMaskDeg(text("elevationMask"), value).empty()) base.elevationMaskDeg = value;
+    return base;
+}
+
+void SaveOrbitSettings(const OrbitSettings& orbit) {
+    QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+    settings.beginGroup(QLatin1String(kOrbitGroup));
+    settings.setValue(QStringLiteral("tle"), QString::fromStdString(orbit.tlePath));
+    settings.setValue(QStringLiteral("satellite"), QString::fromStdString(orbit.satellite));
+    settings.setValue(QStringLiteral("station"),
+                      orbit.station ? QString::fromStdString(StationText(*orbit.station))
+                                    : QString());
+    settings.setValue(QStringLiteral("frequency"),
+                      orbit.frequencyMHz ? QString::number(*orbit.frequencyMHz, 'g', 17)
+                                         : QString());
+    settings.setValue(QStringLiteral("elevationMask"),
+                      QString::number(orbit.elevationMaskDeg, 'g', 17));
+    settings.endGroup();
     settings.sync();
 }
 

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "orbit/OrbitSettings.h"
+
 namespace velmira::ui {
 
 // The most selections the "Recent Selections" menu offers.
@@ -41,6 +43,13 @@ void SaveMergeStations(bool on);
 std::optional<QRect> LoadWindowFrame(const QString& window);
 // Stores frame as the frame of the window named window.
 void SaveWindowFrame(const QString& window, const QRect& frame);
+
+// The station and orbit settings last accepted in "Station and Orbit…" over base (what
+// conf.ini set); base alone when never stored. A stored value that does not read back (a
+// hand edit) leaves base's.
+OrbitSettings LoadOrbitSettings(OrbitSettings base);
+// Stores settings as those of "Station and Orbit…".
+void SaveOrbitSettings(const OrbitSettings& settings);
 
 // The settings file in UserConfigFolder() where the window keeps what it remembers.
 QString SettingsFilePath();

@@ -31,6 +31,7 @@
 #include "app/ShownPath.h"
 #include "app/UserDialogs.h"
 #include "app/WindowOnScreen.h"
+#include "app/orbit/OrbitCommands.h"
 #include "app/chart/TrendChart.h"
 #include "decoding/Beacon.h"
 #include "export/Exports.h"
@@ -63,6 +64,7 @@ Form1::Form1(std::unique_ptr<ui::UserDialogs> dialogs, ProgramPlace place, QWidg
     CenterOnScreen();
     desktop_ = new DesktopCommands(*this);
     live_ = new LiveSources(*this);
+    orbit_ = new OrbitCommands(*this);
 }
 
 Form1::~Form1() {

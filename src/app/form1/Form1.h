@@ -37,6 +37,7 @@ class LimitsWarning;
 class DesktopCommands;
 class Info;
 class LiveSources;
+class OrbitCommands;
 struct ReadStats;
 
 class Form1 : public QMainWindow {
@@ -139,6 +140,8 @@ class Form1 : public QMainWindow {
     void RedrawLiveChart();
     // The live commands of the File menu.
     LiveSources* Live() const { return live_; }
+    // The station and orbit settings and the orbit they name ("Station and Orbit…").
+    OrbitCommands& Orbits() const { return *orbit_; }
     const ProgramPlace& Place() const { return place_; }
 
     // --- Access for the snapshot, the tests and main() ---
@@ -265,6 +268,7 @@ class Form1 : public QMainWindow {
     bool exiting_ = false;  // Exit or the close box: a running load stops before its next block
     DesktopCommands* desktop_ = nullptr;  // owned by this window (Qt parent)
     LiveSources* live_ = nullptr;         // owned by this window (Qt parent)
+    OrbitCommands* orbit_ = nullptr;      // owned by this window (Qt parent)
 };
 
 }  // namespace velmira

@@ -35,7 +35,13 @@ QString Latin1(std::string_view text) {
 }  // namespace
 
 QString FieldUnit(int field) {
+    if (IsGeometryField(field)) return Latin1(GeometryFieldUnit(field));
     return Latin1(UnitText(field)).trimmed();
+}
+
+QString PlotFieldName(int field) {
+    if (IsGeometryField(field)) return Latin1(GeometryFieldName(field));
+    return Latin1(FieldTable()[static_cast<std::size_t>(field)].name);
 }
 
 std::vector<QString> PaneUnits(const PlotPane& pane) {
@@ -67,12 +73,12 @@ PlotArea::PlotArea(const RecordStore& store, QWidget* parent)
 PlotArea::~PlotArea() = default;
 
 void PlotArea::SetPanes(std::vector<PlotPane> panes) {
-    std::array<bool, kFieldCount> seen{};
+    std::array<bool, kPlotFieldCount> seen{};
     panes_.clear();
     for (PlotPane& pane : panes) {
         std::vector<int> fields;
         for (const int f : pane.fields) {
-            if (f < 0 || f >= kFieldCount || seen[static_cast<std::size_t>(f)]) continue;
+            if (!Offers(f) || seen[static_cast<std::size_t>(f)]) continue;
             seen[static_cast<std::size_t>(f)] = true;
             fields.push_back(f);
         }
@@ -93,7 +99,7 @@ void PlotArea::SetPanes(std::vector<PlotPane> panes) {
 }
 
 void PlotArea::AddField(int field) {
-    if (field < 0 || field >= kFieldCount || HasField(field)) return;
+    if (!Offers(field) || HasField(field)) return;
     panes_.push_back({{field}, PlotStyle::Line});
     PanesEdited();
 }
@@ -156,8 +162,9 @@ void PlotArea::SplitPane(int pane) {
 }
 
 void PlotArea::PanesEdited() {
-    // Blocks of fields no longer plotted are given back.
+    // Blocks and values of fields no longer plotted are given back.
     std::erase_if(extents_, [this](const auto& e) { return !HasField(e->Field()); });
+    std::erase_if(geometry_, [this](const auto& g) { return !HasField(g->Field()); });
     update();
     emit PanesChanged();
 }
@@ -174,9 +181,17 @@ FieldExtents& PlotArea::ExtentsOf(int field) const {
     // pass over the records instead of one a field.
     const auto add = [&](int f) {
         if (find(f) != nullptr) return;
+        if (IsGeometryField(f)) {
+            extents_.push_back(std::make_unique<FieldExtents>(
+                index_, store_, f, SeriesOf(f).Values(), FieldExtents::Unsynced{}));
+            return;
+        }
         extents_.push_back(
             std::make_unique<FieldExtents>(index_, store_, f, FieldExtents::Unsynced{}));
     };
+    // The values a geometry field's blocks read must cover the index's records.
+    for (const auto& e : extents_)
+        if (IsGeometryField(e->Field()) && e->Behind()) (void)SeriesOf(e->Field());
     add(field);
     for (const PlotPane& pane : panes_)
         for (const int f : pane.fields) add(f);
@@ -196,6 +211,62 @@ void PlotArea::SetLimits(const LimitSet& limits) {
 
 void PlotArea::Rescan() {
     SetLimits(scan_.Limits());
+}
+
+GeometrySeries& PlotArea::SeriesOf(int field) const {
+    const auto find = [this](int f) -> GeometrySeries* {
+        for (const auto& g : geometry_)
+            if (g->Field() == f) return g.get();
+        return nullptr;
+    };
+    const auto add = [&](int f) {
+        if (find(f) == nullptr) geometry_.push_back(std::make_unique<GeometrySeries>(*orbit_, f));
+    };
+    // Every plotted geometry field is computed with the first one asked for: one look at a
+    // record's time gives them all.
+    add(field);
+    for (const PlotPane& pane : panes_)
+        for (const int f : pane.fields)
+            if (IsGeometryField(f)) add(f);
+    std::vector<GeometrySeries*> all;
+    for (const auto& g : geometry_) all.push_back(g.get());
+    GeometrySeries::SyncTogether(all, store_);
+    return *find(field);
+}
+
+const GeometrySeries* PlotArea::KeptGeometry(int field) const {
+    for (const auto& g : geometry_)
+        if (g->Field() == field) return g.get();
+    return nullptr;
+}
+
+void PlotArea::SetOrbit(std::optional<PlotOrbit> orbit) {
+    orbit_ = std::move(orbit);
+    geometry_.clear();
+    std::erase_if(extents_, [](const auto& e) { return IsGeometryField(e->Field()); });
+    // SetPanes drops the fields no longer offered.
+    SetPanes(panes_);
+}
+
+bool PlotArea::Offers(int field) const {
+    if (field >= 0 && field < kFieldCount) return true;
+    return orbit_.has_value() && orbit_->Gives(field);
+}
+
+double PlotArea::PlotValue(std::size_t k, int field) const {
+    if (IsGeometryField(field)) return SeriesOf(field).Value(k);
+    return store_.Value(k, field);
+}
+
+double PlotArea::ShownValue(std::size_t k, int field) const {
+    const double v = PlotValue(k, field);
+    return IsGeometryField(field) ? ShownGeometryValue(field, v) : v;
+}
+
+const FieldLimits& PlotArea::LimitsOf(int field) const {
+    static const FieldLimits kNone{};
+    if (field < 0 || field >= kFieldCount) return kNone;
+    return scan_.Limits().fields[static_cast<std::size_t>(field)];
 }
 
 LimitState PlotArea::StateOf(int field, std::size_t k) const {
@@ -246,6 +317,8 @@ void PlotArea::Refresh() {
     if (restarted || scan_.All().size() != violations) emit ViolationsChanged();
     if (restarted) {
         view_.reset();
+        // A new data set: its geometry is computed afresh when shown.
+        for (const auto& g : geometry_) g->Clear();
     } else if (view_ && hadRecords && !index_.Empty() && view_->second > newest) {
         // The right edge was at the newest record: keep the span and move on with the new ones.
         const double latest = index_.Time(index_.Size() - 1);
@@ -372,10 +445,11 @@ QString PlotArea::HoverText(QPoint point) const {
                                                                : QStringLiteral("UTC"));
     const std::string separator = ui::DecimalSeparator(QLocale());
     for (const int f : panes_[static_cast<std::size_t>(pane)].fields) {
-        text += QStringLiteral("\n%1: %2%3")
-                    .arg(Latin1(FieldTable()[static_cast<std::size_t>(f)].name),
-                         ui::NumberQText(store_.Value(*record, f), separator), Latin1(UnitText(f)));
-        if (scan_.Limits().fields[static_cast<std::size_t>(f)].Any())
+        text +=
+            QStringLiteral("\n%1: %2%3")
+                .arg(PlotFieldName(f), ui::NumberQText(ShownValue(*record, f), separator),
+                     IsGeometryField(f) ? QStringLiteral(" ") + FieldUnit(f) : Latin1(UnitText(f)));
+        if (LimitsOf(f).Any())
             text += QStringLiteral(" (%1)").arg(Latin1(LimitStateName(StateOf(f, *record))));
     }
     return text;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/plots/GeometrySeries.h"
 #include "app/plots/PlotColumns.h"
 #include "app/plots/PlotViolations.h"
 #include "limits/Limits.h"
@@ -76,10 +77,12 @@ class PlotArea : public QWidget {
 
     // --- Panes ---
     const std::vector<PlotPane>& Panes() const { return panes_; }
-    // Replaces the panes (fields outside 0..17 and repeated fields are dropped, and panes left
-    // without a field; a field that would give its pane a third unit gets a pane of its own).
+    // Replaces the panes (fields the area does not offer and repeated fields are dropped, and
+    // panes left without a field; a field that would give its pane a third unit gets a pane of
+    // its own).
     void SetPanes(std::vector<PlotPane> panes);
-    // Adds a pane of field alone at the bottom; nothing when the field is plotted already.
+    // Adds a pane of field alone at the bottom; nothing when the field is plotted already or
+    // not offered.
     void AddField(int field);
     // Takes field out of its pane; a pane left empty goes.
     void RemoveField(int field);
@@ -92,6 +95,21 @@ class PlotArea : public QWidget {
     void JoinPaneAbove(int pane);
     // Gives each field of pane a pane of its own, in place.
     void SplitPane(int pane);
+
+    // --- Geometry fields ---
+    // Offers the geometry fields of orbit (none without one). Their values computed so far are
+    // dropped, and the fields it no longer gives leave their panes.
+    void SetOrbit(std::optional<PlotOrbit> orbit);
+    const std::optional<PlotOrbit>& Orbit() const { return orbit_; }
+    // Whether field can be plotted: one of the 18, or a geometry field the orbit gives.
+    bool Offers(int field) const;
+    // The value of field (offered) for record k (1-based); a geometry field's values are
+    // computed here when first asked for.
+    double PlotValue(std::size_t k, int field) const;
+    // PlotValue rounded as the hover text and the crosshair show it.
+    double ShownValue(std::size_t k, int field) const;
+    // The geometry series of field while one is kept (a pane showed it), else nullptr.
+    const GeometrySeries* KeptGeometry(int field) const;
 
     // --- Time axis ---
     const TimeIndex& Index() const { return index_; }
@@ -170,6 +188,10 @@ class PlotArea : public QWidget {
     // The span of all records, with a margin, or a day from now when there is none.
     std::pair<double, double> AllSpan() const;
     FieldExtents& ExtentsOf(int field) const;
+    // The series of a geometry field the orbit gives, made and brought up to the store.
+    GeometrySeries& SeriesOf(int field) const;
+    // The limits of field: none for a geometry field.
+    const FieldLimits& LimitsOf(int field) const;
     void PanesEdited();
     void Rescan();
     // Each field's value axis in a pane: the fields of the pane's first unit on the left, those
@@ -210,6 +232,9 @@ class PlotArea : public QWidget {
     std::vector<PlotPane> panes_;
     // Blocks of the fields plotted, made when a field is first drawn.
     mutable std::vector<std::unique_ptr<FieldExtents>> extents_;
+    std::optional<PlotOrbit> orbit_;
+    // The geometry fields' values, made when a pane first shows the field.
+    mutable std::vector<std::unique_ptr<GeometrySeries>> geometry_;
     std::optional<std::pair<double, double>> view_;
     double gapFactor_ = kDefaultGapFactor;
     ViolationScan scan_;
@@ -221,8 +246,10 @@ class PlotArea : public QWidget {
 
 // Colour of the i-th field of a pane.
 QColor PlotColour(std::size_t i);
-// The unit of field, as a legend shows it: "C", "dBm", or empty.
+// The unit of field, as a legend shows it: "C", "dBm", "km", or empty.
 QString FieldUnit(int field);
+// The name of field: the beacon's field name, or the geometry field's ("Elevation").
+QString PlotFieldName(int field);
 // The units of pane's fields, each once, in the order of the fields (an empty one counts).
 std::vector<QString> PaneUnits(const PlotPane& pane);
 

@@ -35,10 +35,6 @@ const QColor kYellowMark(0xe0, 0x90, 0x00);
 // The crosshair reads the record drawn this near the pointer.
 constexpr double kHoverPixels = 12;
 
-QString Latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Antialiased dots of one colour and radius, drawn as stamps: an ellipse costs the painter a
 // path to flatten and fill, thousands a frame, while the dots of a pane sit at few fractions
 // of a pixel (values repeat). A small picture of the dot at each fraction, copied onto every
@@ -234,7 +230,7 @@ PlotArea::PaneAxes PlotArea::AxesOf(const PlotPane& pane, QRect plot,
         }
         // The yellow bounds (red where no yellow is set) stay in view, so that the band the
         // values keep to shows.
-        const FieldLimits& limits = scan_.Limits().fields[static_cast<std::size_t>(f)];
+        const FieldLimits& limits = LimitsOf(f);
         for (const std::optional<double>& bound :
              {limits.yellowLow ? limits.yellowLow : limits.redLow,
               limits.yellowHigh ? limits.yellowHigh : limits.redHigh}) {
@@ -268,7 +264,7 @@ void PlotArea::RenderLegend(QPainter& painter, const PlotPane& pane, QRect plot)
         const int f = pane.fields[i];
         painter.fillRect(QRect(x, titleY - 2, 14, 4), PlotColour(i));
         x += 18;
-        const QString name = Latin1(FieldTable()[static_cast<std::size_t>(f)].name);
+        const QString name = PlotFieldName(f);
         painter.setPen(kTextColour);
         painter.drawText(QPoint(x, baseline), name);
         x += painter.fontMetrics().horizontalAdvance(name) + 4;
@@ -428,6 +424,7 @@ void PlotArea::RenderMarks(QPainter& painter, const PlotPane& pane, QRect plot, 
         edges[c] = borders[c] < index_.Size() ? std::min(index_.Time(borders[c]), t1) : t1;
     const RingStamps rings;
     for (std::size_t i = 0; i < pane.fields.size(); ++i) {
+        if (IsGeometryField(pane.fields[i])) continue;
         const ViolationTrack& track = scan_.Track(pane.fields[i]);
         if (track.Size() == 0) continue;
         const std::vector<ViolationMark> marks = track.ColumnMarks(edges);
@@ -458,7 +455,7 @@ void PlotArea::RenderLimits(QPainter& painter, const PlotPane& pane, QRect plot,
     // seem to hold the others' values. Each field's bounds are then dashed in its colour.
     const bool alone = pane.fields.size() == 1;
     for (std::size_t i = 0; i < pane.fields.size(); ++i) {
-        const FieldLimits& l = scan_.Limits().fields[static_cast<std::size_t>(pane.fields[i])];
+        const FieldLimits& l = LimitsOf(pane.fields[i]);
         if (!l.Any()) continue;
         if (alone) {
             if (l.redLow) band(std::nullopt, l.redLow, kRedBand);
@@ -541,7 +538,7 @@ void PlotArea::RenderCrosshair(QPainter& painter) const {
             const std::size_t record = index_.Record(nearest);
             for (const int f : pane.fields) {
                 lines << QStringLiteral("%1 %2")
-                             .arg(ui::NumberQText(store_.Value(record, f), separator), FieldUnit(f))
+                             .arg(ui::NumberQText(ShownValue(record, f), separator), FieldUnit(f))
                              .trimmed();
             }
         }

@@ -26,6 +26,12 @@ FieldExtents::FieldExtents(const TimeIndex& index, const RecordStore& store, int
 FieldExtents::FieldExtents(const TimeIndex& index, const RecordStore& store, int field, Unsynced)
     : index_(index), store_(store), field_(field), version_(index.OrderVersion()) {}
 
+FieldExtents::FieldExtents(const TimeIndex& index, const RecordStore& store, int field,
+                           const std::vector<double>& values, Unsynced)
+    : FieldExtents(index, store, field, Unsynced{}) {
+    values_ = &values;
+}
+
 double FieldExtents::Value(std::size_t i) const {
     const std::size_t block = i / kBlock;
     if (i < covered_ && block < firstOf_.size()) {
@@ -37,6 +43,7 @@ double FieldExtents::Value(std::size_t i) const {
 }
 
 double FieldExtents::ReadValue(std::size_t i) const {
+    if (values_ != nullptr) return (*values_)[index_.Record(i) - 1];
     return store_.Value(index_.Record(i), field_);
 }
 
@@ -70,6 +77,11 @@ void FieldExtents::SyncTogether(std::span<FieldExtents* const> extents) {
             v->resize(block);
             v->reserve((size + kBlock - 1) / kBlock);
         }
+        if (e->values_ != nullptr) {
+            // Values of their own are no beacon reads to share.
+            e->SyncValues(block);
+            continue;
+        }
         firstBlock = std::min(firstBlock, block);
         behind.push_back(e);
     }
@@ -101,6 +113,27 @@ void FieldExtents::SyncTogether(std::span<FieldExtents* const> extents) {
         e->SyncGroups(e->covered_ / kBlock);
         e->covered_ = size;
     }
+}
+
+void FieldExtents::SyncValues(std::size_t firstBlock) {
+    const std::size_t size = index_.Size();
+    for (std::size_t block = firstBlock; block * kBlock < size; ++block) {
+        const std::size_t start = block * kBlock;
+        const std::size_t n = std::min(kBlock, size - start);
+        double lo = ReadValue(start);
+        double hi = lo;
+        for (std::size_t i = start + 1; i < start + n; ++i) {
+            const double v = ReadValue(i);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        min_.push_back(lo);
+        max_.push_back(hi);
+        firstOf_.push_back(ReadValue(start));
+        lastOf_.push_back(ReadValue(start + n - 1));
+    }
+    SyncGroups(covered_ / kBlock);
+    covered_ = size;
 }
 
 void FieldExtents::SyncGroups(std::size_t fromBlock) {

@@ -40,6 +40,11 @@ class FieldExtents {
     // Left empty, for SyncTogether.
     struct Unsynced {};
     FieldExtents(const TimeIndex& index, const RecordStore& store, int field, Unsynced);
+    // Extents of values kept apart from the beacons, by record number (record k at k - 1),
+    // named field; values must outlive the extents and cover the index's records before each
+    // Sync. Left empty, for SyncTogether.
+    FieldExtents(const TimeIndex& index, const RecordStore& store, int field,
+                 const std::vector<double>& values, Unsynced);
 
     // Brings the blocks up to the index: new entries are added, a reordered index is read
     // again.
@@ -62,10 +67,13 @@ class FieldExtents {
     // The value of entry i read from its record.
     double ReadValue(std::size_t i) const;
     void SyncGroups(std::size_t fromBlock);
+    // Sync of extents over values_, from block firstBlock to the index's size.
+    void SyncValues(std::size_t firstBlock);
 
     const TimeIndex& index_;
     const RecordStore& store_;
     int field_;
+    const std::vector<double>* values_ = nullptr;  // the values when not the beacons'
     std::vector<double> min_;
     std::vector<double> max_;
     // The value of each block's first and last entry: the columns of many records begin and

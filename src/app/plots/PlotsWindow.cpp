@@ -91,7 +91,8 @@ QString Latin1(std::string_view text) {
 
 }  // namespace
 
-PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWidget* parent)
+PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWidget* parent,
+                         std::optional<PlotOrbit> orbit)
     : QWidget(parent, Qt::Window),
       dialogs_(dialogs),
       plots_(new PlotArea(store, this)),
@@ -114,6 +115,20 @@ PlotsWindow::PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWi
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
+    // The geometry fields follow the 18, row = field, shown while an orbit gives them; the
+    // unit is in the entry, as these are not the beacon's own.
+    for (int f = kFieldCount; f < kPlotFieldCount; ++f) {
+        auto* item =
+            new QListWidgetItem(QStringLiteral("%1 [%2]").arg(Latin1(GeometryFieldName(f)),
+                                                              Latin1(GeometryFieldUnit(f))),
+                                fieldList_);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setHidden(true);
+    }
+    // Before the remembered panes are read, which may hold geometry fields, and before the
+    // panes are followed, so that the empty ones are not saved over them.
+    SetOrbit(std::move(orbit));
     fieldList_->setMinimumWidth(150);
 
     timeBase_->addItem(QStringLiteral("Reception time (UTC)"));
@@ -222,6 +237,12 @@ void PlotsWindow::Refresh() {
     plots_->Refresh();
 }
 
+void PlotsWindow::SetOrbit(std::optional<PlotOrbit> orbit) {
+    for (int f = kFieldCount; f < kPlotFieldCount; ++f)
+        fieldList_->item(f)->setHidden(!orbit || !orbit->Gives(f));
+    plots_->SetOrbit(std::move(orbit));
+}
+
 void PlotsWindow::FollowLimits(const ui::LimitsFiles& files) {
     if (limitsFiles_ == &files) return;
     if (limitsFiles_ != nullptr) disconnect(limitsFiles_, nullptr, this, nullptr);
@@ -250,7 +271,7 @@ void PlotsWindow::ChooseViolation(int row) {
 
 void PlotsWindow::SyncFieldList() {
     syncing_ = true;
-    for (int f = 0; f < kFieldCount; ++f)
+    for (int f = 0; f < kPlotFieldCount; ++f)
         fieldList_->item(f)->setCheckState(plots_->HasField(f) ? Qt::Checked : Qt::Unchecked);
     syncing_ = false;
 }

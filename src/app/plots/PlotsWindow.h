@@ -8,8 +8,10 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
+#include "app/plots/GeometrySeries.h"
 #include "state/Error.h"
 
 class QComboBox;
@@ -38,12 +40,17 @@ class PlotsWindow : public QWidget {
 
   public:
     // A window over store, which must outlive it; dialogs answers "Save Plot As"; parent owns
-    // it. Panes, size and settings are those remembered, or field 3 alone at first.
-    PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWidget* parent);
+    // it. Panes, size and settings are those remembered, or field 3 alone at first; the
+    // geometry fields are offered with an orbit.
+    PlotsWindow(const RecordStore& store, ui::UserDialogs& dialogs, QWidget* parent,
+                std::optional<PlotOrbit> orbit = std::nullopt);
     ~PlotsWindow() override;
 
     // Takes in records added since the last refresh, or a new data set.
     void Refresh();
+    // Offers the geometry fields of orbit in the list (none without one); see
+    // PlotArea::SetOrbit.
+    void SetOrbit(std::optional<PlotOrbit> orbit);
     // Shows the bands and violations of the limits of files, now and whenever they change;
     // files must outlive the window. Their problems are counted in the status line, and a
     // warning beside it, shown while there are any, lists them.

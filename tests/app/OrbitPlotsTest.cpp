@@ -1,0 +1,253 @@
+// The orbit in the Plots window: the geometry fields offered only with an orbit and a station
+// (Doppler only with a frequency), plotted beside the beacon's fields, computed when a pane
+// first shows them, with the values of a direct look at each record's time.
+
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
+
+#include <cmath>
+
+#include "app/AppFixtures.h"
+#include "app/DesktopCommands.h"
+#include "app/DesktopSettings.h"
+#include "app/orbit/OrbitCommands.h"
+#include "app/orbit/PassesWindow.h"
+#include "app/plots/PlotArea.h"
+#include "app/plots/PlotsWindow.h"
+#include "orbit/Geometry.h"
+#include "state/TimeAxis.h"
+#include "state/TimeIndex.h"
+
+namespace velmira::test {
+namespace {
+
+const std::string kTle = VELMIRA_APP_TEST_DATA "/two-sats.tle";
+constexpr int kRfError = 6;  // "Last RX RF Error"
+constexpr double kMHz = 437.25;
+
+class OrbitPlotsTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        QFile::remove(ui::SettingsFilePath());
+        WindowTest::SetUp();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        settings.tlePath = kTle;
+        settings.satellite = "VELMIRA";
+        settings.station = Station{48.5, 9.25, 420};
+        settings.frequencyMHz = kMHz;
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        QFile::remove(ui::SettingsFilePath());
+    }
+
+    PlotsWindow& OpenPlots() {
+        QTest::keySequence(form.get(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        PlotsWindow* w = form->findChild<DesktopCommands*>()->Plots();
+        EXPECT_NE(w, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        return *w;
+    }
+
+    // The middle of the first pass above 20° after the element sets' epoch, to the second.
+    double PassMiddle() const {
+        const SatelliteOrbit& orbit = *form->Orbits().Orbit();
+        const double from = orbit.Sets().front().EpochUnixSeconds();
+        double best = from;
+        double bestElevation = -90;
+        for (double t = from; t < from + 86400; t += 10) {
+            LookAngles look;
+            if (orbit.LookAt(*settings.station, t, look) != Sgp4Error::None) continue;
+            if (look.elevationDeg > bestElevation) {
+                bestElevation = look.elevationDeg;
+                best = t;
+            }
+            if (bestElevation > 20 && look.elevationDeg < 0) break;
+        }
+        return std::round(best);
+    }
+
+    // Beacons every 10 s over ±3 minutes about t (all above the horizon about a pass's
+    // middle), field k's readings k.
+    static std::vector<FixtureBeacon> PassBeacons(double t, int first = 1) {
+        std::vector<FixtureBeacon> beacons;
+        for (int i = -18; i <= 18; ++i) {
+            FixtureBeacon b;
+            b.rxTime = UtcText(t + 10 * i);
+            b.readings.fill(first + i + 18);
+            beacons.push_back(b);
+        }
+        return beacons;
+    }
+
+    static bool Listed(const PlotsWindow& w, int field) {
+        return !w.FieldList()->item(field)->isHidden();
+    }
+
+    OrbitSettings settings;
+};
+
+TEST_F(OrbitPlotsTest, GeometryFieldsAreOfferedOnlyWithAnOrbitAndAStation) {
+    PlotsWindow& w = OpenPlots();
+    PlotArea& area = *w.Plots();
+    ASSERT_EQ(w.FieldList()->count(), kPlotFieldCount);
+    for (int f = kFieldCount; f < kPlotFieldCount; ++f) EXPECT_FALSE(Listed(w, f)) << f;
+    area.AddField(kElevationField);
+    EXPECT_FALSE(area.HasField(kElevationField));
+
+    OrbitSettings noFrequency = settings;
+    noFrequency.frequencyMHz.reset();
+    form->Orbits().Apply(noFrequency);
+    EXPECT_EQ(w.FieldList()->item(kRangeRateField)->text(), QStringLiteral("Range Rate [km/s]"));
+    for (int f = kFieldCount; f < kPlotFieldCount; ++f)
+        EXPECT_EQ(Listed(w, f), f != kDopplerField) << f;
+
+    form->Orbits().Apply(settings);
+    EXPECT_TRUE(Listed(w, kDopplerField));
+    w.FieldList()->item(kDopplerField)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(area.HasField(kDopplerField));
+
+    // A new run reads the orbit again and plots the remembered geometry pane.
+    NewForm();
+    PlotsWindow& again = OpenPlots();
+    EXPECT_TRUE(again.Plots()->HasField(kDopplerField));
+    EXPECT_EQ(again.FieldList()->item(kDopplerField)->checkState(), Qt::Checked);
+
+    // Without a station there is nothing to look from: the fields leave the list and panes.
+    OrbitSettings noStation = settings;
+    noStation.station.reset();
+    form->Orbits().Apply(noStation);
+    EXPECT_FALSE(Listed(again, kElevationField));
+    EXPECT_FALSE(again.Plots()->HasField(kDopplerField));
+}
+
+TEST_F(OrbitPlotsTest, GeometryIsComputedWhenShownAndEqualsADirectLook) {
+    form->Orbits().Apply(settings);
+    ASSERT_NE(form->Orbits().Orbit(), nullptr);
+    const double middle = PassMiddle();
+    OpenThroughDialog({WriteLog("pass.kss", PassBeacons(middle))});
+    PlotsWindow& w = OpenPlots();
+    PlotArea& area = *w.Plots();
+    area.resize(800, 400);
+    for (int f = kFieldCount; f < kPlotFieldCount; ++f) EXPECT_EQ(area.KeptGeometry(f), nullptr);
+
+    // RF error and Doppler in one pane, Elevation with RSSI in another.
+    area.SetPanes({{{kRfError, kDopplerField}, PlotStyle::Line},
+                   {{5, kElevationField}, PlotStyle::Points},
+                   {{kAzimuthField, kRangeField, kRangeRateField}, PlotStyle::Line}});
+    // A third unit (km/s after deg and km) gets a pane of its own.
+    ASSERT_EQ(area.Panes().size(), 4u);
+    EXPECT_EQ(area.Panes()[3].fields, (std::vector<int>{kRangeRateField}));
+    EXPECT_EQ(area.Panes()[0].fields, (std::vector<int>{kRfError, kDopplerField}));
+    (void)area.grab();
+    ASSERT_NE(area.KeptGeometry(kDopplerField), nullptr);
+
+    // Held here: a new Apply reads the file into a new orbit.
+    const std::shared_ptr<const SatelliteOrbit> held = form->Orbits().Orbit();
+    const SatelliteOrbit& orbit = *held;
+    const RecordStore& store = form->State().records;
+    ASSERT_EQ(store.RecordCount(), 37u);
+    for (const std::size_t k : {std::size_t{1}, std::size_t{19}, std::size_t{37}}) {
+        const double t = *ParseRxTime(store.RxTime(k));
+        LookAngles look;
+        ASSERT_EQ(orbit.LookAt(*settings.station, t, look), Sgp4Error::None);
+        EXPECT_NEAR(area.PlotValue(k, kElevationField), look.elevationDeg, 1e-3) << k;
+        EXPECT_NEAR(area.PlotValue(k, kAzimuthField), look.azimuthDeg, 1e-3) << k;
+        EXPECT_NEAR(area.PlotValue(k, kRangeField), look.rangeKm, 1e-3) << k;
+        EXPECT_NEAR(area.PlotValue(k, kRangeRateField), look.rangeRateKmS, 1e-4) << k;
+        EXPECT_NEAR(area.PlotValue(k, kDopplerField), DopplerShiftHz(kMHz * 1e6, look.rangeRateKmS),
+                    1)
+            << k;
+    }
+    // Above the horizon in the middle of the pass, and the hover names the field with its unit.
+    EXPECT_GT(area.PlotValue(19, kElevationField), 20);
+    const QRect plot = area.PaneRect(1, area.size());
+    const QPoint at(static_cast<int>(std::lround(area.XOfTime(middle))), plot.center().y());
+    EXPECT_TRUE(area.HoverText(at).contains(QStringLiteral("\nElevation: ")))
+        << area.HoverText(at).toStdString();
+    EXPECT_TRUE(area.HoverText(at).contains(QStringLiteral(" deg")))
+        << area.HoverText(at).toStdString();
+
+    // Other settings: the values kept are dropped, and made again when shown.
+    OrbitSettings other = settings;
+    other.station = Station{-33.9, 18.4, 0};
+    form->Orbits().Apply(other);
+    EXPECT_EQ(area.KeptGeometry(kDopplerField), nullptr);
+    EXPECT_EQ(area.Panes()[0].fields, (std::vector<int>{kRfError, kDopplerField}));
+    LookAngles look;
+    ASSERT_EQ(orbit.LookAt(*other.station, *ParseRxTime(store.RxTime(19)), look), Sgp4Error::None);
+    EXPECT_NEAR(area.PlotValue(19, kElevationField), look.elevationDeg, 1e-3);
+}
+
+TEST_F(OrbitPlotsTest, PassesListsEachPassMarksBelowHorizonAndAClickShowsIt) {
+    form->Orbits().Apply(settings);
+    const std::shared_ptr<const SatelliteOrbit> orbit = form->Orbits().Orbit();
+    ASSERT_NE(orbit, nullptr);
+    const double middle = PassMiddle();
+    // Three beacons hours later, while the satellite is well below the horizon: a station
+    // clock that is wrong.
+    double below = middle + 7200;
+    LookAngles look;
+    while (orbit->LookAt(*settings.station, below, look) == Sgp4Error::None &&
+           look.elevationDeg > -20)
+        below += 60;
+    std::vector<FixtureBeacon> beacons = PassBeacons(middle);
+    for (int i = 0; i < 3; ++i) {
+        FixtureBeacon b;
+        b.rxTime = UtcText(below + 20 * i);
+        beacons.push_back(b);
+    }
+    OpenThroughDialog({WriteLog("passes.kss", beacons)});
+    form->Orbits().ShowPasses();
+    PassesWindow* w = form->Orbits().Passes();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QTableWidget& table = *w->Table();
+    ASSERT_EQ(table.rowCount(), 2);
+    ASSERT_EQ(table.columnCount(), 8);
+    EXPECT_EQ(table.horizontalHeaderItem(6)->text(), QStringLiteral("max_elevation_deg"));
+    const auto cell = [&](int r, int c) { return table.item(r, c)->text().toStdString(); };
+    EXPECT_EQ(cell(0, 0), "1");
+    EXPECT_EQ(cell(0, 1), UtcText(middle - 180));
+    EXPECT_EQ(cell(0, 2), UtcText(middle + 180));
+    EXPECT_EQ(cell(0, 3), "360");
+    EXPECT_EQ(cell(0, 4), "37");
+    EXPECT_EQ(cell(0, 5), "1");
+    double highest = -90;
+    for (int i = -18; i <= 18; ++i) {
+        ASSERT_EQ(orbit->LookAt(*settings.station, middle + 10 * i, look), Sgp4Error::None);
+        highest = std::max(highest, look.elevationDeg);
+    }
+    EXPECT_NEAR(std::stod(cell(0, 6)), highest, 2e-3);
+    EXPECT_EQ(cell(0, 7), "0");
+    EXPECT_EQ(cell(1, 4), "3");
+    EXPECT_EQ(cell(1, 7), "3");
+    // The pass heard below the horizon is marked, the other not.
+    EXPECT_NE(table.item(1, 7)->background(), table.item(0, 7)->background());
+    EXPECT_TRUE(table.item(1, 0)->toolTip().contains(QStringLiteral("below the horizon")));
+    EXPECT_TRUE(w->StatusLabel()->text().contains(QStringLiteral("3 records heard below")));
+
+    // A click shows the pass in Plots and moves the main window to its first record.
+    const QRect rect = table.visualItemRect(table.item(1, 1));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, rect.center());
+    PlotsWindow* plots = form->findChild<DesktopCommands*>()->Plots();
+    ASSERT_NE(plots, nullptr);
+    EXPECT_EQ(plots->Plots()->View(), std::make_pair(below - 5, below + 45));
+    EXPECT_EQ(ui().HScroll1->value(), 38);
+
+    // Without an orbit the elevations are not known: their cells are empty.
+    OrbitSettings none = settings;
+    none.tlePath.clear();
+    form->Orbits().Apply(none);
+    ASSERT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(cell(1, 6), "");
+    EXPECT_EQ(cell(1, 7), "");
+}
+
+}  // namespace
+}  // namespace velmira::test
