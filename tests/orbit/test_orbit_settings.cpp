@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,9 @@ TEST(OrbitSettings, ConfIniSetsEachKeyAndNamesABadValueWhichLeavesTheOneBefore) 
                                                "PASS_GAP=-5\n"
                                                "ELEVATION_MASK=5\n",
                                                "/etc/velmira/conf.ini", problems);
-    EXPECT_EQ(s.tlePath, "/etc/velmira/elements/velmira.tle");
+    // Compared as paths: Windows joins with its own separator.
+    EXPECT_EQ(std::filesystem::path(s.tlePath),
+              std::filesystem::path("/etc/velmira/elements/velmira.tle"));
     EXPECT_EQ(s.satellite, "VELMIRA-1");
     ASSERT_TRUE(s.station);
     EXPECT_DOUBLE_EQ(s.station->heightM, 500);
