@@ -12,7 +12,7 @@
 namespace velmira::ui {
 
 LimitsFiles::LimitsFiles(QStringList paths, QObject* parent)
-    : QObject(parent),
+    : ProblemSource(parent),
       paths_(std::move(paths)),
       watcher_(new QFileSystemWatcher(this)),
       settle_(new QTimer(this)) {
@@ -70,6 +70,23 @@ void LimitsFiles::Watch() {
     for (const QString& path : wanted)
         if (!watched.contains(path) && !added.contains(path)) added << path;
     if (!added.isEmpty()) watcher_->addPaths(added);
+}
+
+ProblemsWording LimitsFiles::Wording() const {
+    QStringList shown;
+    for (const QString& path : paths_) shown << ShownPath(path);
+    const QString read = shown.join(QStringLiteral(", then "));
+    return {QStringLiteral("limits.ini"),
+            QStringLiteral("Bad lines in limits.ini are skipped: click to list them"),
+            QStringLiteral("Problems in the limits files"),
+            problems_.isEmpty()
+                ? QStringLiteral("No problems: the limits files read cleanly. Read in this "
+                                 "order (a missing file sets nothing): %1.")
+                      .arg(read)
+                : QStringLiteral("These lines are skipped and the rest of each file counts. "
+                                 "Read in this order (a missing file sets nothing): %1. The "
+                                 "list follows the files as they change.")
+                      .arg(read)};
 }
 
 }  // namespace velmira::ui

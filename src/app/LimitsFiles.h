@@ -4,9 +4,9 @@
 // configuration folder), followed as they change: an edit, a removal, a file made anew or
 // saved by rename is read again without a restart, and the windows take the new limits.
 
-#include <QObject>
 #include <QStringList>
 
+#include "app/ProblemSource.h"
 #include "limits/Limits.h"
 
 class QFileSystemWatcher;
@@ -14,7 +14,7 @@ class QTimer;
 
 namespace velmira::ui {
 
-class LimitsFiles : public QObject {
+class LimitsFiles : public ProblemSource {
     Q_OBJECT
 
   public:
@@ -31,15 +31,14 @@ class LimitsFiles : public QObject {
     // Every problem, in reading order, one line each: "FILE:LINE: reason" for a bad line,
     // "FILE: action: reason" for a file that exists but cannot be read, FILE in the platform's
     // form (ShownPath). Empty when all is well.
-    const QStringList& Problems() const { return problems_; }
+    const QStringList& Problems() const override { return problems_; }
+    // "limits.ini", and over the list the files in reading order.
+    ProblemsWording Wording() const override;
     const QStringList& Paths() const { return paths_; }
 
     // Reads the files again now and watches them anew. Emits Changed when the limits or the
     // problems differ from what was read before.
     void Reload();
-
-  signals:
-    void Changed();
 
   private:
     void Read();

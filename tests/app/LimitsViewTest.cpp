@@ -15,7 +15,7 @@
 #include "app/AppFixtures.h"
 #include "app/DesktopCommands.h"
 #include "app/DesktopSettings.h"
-#include "app/LimitsWarning.h"
+#include "app/ProblemsWarning.h"
 #include "app/plots/PlotArea.h"
 #include "app/plots/PlotsWindow.h"
 
@@ -158,7 +158,7 @@ TEST_F(LimitsViewTest, BadLinesStayInViewAndAreListedWhole) {
         "yellow_low = -30\n"
         "persistence = 0\n"
         "[Background RSSI\n");
-    ui::LimitsWarning* warning = form->LimitsWarningButton();
+    ui::ProblemsWarning* warning = form->LimitsWarningButton();
     ASSERT_NE(warning, nullptr);
     EXPECT_TRUE(warning->isVisible());
     EXPECT_EQ(warning->text(), QStringLiteral("limits.ini: 7 problems"));
@@ -177,7 +177,7 @@ TEST_F(LimitsViewTest, BadLinesStayInViewAndAreListedWhole) {
     EXPECT_LT(ui().Text4->geometry().right(), ui().Text2->geometry().left());
 
     QTest::mouseClick(warning, Qt::LeftButton);
-    ui::LimitsProblemsDialog* list = warning->List();
+    ui::ProblemsDialog* list = warning->List();
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->isVisible());
     const QString file = Native(dir.filePath(QStringLiteral("limits.ini")));
@@ -214,7 +214,7 @@ TEST_F(LimitsViewTest, AnEditedFileIsReadAgainWithoutARestart) {
     ASSERT_NE(plots, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(plots));
     plots->Plots()->AddField(kMcu);
-    ui::LimitsWarning* warning = form->LimitsWarningButton();
+    ui::ProblemsWarning* warning = form->LimitsWarningButton();
     ASSERT_TRUE(warning->isVisible());
     ASSERT_NE(plots->LimitsWarningButton(), nullptr);
     EXPECT_TRUE(plots->LimitsWarningButton()->isVisible());

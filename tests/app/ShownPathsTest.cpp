@@ -1,8 +1,8 @@
 // Paths in the window's texts are written as the platform writes them for a person
 // ("Z:\home\op\passes\Pass3.kss" on Windows): in the status line, message boxes, dialog
-// captions, the Recent Selections menu, the limits warning and the Plots window. Qt and the
-// core keep "/" on every platform, which is Linux's own separator: the cases bite in the runs
-// under wine.
+// captions, the Recent Selections menu, the limits and orbit warnings and the Plots window.
+// Qt and the core keep "/" on every platform, which is Linux's own separator: the cases bite
+// in the runs under wine.
 
 #include <QAction>
 #include <QDir>
@@ -17,8 +17,8 @@
 #include "app/AppFixtures.h"
 #include "app/DesktopCommands.h"
 #include "app/DesktopSettings.h"
-#include "app/LimitsWarning.h"
 #include "app/LiveSources.h"
+#include "app/ProblemsWarning.h"
 #include "app/plots/PlotsWindow.h"
 #include "app/plots/ViolationsPanel.h"
 
@@ -177,6 +177,15 @@ TEST_F(ShownPathsTest, PathsInTheWindowsTextsHaveThePlatformsSeparators) {
              form->LimitsWarningButton()->ShowList();
              const QLabel* head = form->LimitsWarningButton()->List()->findChild<QLabel*>();
              return Shown{head != nullptr ? head->text() : QString(), limitsFile};
+         }},
+        {"orbit problems list",
+         [&] {
+             const QString tle = dir.filePath("passes/none.tle");
+             WriteBytes(programFolder + QStringLiteral("/conf.ini"),
+                        BytesOf("TLE=" + tle.toStdString() + "\nFREQUENCY=437,525\n"));
+             Restart();
+             form->OrbitWarningButton()->ShowList();
+             return Shown{form->OrbitWarningButton()->List()->Text(), tle};
          }},
         {"conf.ini problem",
          [&] {

@@ -1,6 +1,7 @@
 // "File" → "Station and Orbit…": the dialog lists a TLE file's satellites and its problems,
 // refuses a bad value by name, and what it accepts is remembered; conf.ini's keys set the same
-// settings, and a bad value there or a TLE file that cannot be used is said, with no orbit.
+// settings, and a bad value there or a TLE file that cannot be used is said, with no orbit, and
+// kept in view by a warning until settings that work are accepted.
 
 #include <QAction>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 
 #include "app/AppFixtures.h"
 #include "app/DesktopSettings.h"
+#include "app/ProblemsWarning.h"
 #include "app/orbit/OrbitCommands.h"
 #include "app/orbit/StationOrbitDialog.h"
 
@@ -27,17 +29,21 @@ class StationOrbitTest : public WindowTest {
     void SetUp() override {
         QFile::remove(ui::SettingsFilePath());
         QFile::remove(UserConf());
+        QFile::remove(UserLimits());
         WindowTest::SetUp();
     }
     void TearDown() override {
         WindowTest::TearDown();
         QFile::remove(UserConf());
+        QFile::remove(UserLimits());
         QFile::remove(ui::SettingsFilePath());
     }
     static QString UserConf() { return ui::UserConfigFolder() + QStringLiteral("/conf.ini"); }
-    static void WriteUserConf(const std::string& text) {
+    static QString UserLimits() { return ui::UserConfigFolder() + QStringLiteral("/limits.ini"); }
+    static void WriteUserConf(const std::string& text) { WriteUserFile(UserConf(), text); }
+    static void WriteUserFile(const QString& path, const std::string& text) {
         QDir().mkpath(ui::UserConfigFolder());
-        WriteBytes(UserConf(), Bytes(text.begin(), text.end()));
+        WriteBytes(path, Bytes(text.begin(), text.end()));
     }
 
     ui::StationOrbitDialog& OpenDialog() {
@@ -141,6 +147,60 @@ TEST_F(StationOrbitTest, ConfIniSetsTheOrbitAndItsBadValuesAreSaid) {
     NewForm();
     EXPECT_EQ(form->Orbits().Orbit(), nullptr);
     EXPECT_TRUE(ui().Text4->text().contains(Native(kTle))) << ui().Text4->text().toStdString();
+}
+
+// A bad conf.ini value and a TLE file that is not there, with limits.ini bad too: once a log's
+// path has taken the status line, the orbit warning still shows after the limits one, both
+// whole on the status row, and lists both problems; settings that work take it away, and
+// settings that fail bring it back.
+TEST_F(StationOrbitTest, OrbitProblemsStayInViewUntilSettingsThatWorkAreAccepted) {
+    const QString missing = dir.filePath(QStringLiteral("none.tle"));
+    WriteUserConf("TLE=" + missing.toStdString() +
+                  "\nSATELLITE=velmira\nSTATION=48.5,9.25\nFREQUENCY=437,525\n");
+    WriteUserFile(UserLimits(), "[No Such Field]\n");
+    NewForm();
+    OpenThroughDialog({WriteLog(QStringLiteral("a.kss"), CountingBeacons(2))});
+    EXPECT_TRUE(ui().Text4->text().contains(QStringLiteral("a.kss")));
+    ui::ProblemsWarning* warning = form->OrbitWarningButton();
+    ui::ProblemsWarning* limits = form->LimitsWarningButton();
+    ASSERT_NE(warning, nullptr);
+    ASSERT_TRUE(limits->isVisible());
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->text(), QStringLiteral("Orbit: 2 problems"));
+    for (const ui::ProblemsWarning* w : {limits, warning}) {
+        EXPECT_EQ(w->geometry().top(), ui().Command1->geometry().top());
+        EXPECT_GE(w->width(), w->sizeHint().width()) << w->text().toStdString();
+    }
+    EXPECT_LT(limits->geometry().right(), warning->geometry().left());
+    EXPECT_LT(warning->geometry().right(), ui().Text4->geometry().left());
+    EXPECT_LT(ui().Text4->geometry().right(), ui().Text2->geometry().left());
+
+    QTest::mouseClick(warning, Qt::LeftButton);
+    ASSERT_NE(warning->List(), nullptr);
+    const QStringList listed = warning->List()->Text().split(QLatin1Char('\n'));
+    ASSERT_EQ(listed.size(), 2) << warning->List()->Text().toStdString();
+    EXPECT_TRUE(listed[0].startsWith(Native(UserConf()) + QStringLiteral(": FREQUENCY=437,525: ")))
+        << listed[0].toStdString();
+    EXPECT_TRUE(listed[1].startsWith(Native(missing) + QStringLiteral(": ")))
+        << listed[1].toStdString();
+
+    // The status line takes the room the warning leaves.
+    const int statusLeft = ui().Text4->geometry().left();
+    OrbitSettings settings = form->Orbits().Settings();
+    settings.tlePath = kTle.toStdString();
+    settings.frequencyMHz = 437.525;
+    form->Orbits().Apply(settings);
+    ASSERT_NE(form->Orbits().Orbit(), nullptr);
+    EXPECT_FALSE(warning->isVisible());
+    EXPECT_TRUE(warning->List()->Text().isEmpty());
+    EXPECT_LT(limits->geometry().right(), ui().Text4->geometry().left());
+    EXPECT_LT(ui().Text4->geometry().left(), statusLeft);
+
+    settings.tlePath = missing.toStdString();
+    form->Orbits().Apply(settings);
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->text(), QStringLiteral("Orbit: 1 problem"));
+    EXPECT_LT(warning->geometry().right(), ui().Text4->geometry().left());
 }
 
 }  // namespace

@@ -25,14 +25,14 @@
 #include "app/Artwork.h"
 #include "app/DesktopCommands.h"
 #include "app/DesktopSettings.h"
-#include "app/info/Info.h"
 #include "app/LiveSources.h"
 #include "app/LocaleText.h"
 #include "app/ShownPath.h"
 #include "app/UserDialogs.h"
 #include "app/WindowOnScreen.h"
-#include "app/orbit/OrbitCommands.h"
 #include "app/chart/TrendChart.h"
+#include "app/info/Info.h"
+#include "app/orbit/OrbitCommands.h"
 #include "decoding/Beacon.h"
 #include "export/Exports.h"
 
@@ -65,6 +65,7 @@ Form1::Form1(std::unique_ptr<ui::UserDialogs> dialogs, ProgramPlace place, QWidg
     desktop_ = new DesktopCommands(*this);
     live_ = new LiveSources(*this);
     orbit_ = new OrbitCommands(*this);
+    AddWarning(ui_.orbitWarning, *orbit_, QStringLiteral("OrbitWarning"));
 }
 
 Form1::~Form1() {

@@ -31,7 +31,8 @@ namespace velmira {
 
 namespace ui {
 class LimitsFiles;
-class LimitsWarning;
+class ProblemSource;
+class ProblemsWarning;
 }  // namespace ui
 
 class DesktopCommands;
@@ -169,7 +170,9 @@ class Form1 : public QMainWindow {
     // The limits files the window follows; the Plots window follows the same.
     ui::LimitsFiles& LimitsSource() const { return *limitsFiles_; }
     // The warning shown beside the status line while limits.ini has problems.
-    ui::LimitsWarning* LimitsWarningButton() const;
+    ui::ProblemsWarning* LimitsWarningButton() const;
+    // The warning shown after it while the station and orbit settings have problems.
+    ui::ProblemsWarning* OrbitWarningButton() const;
 
   signals:
     // A selection is about to be read: List3 holds its paths in reading order.
@@ -221,6 +224,10 @@ class Form1 : public QMainWindow {
     // follows both; says unreadable files and bad lines in the status line, and makes the
     // warning that lists them (Form1Limits.cpp).
     void LoadLimits();
+    // Makes the warning of source, named name, into slot (one of ui_'s warnings), places the
+    // status line after it and keeps it placed as the warning shows and hides
+    // (Form1Limits.cpp).
+    void AddWarning(QToolButton*& slot, const ui::ProblemSource& source, const QString& name);
     // Takes the limits read again: the record's colours follow, and the status line says it.
     void FollowLimits();
     // Colours each value box's text by the state record (1-based; 0 for none) counts with,
@@ -251,9 +258,9 @@ class Form1 : public QMainWindow {
     std::optional<LastRead> lastRead_;
     std::unique_ptr<Info> info_;  // kept after closing, replaced at the next opening
     QLocale locale_;
-    std::string decimalSeparator_;  // as the locale writes it, for the window (UTF-8)
-    std::string exportSeparator_;   // one byte, for the CSV file and the report
-    ui::LimitsFiles* limitsFiles_ = nullptr;        // owned by this window (Qt parent)
+    std::string decimalSeparator_;            // as the locale writes it, for the window (UTF-8)
+    std::string exportSeparator_;             // one byte, for the CSV file and the report
+    ui::LimitsFiles* limitsFiles_ = nullptr;  // owned by this window (Qt parent)
     std::shared_ptr<ui::ChartLabels> chartLabels_;  // the labels of the last chart draw
     int chartField_ = -1;        // the field the chart holds, -1 once the store is reset
     std::size_t chartRows_ = 0;  // the records it holds of it
@@ -261,7 +268,7 @@ class Form1 : public QMainWindow {
     std::vector<double> stagedValues_;
     chart::MinMaxIndex stagedIndex_;  // of stagedValues_ when they begin at record 1
     std::size_t stagedFrom_ = 0;
-    RangeMessageHandler previousRangeHandler_;      // given back when the window goes
+    RangeMessageHandler previousRangeHandler_;  // given back when the window goes
     bool mergeStations_ = false;
     double mergeWindow_ = kDefaultMergeWindowSeconds;
     bool loading_ = false;

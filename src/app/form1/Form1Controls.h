@@ -51,6 +51,9 @@ struct Form1Controls {
     // Shown while limits.ini has problems, at the status line's start, which then begins
     // after it; made by the window once it has read the limits (nullptr before).
     QToolButton* limitsWarning = nullptr;
+    // Shown while the station and orbit settings have problems, after the limits warning;
+    // made once the window has read them (nullptr before).
+    QToolButton* orbitWarning = nullptr;
 
     QMenu* MnuFile = nullptr;
     QAction* MenuFileOpen = nullptr;
@@ -70,8 +73,9 @@ Form1Controls BuildForm1Controls(QWidget* client, QMenuBar* menuBar);
 // a longer one widens it to the left, and the status line Text4 then ends where it begins.
 void ShowRecordCounter(const Form1Controls& c, const QString& text);
 
-// Places the status line Text4 between the limits warning, while it is shown, and the record
-// counter; the warning takes its own width at the status line's start, at most half of it.
+// Places the status line Text4 between the warnings that are shown (limits, then orbit) and
+// the record counter; each warning takes its own width, at most half of what the ones before
+// it leave of the status line.
 void PlaceStatusLine(const Form1Controls& c);
 
 }  // namespace velmira

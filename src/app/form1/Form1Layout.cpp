@@ -13,9 +13,9 @@
 
 #include <algorithm>
 
-#include "app/form1/Form1Controls.h"
 #include "app/UiStyle.h"
 #include "app/chart/TrendChart.h"
+#include "app/form1/Form1Controls.h"
 
 namespace velmira {
 
@@ -245,10 +245,11 @@ void ShowRecordCounter(const Form1Controls& c, const QString& text) {
 void PlaceStatusLine(const Form1Controls& c) {
     QRect status = kText4Place;
     status.setRight(std::min(status.right(), c.Text2->geometry().left() - 1));
-    if (c.limitsWarning != nullptr && !c.limitsWarning->isHidden()) {
+    for (QToolButton* warning : {c.limitsWarning, c.orbitWarning}) {
+        if (warning == nullptr || warning->isHidden()) continue;
         // As high as the snapshot button beside it, so that the row keeps one line.
-        const int width = std::min(c.limitsWarning->sizeHint().width(), status.width() / 2);
-        c.limitsWarning->setGeometry(status.left(), c.Command1->y(), width, c.Command1->height());
+        const int width = std::min(warning->sizeHint().width(), status.width() / 2);
+        warning->setGeometry(status.left(), c.Command1->y(), width, c.Command1->height());
         status.setLeft(status.left() + width + 3);
     }
     c.Text4->setGeometry(status);

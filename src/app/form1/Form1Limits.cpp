@@ -1,6 +1,7 @@
 // The limits in the record view: limits.ini read at start-up where conf.ini is and again
 // whenever it changes, each value box's text coloured by the state its record counts with,
-// and a warning beside the status line for as long as the files have problems.
+// and a warning beside the status line for as long as the files have problems (the station
+// and orbit have theirs beside it, made the same way).
 
 #include <QDir>
 #include <QLineEdit>
@@ -9,8 +10,8 @@
 
 #include "app/DesktopSettings.h"
 #include "app/LimitsFiles.h"
-#include "app/LimitsWarning.h"
 #include "app/LocaleText.h"
+#include "app/ProblemsWarning.h"
 #include "app/UiStyle.h"
 #include "app/form1/Form1.h"
 #include "state/FsPath.h"
@@ -61,12 +62,17 @@ void Form1::LoadLimits() {
     // has moved on, and lists every problem.
     if (!limitsFiles_->Problems().isEmpty())
         SayFromStart(ui_.Text4, ProblemsText(limitsFiles_->Problems()));
-    auto* warning = new ui::LimitsWarning(*limitsFiles_, ui_.client);
-    warning->setFont(ui_.Text4->font());
-    ui_.limitsWarning = warning;
-    PlaceStatusLine(ui_);
-    connect(warning, &ui::LimitsWarning::Updated, this, [this] { PlaceStatusLine(ui_); });
+    AddWarning(ui_.limitsWarning, *limitsFiles_, QStringLiteral("LimitsWarning"));
     connect(limitsFiles_, &ui::LimitsFiles::Changed, this, &Form1::FollowLimits);
+}
+
+void Form1::AddWarning(QToolButton*& slot, const ui::ProblemSource& source, const QString& name) {
+    auto* warning = new ui::ProblemsWarning(source, ui_.client);
+    warning->setObjectName(name);
+    warning->setFont(ui_.Text4->font());
+    slot = warning;
+    PlaceStatusLine(ui_);
+    connect(warning, &ui::ProblemsWarning::Updated, this, [this] { PlaceStatusLine(ui_); });
 }
 
 void Form1::FollowLimits() {
@@ -87,8 +93,12 @@ const LimitSet& Form1::Limits() const {
     return limitsFiles_->Limits();
 }
 
-ui::LimitsWarning* Form1::LimitsWarningButton() const {
-    return static_cast<ui::LimitsWarning*>(ui_.limitsWarning);
+ui::ProblemsWarning* Form1::LimitsWarningButton() const {
+    return static_cast<ui::ProblemsWarning*>(ui_.limitsWarning);
+}
+
+ui::ProblemsWarning* Form1::OrbitWarningButton() const {
+    return static_cast<ui::ProblemsWarning*>(ui_.orbitWarning);
 }
 
 void Form1::ShowLimitStates(std::size_t record) {

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/form1/Form1.h"
 #include "app/ShownPath.h"
 #include "app/Snapshot.h"
 #include "app/UiStyle.h"
+#include "app/form1/Form1.h"
 #include "export/AtomicOutputFile.h"
 #include "export/OutputPath.h"
 
@@ -33,11 +33,12 @@ constexpr const char* kCannotSave = "cannot save snapshot";
 constexpr int kExitWaitMs = 10000;
 
 // Hides widgets for its lifetime and then gives each its former visibility back, also
-// when the code in between leaves early.
+// when the code in between leaves early. A widget not made yet (nullptr) is passed over.
 class HiddenWhile {
   public:
     explicit HiddenWhile(std::initializer_list<QWidget*> widgets) {
         for (QWidget* w : widgets) {
+            if (w == nullptr) continue;
             shown_.emplace_back(w, w->isVisible());
             w->hide();
         }
@@ -116,8 +117,8 @@ void Form1::SizePicture2() {
 }
 
 void Form1::CapturePicture2() {
-    // The limits warning is about the program's files, not about the record shown.
-    const HiddenWhile hidden{ui_.Check1, ui_.Command1, ui_.limitsWarning};
+    // The warnings are about the program's settings, not about the record shown.
+    const HiddenWhile hidden{ui_.Check1, ui_.Command1, ui_.limitsWarning, ui_.orbitWarning};
     // The window repaints without the two controls, and input that came meanwhile is
     // handled before the copy, not in the middle of the snapshot.
     QCoreApplication::processEvents();

@@ -32,7 +32,7 @@ constexpr std::size_t kMaxConfBytes = std::size_t{1} << 20;
 
 }  // namespace
 
-OrbitCommands::OrbitCommands(Form1& form) : QObject(&form), form_(form) {
+OrbitCommands::OrbitCommands(Form1& form) : ProblemSource(&form), form_(form) {
     // As the window reads conf.ini elsewhere: beside the program, then the user's own, which
     // has the last word; what the dialog stored last is the user's latest choice over both.
     std::vector<SettingProblem> problems;
@@ -51,7 +51,10 @@ OrbitCommands::OrbitCommands(Form1& form) : QObject(&form), form_(form) {
     }
     if (!problems_.isEmpty()) Say(problems_.join(QStringLiteral("; ")));
     failure_ = ReadOrbit();
-    if (!failure_.isEmpty()) Say(failure_);
+    if (!failure_.isEmpty()) {
+        Say(failure_);
+        problems_ << failure_;
+    }
 
     const Form1Controls& c = form.Controls();
     action_ = new QAction(QStringLiteral("Station and Orbit…"), c.MnuFile);
@@ -101,6 +104,18 @@ QString OrbitCommands::ReadOrbit() {
     return {};
 }
 
+ui::ProblemsWording OrbitCommands::Wording() const {
+    return {QStringLiteral("Orbit"),
+            QStringLiteral("The station and orbit settings have problems: click to list them"),
+            QStringLiteral("Problems in the station and orbit settings"),
+            problems_.isEmpty()
+                ? QStringLiteral("No problems: the station and orbit settings are in use.")
+                : QStringLiteral("A refused conf.ini value sets nothing; without a TLE file "
+                                 "that can be used, Plots offers no geometry and the Passes "
+                                 "list is empty. \"File\" → \"Station and Orbit…\" sets them "
+                                 "anew.")};
+}
+
 void OrbitCommands::Say(const QString& text) const {
     QLineEdit* line = form_.Controls().Text4;
     line->setText(line->text().isEmpty() ? text : line->text() + QStringLiteral("; ") + text);
@@ -124,6 +139,9 @@ void OrbitCommands::Apply(const OrbitSettings& settings) {
     settings_ = settings;
     ui::SaveOrbitSettings(settings_);
     failure_ = ReadOrbit();
+    // What conf.ini refused no longer counts: these settings replace conf.ini's.
+    problems_.clear();
+    if (!failure_.isEmpty()) problems_ << failure_;
     if (failure_.isEmpty()) {
         form_.Controls().Text4->setText(
             orbit_ ? QStringLiteral("Orbit read from %1").arg(ui::ShownPath(settings_.tlePath))

@@ -30,8 +30,8 @@
 #include "app/ChartImage.h"
 #include "app/DesktopSettings.h"
 #include "app/LimitsFiles.h"
-#include "app/LimitsWarning.h"
 #include "app/LocaleText.h"
+#include "app/ProblemsWarning.h"
 #include "app/ShownPath.h"
 #include "app/UserDialogs.h"
 #include "app/WindowOnScreen.h"
@@ -248,7 +248,8 @@ void PlotsWindow::FollowLimits(const ui::LimitsFiles& files) {
     if (limitsFiles_ != nullptr) disconnect(limitsFiles_, nullptr, this, nullptr);
     delete limitsWarning_;
     limitsFiles_ = &files;
-    limitsWarning_ = new ui::LimitsWarning(files, this);
+    limitsWarning_ = new ui::ProblemsWarning(files, this);
+    limitsWarning_->setObjectName(QStringLiteral("LimitsWarning"));
     foot_->insertWidget(0, limitsWarning_);
     connect(&files, &ui::LimitsFiles::Changed, this, &PlotsWindow::ApplyLimits);
     ApplyLimits();

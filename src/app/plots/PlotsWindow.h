@@ -31,7 +31,7 @@ class ViolationsPanel;
 
 namespace ui {
 class LimitsFiles;
-class LimitsWarning;
+class ProblemsWarning;
 class UserDialogs;
 }  // namespace ui
 
@@ -78,7 +78,7 @@ class PlotsWindow : public QWidget {
     QTableView* ViolationsTable() const;
     ViolationsPanel* Violations() const { return violations_; }
     // The warning of problems in the limits files, once FollowLimits has been called.
-    ui::LimitsWarning* LimitsWarningButton() const { return limitsWarning_; }
+    ui::ProblemsWarning* LimitsWarningButton() const { return limitsWarning_; }
 
   signals:
     // The user chose record (1-based) for the main window.
@@ -109,7 +109,7 @@ class PlotsWindow : public QWidget {
     void ApplyLimits();
 
     const ui::LimitsFiles* limitsFiles_ = nullptr;
-    ui::LimitsWarning* limitsWarning_ = nullptr;
+    ui::ProblemsWarning* limitsWarning_ = nullptr;
     QHBoxLayout* foot_ = nullptr;
     std::size_t limitProblems_ = 0;
     bool syncing_ = false;  // the list is being set from the panes
