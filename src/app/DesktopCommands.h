@@ -2,8 +2,8 @@
 
 // The main window's desktop conveniences, kept apart from the window's own commands: the
 // keyboard shortcuts, record stepping by keyboard, the "Recent Selections" menu, the
-// re-reading of the last selection, the "Raw Frames" and "Plots" windows and "Save Chart As". Everything here is added to the window from outside;
-// unused, it leaves the window as it was.
+// re-reading of the last selection, the "Raw Frames" and "Plots" windows and "Save Chart As".
+// Everything here is added to the window from outside; unused, it leaves the window as it was.
 
 #include <QObject>
 #include <QStringList>
@@ -53,6 +53,9 @@ class DesktopCommands : public QObject {
     // name ends in ".svg", else as PNG. Reports in the status line; a failed write also in an
     // error box, as the exports do. A cancel does nothing.
     void SaveChartAs();
+    // Opens window (not shown yet) where it was when last closed, clamped to the screen, or
+    // at first beside the main window (ui::PlaceTopLevel); name is its key in the settings.
+    void PlaceBesideForm(QWidget& window, const QString& name) const;
 
   protected:
     // Steps through the records on Left/Right, PgUp/PgDn, Home/End pressed anywhere in the
@@ -68,9 +71,6 @@ class DesktopCommands : public QObject {
     void FillRecentMenu(const std::vector<QStringList>& selections);
     // Moves the record scroll bar by delta records, kept inside its range.
     void StepRecords(int delta);
-    // Opens window (not shown yet) where it was when last closed, clamped to the screen, or
-    // at first beside the main window (ui::PlaceTopLevel); name is its key in the settings.
-    void PlaceBesideForm(QWidget& window, const QString& name) const;
 
     Form1& form_;
     QMenu* recentMenu_ = nullptr;

@@ -21,6 +21,8 @@
 #include "app/DesktopCommands.h"
 #include "app/DesktopSettings.h"
 #include "app/info/Info.h"
+#include "app/orbit/OrbitCommands.h"
+#include "app/orbit/PassesWindow.h"
 #include "app/plots/PlotsWindow.h"
 #include "app/rawframes/RawFramesWindow.h"
 
@@ -110,6 +112,13 @@ class WindowsOnScreen : public WindowTest {
     RawFramesWindow& OpenRawFrames() {
         return Open(&DesktopCommands::ShowRawFrames, &DesktopCommands::RawFrames);
     }
+    PassesWindow& OpenPasses() {
+        form->Orbits().ShowPasses();
+        PassesWindow* w = form->Orbits().Passes();
+        if (w == nullptr) throw std::runtime_error("no window");
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        return *w;
+    }
 
     // Starts again with a new main window, as the next run of the program does, keeping the
     // settings file.
@@ -119,7 +128,7 @@ class WindowsOnScreen : public WindowTest {
     }
 };
 
-TEST_F(WindowsOnScreen, PlotsAndRawFramesOpenOnTheScreenClearOfTheCounter) {
+TEST_F(WindowsOnScreen, PlotsRawFramesAndPassesOpenOnTheScreenClearOfTheCounter) {
     for (const char* where : {"centre", "left", "right", "top", "bottom"}) {
         SCOPED_TRACE(where);
         // Gone first: the windows remember their frames as they go.
@@ -129,7 +138,7 @@ TEST_F(WindowsOnScreen, PlotsAndRawFramesOpenOnTheScreenClearOfTheCounter) {
         MoveMain(where);
         const QRect available = Available();
         EXPECT_TRUE(available.contains(form->frameGeometry()));
-        QWidget* windows[] = {&OpenPlots(), &OpenRawFrames()};
+        QWidget* windows[] = {&OpenPlots(), &OpenRawFrames(), &OpenPasses()};
         for (QWidget* w : windows) {
             SCOPED_TRACE(w->windowTitle().toStdString());
             const QRect frame = w->frameGeometry();

@@ -69,6 +69,9 @@ void OrbitCommands::ShowPasses() {
     if (passes_ == nullptr) {
         passes_ = new PassesWindow(form_);
         connect(passes_, &PassesWindow::PassChosen, this, &OrbitCommands::ShowPass);
+        // Beside the main window, clear of its counter and scroll bar, as Plots and Raw Frames.
+        if (const auto* desktop = form_.findChild<DesktopCommands*>())
+            desktop->PlaceBesideForm(*passes_, QStringLiteral("Passes"));
     } else {
         passes_->Fill();
     }

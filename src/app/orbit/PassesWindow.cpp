@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/LocaleText.h"
+#include "app/WindowOnScreen.h"
 #include "app/form1/Form1.h"
 #include "app/orbit/OrbitCommands.h"
 #include "app/plots/GeometrySeries.h"
@@ -83,6 +84,15 @@ PassesWindow::PassesWindow(Form1& form)
     connect(&form.Orbits(), &OrbitCommands::Changed, this, &PassesWindow::Fill);
     connect(table_, &QTableWidget::cellClicked, this, [this](int row, int) { ChoosePass(row); });
     Fill();
+}
+
+PassesWindow::~PassesWindow() {
+    ui::RememberFrame(QStringLiteral("Passes"), *this);
+}
+
+void PassesWindow::closeEvent(QCloseEvent* event) {
+    ui::RememberFrame(QStringLiteral("Passes"), *this);
+    QWidget::closeEvent(event);
 }
 
 void PassesWindow::Fill() {

@@ -35,6 +35,8 @@ class PassesWindow : public QWidget {
     // A window of form's passes, owned by form; filled at once, and again (shortly after)
     // whenever records are read or the orbit changes.
     explicit PassesWindow(Form1& form);
+    // Remembers where it was (ui::RememberFrame, as "Passes").
+    ~PassesWindow() override;
 
     // Makes the rows anew from the records now.
     void Fill();
@@ -48,6 +50,9 @@ class PassesWindow : public QWidget {
   signals:
     // The user chose pass (one of Passes()).
     void PassChosen(const HeardPass& pass);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     Form1& form_;
