@@ -171,15 +171,13 @@ int RunBatch(const CliRun& run) {
                         .csvExtras = geometry ? &*geometry : nullptr};
     writers.SetExtras(outputs.csvExtras);
     writers.Attach(outputs, paths);
-    // The passes' elevations have a sampler of their own, which keeps its own place on the
-    // orbit's grid.
-    std::optional<OrbitSampler> passSampler;
+    // The passes' elevations come through the columns' sampler, which answers a record's time
+    // the CSV has just looked at from its last look.
     HeardPassesOutput::ElevationAt elevationAt;
-    if (orbit) {
-        passSampler.emplace(*orbit, *run.orbit.station, std::nullopt);
-        elevationAt = [&passSampler](double t) -> std::optional<double> {
+    if (geometry) {
+        elevationAt = [&sampler = geometry->Sampler()](double t) -> std::optional<double> {
             RecordGeometry g;
-            if (passSampler->At(t, g) != Sgp4Error::None) return std::nullopt;
+            if (sampler.At(t, g) != Sgp4Error::None) return std::nullopt;
             return g.elevationDeg;
         };
     }

@@ -61,6 +61,8 @@ class GeometryColumns : public BeaconExtras {
                     std::optional<double> frequencyMHz);
     std::span<const ExtraColumn> Columns() const override;
     bool At(double unixSeconds, std::span<double> values) override;
+    // The sampler the columns look through, for others that look at the same records.
+    OrbitSampler& Sampler() { return sampler_; }
 
   private:
     OrbitSampler sampler_;

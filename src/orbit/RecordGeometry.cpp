@@ -64,6 +64,15 @@ void OrbitSampler::Fill(const LookAngles& look, RecordGeometry& out) const {
 }
 
 Sgp4Error OrbitSampler::At(double unixSeconds, RecordGeometry& out) {
+    if (unixSeconds != lastTime_) {
+        lastTime_ = unixSeconds;
+        lastError_ = Look(unixSeconds, last_);
+    }
+    if (lastError_ == Sgp4Error::None) out = last_;
+    return lastError_;
+}
+
+Sgp4Error OrbitSampler::Look(double unixSeconds, RecordGeometry& out) {
     // Both ends of an interval come from the model of the set nearest the time asked, so a
     // change of set between them never mixes two models in one interpolation.
     const std::size_t set = orbit_->IndexAt(unixSeconds);

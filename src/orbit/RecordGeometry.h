@@ -4,6 +4,7 @@
 // of a large log: the model is propagated on a fixed grid of times and the Earth-fixed state is
 // interpolated between grid points.
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -30,7 +31,8 @@ class OrbitSampler {
     // within 0.001 degree, 1 m, 0.2 m/s and 0.3 Hz (at 437 MHz) of a direct LookAt with the set
     // nearest that time; the same as it where a set's model is not smooth enough and is
     // propagated at every time (deep space, an eccentricity above 0.01, a perigee below
-    // 220 km).
+    // 220 km). Asked the same time again (several outputs of one record), it answers from
+    // the last look.
     Sgp4Error At(double unixSeconds, RecordGeometry& out);
 
     // The spacing of the grid of a near-Earth set's model, in seconds from its epoch.
@@ -43,6 +45,8 @@ class OrbitSampler {
     };
     Node Propagated(const Sgp4& model, long long gridIndex) const;
     Sgp4Error Direct(const Sgp4& model, double unixSeconds, RecordGeometry& out) const;
+    // At without the last look.
+    Sgp4Error Look(double unixSeconds, RecordGeometry& out);
     void Fill(const LookAngles& look, RecordGeometry& out) const;
 
     const SatelliteOrbit* orbit_;
@@ -53,6 +57,10 @@ class OrbitSampler {
     const Sgp4* model_ = nullptr;
     long long index_ = 0;
     Node start_, end_;
+    // The last look: its time (NaN before the first), answer and geometry.
+    double lastTime_ = std::numeric_limits<double>::quiet_NaN();
+    Sgp4Error lastError_ = Sgp4Error::None;
+    RecordGeometry last_;
 };
 
 }  // namespace velmira
