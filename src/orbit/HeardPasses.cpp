@@ -41,7 +41,7 @@ void HeardPassGrouper::Text::Assign(std::string_view text) {
 void HeardPassGrouper::StartPass(double t, std::uint64_t record, std::string_view timeText) {
     CloseOpenPass();
     HeardPass& p = open_.emplace();
-    p.number = passes_.size() + 1;
+    p.number = closed_ + 1;
     p.firstRecord = record;
     p.endRecord = record;
     p.startUnix = p.endUnix = t;
@@ -56,6 +56,7 @@ void HeardPassGrouper::CloseOpenPass() {
     open_->endText = endText_.String();
     passes_.push_back(std::move(*open_));
     open_.reset();
+    ++closed_;
 }
 
 void HeardPassGrouper::CountLog(std::size_t log) {
@@ -110,7 +111,22 @@ std::vector<HeardPass> HeardPassGrouper::Finish() {
     logSeenInPass_.clear();
     records_ = 0;
     unplaced_ = 0;
+    closed_ = 0;
     return passes;
+}
+
+std::vector<HeardPass> HeardPassGrouper::TakeClosed() {
+    std::vector<HeardPass> passes = std::move(passes_);
+    passes_.clear();
+    return passes;
+}
+
+std::optional<HeardPass> HeardPassGrouper::Current() const {
+    if (!open_) return std::nullopt;
+    HeardPass p = *open_;
+    p.startText = startText_.String();
+    p.endText = endText_.String();
+    return p;
 }
 
 std::array<std::string, 8> HeardPassCells(const HeardPass& pass, std::string_view decimalSeparator,

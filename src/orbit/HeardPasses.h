@@ -79,9 +79,17 @@ class HeardPassGrouper {
     // Adds another log that held the record added last (a duplicate merged into it), so that
     // its pass counts that station too.
     void AlsoHeardBy(std::size_t log);
-    // Ends the pass under way; returns every pass, in order, numbered from 1, and leaves the
-    // grouper empty.
+    // Ends the pass under way; returns every pass not taken by TakeClosed, in order,
+    // numbered from 1, and leaves the grouper empty.
     std::vector<HeardPass> Finish();
+    // Returns the passes ended so far and not taken before, in order, and keeps the pass
+    // under way open: a view that follows a growing stream takes each pass once.
+    std::vector<HeardPass> TakeClosed();
+    // A copy of the pass under way as Finish would end it now (its texts filled in); nullopt
+    // before the first timed record. The grouper goes on unchanged.
+    std::optional<HeardPass> Current() const;
+    // The records added so far, unplaced ones included.
+    std::uint64_t Records() const { return records_; }
 
     // The records so far that came before any timed record and so belong to no pass.
     std::uint64_t Unplaced() const { return unplaced_; }
@@ -108,6 +116,7 @@ class HeardPassGrouper {
     double lastTime_ = 0;
     std::uint64_t records_ = 0;
     std::uint64_t unplaced_ = 0;
+    std::size_t closed_ = 0;  // passes ended so far, taken or not: the next one's number - 1
     // The number of the pass that last counted each log: a log is counted once per pass
     // without a set to clear between passes.
     std::vector<std::size_t> logSeenInPass_;

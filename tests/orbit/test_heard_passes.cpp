@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -179,6 +180,54 @@ TEST(HeardPasses, FinishStartsOver) {
     EXPECT_EQ(again[0].number, 1u);
     EXPECT_EQ(again[0].firstRecord, 0u);
     EXPECT_EQ(again[0].stations, 1u);
+}
+
+// A pass as a row of the CSV, with where its records lie: what a view of it shows.
+std::string RowOf(const HeardPass& p) {
+    std::string row;
+    AppendHeardPassLine(row, p, ".", true);
+    return row + std::to_string(p.firstRecord) + ".." + std::to_string(p.endRecord);
+}
+
+TEST(HeardPasses, AStreamTakenInPartsGivesThePassesOfOneFinish) {
+    const std::optional<double> none;
+    // Passes of two logs with elevations, a step back, untimed records and a pass of one.
+    const std::vector<Rec> stream = {
+        {none},          {1000.0, 0, 5.0}, {1010.0, 1, 12.5}, {none, 1},          {1005.0, 0, 3.0},
+        {1020.0, 0, -1}, {9000.0, 1, 40},  {9010.0, 0, 41.5}, {20000.0, 0, -3},   {30000.0, 1, 7},
+        {none, 0},       {30030.0, 2, 8},  {29990.0, 0, 6.5}, {30040.0, 2, none},
+    };
+    const auto text = [](const Rec& r) {
+        return r.t ? std::to_string(static_cast<long>(*r.t)) : std::string();
+    };
+    std::vector<std::string> whole;
+    {
+        HeardPassGrouper grouper({});
+        for (const Rec& r : stream) grouper.Add(r.t, r.log, r.elevation, text(r));
+        for (const HeardPass& p : grouper.Finish()) whole.push_back(RowOf(p));
+    }
+    ASSERT_EQ(whole.size(), 4u);
+    // Every size of part: the passes taken, then the one under way, are those of one Finish.
+    for (std::size_t part = 1; part <= stream.size(); ++part) {
+        SCOPED_TRACE("parts of " + std::to_string(part));
+        HeardPassGrouper grouper({});
+        std::vector<std::string> taken;
+        for (std::size_t from = 0; from < stream.size(); from += part) {
+            for (std::size_t i = from; i < std::min(from + part, stream.size()); ++i)
+                grouper.Add(stream[i].t, stream[i].log, stream[i].elevation, text(stream[i]));
+            for (const HeardPass& p : grouper.TakeClosed()) taken.push_back(RowOf(p));
+            EXPECT_EQ(grouper.Records(), std::min(from + part, stream.size()));
+        }
+        const std::optional<HeardPass> current = grouper.Current();
+        ASSERT_TRUE(current);
+        taken.push_back(RowOf(*current));
+        EXPECT_EQ(taken, whole);
+        // Looking at the pass under way leaves it open: Finish ends it as it was.
+        const std::vector<HeardPass> rest = grouper.Finish();
+        ASSERT_EQ(rest.size(), 1u);
+        EXPECT_EQ(RowOf(rest[0]), whole.back());
+    }
+    EXPECT_FALSE(HeardPassGrouper({}).Current());
 }
 
 TEST(HeardPasses, RowsOfTheCsv) {
