@@ -1,6 +1,7 @@
 #include "state/TelemetryRecord.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace velmira {
@@ -34,7 +35,9 @@ TelemetryRecord RecordStore::Record(std::size_t k) const {
 }
 
 void RecordStore::KeepMerged(std::span<const MergedRecord> kept,
-                             std::vector<std::uint32_t> recordOfRead) {
+                             std::vector<std::uint32_t> recordOfRead,
+                             std::span<const std::uint32_t> logOf,
+                             std::span<const MoreLog> moreLogs) {
     std::vector<StoredBeacon> order;
     order.reserve(kept.size());
     for (const MergedRecord& m : kept) {
@@ -57,7 +60,39 @@ void RecordStore::KeepMerged(std::span<const MergedRecord> kept,
         stations_.push_back(kept[i].stations);
     }
     recordOfRead_ = std::move(recordOfRead);
+    logRuns_.clear();
+    for (std::size_t i = 0; i < logOf.size() && i < kept.size(); ++i) {
+        if (logRuns_.empty() || logRuns_.back().log != logOf[i])
+            logRuns_.push_back({static_cast<std::uint32_t>(i + 1), logOf[i]});
+    }
+    logRuns_.shrink_to_fit();
+    moreLogRecords_.clear();
+    moreLogs_.clear();
+    moreLogRecords_.reserve(moreLogs.size());
+    moreLogs_.reserve(moreLogs.size());
+    for (const MoreLog& m : moreLogs) {
+        if (m.record < 1 || m.record > kept.size()) continue;
+        moreLogRecords_.push_back(static_cast<std::uint32_t>(m.record));
+        moreLogs_.push_back(m.log);
+    }
     merged_ = true;
+}
+
+std::uint32_t RecordStore::LogOf(std::size_t k) const {
+    if (k < 1 || k > stations_.size()) return 0;
+    const auto after =
+        std::upper_bound(logRuns_.begin(), logRuns_.end(), k,
+                         [](std::size_t record, const LogRun& run) { return record < run.first; });
+    return after == logRuns_.begin() ? 0 : std::prev(after)->log;
+}
+
+std::span<const std::uint32_t> RecordStore::MoreLogsOf(std::size_t k) const {
+    // Most records were held by one log: their count says so without a search.
+    if (Stations(k) <= 1) return {};
+    const auto [from, to] = std::equal_range(moreLogRecords_.begin(), moreLogRecords_.end(),
+                                             static_cast<std::uint32_t>(k));
+    const auto at = static_cast<std::size_t>(from - moreLogRecords_.begin());
+    return {moreLogs_.data() + at, static_cast<std::size_t>(to - from)};
 }
 
 double RecordStore::Value(std::size_t k, int field) const {

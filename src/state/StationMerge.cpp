@@ -181,9 +181,17 @@ MergeResult MergeStations(RecordStore& store, std::span<const std::size_t> logEn
     for (std::size_t i = 0; i < logEnds.size(); ++i) next[i] = (i == 0 ? 0 : logEnds[i - 1]) + 1;
     std::vector<RecordStore::MergedRecord> kept;
     kept.reserve(store.RecordCount());
-    const StationMerge::Emit keep = [&kept](const MergeBeacon& b, std::uint32_t stations,
-                                            std::span<const std::uint32_t> /*moreLogs*/) {
+    std::vector<std::uint32_t> logOf;  // by kept record: the log it was taken from
+    logOf.reserve(store.RecordCount());
+    std::vector<RecordStore::MoreLog> more;
+    const StationMerge::Emit keep = [&](const MergeBeacon& b, std::uint32_t stations,
+                                        std::span<const std::uint32_t> moreLogs) {
         kept.push_back({b.tag, b.timeTag, stations});
+        // The tag is the record the beacon was read as: its log is the one whose records
+        // end at or after it.
+        const auto log = std::lower_bound(logEnds.begin(), logEnds.end(), b.tag) - logEnds.begin();
+        logOf.push_back(static_cast<std::uint32_t>(log));
+        for (const std::uint32_t l : moreLogs) more.push_back({kept.size(), l});
     };
     // The record each dropped beacon went into, by the number it was read as.
     std::vector<std::size_t> into(store.RecordCount() + 1, 0);
@@ -205,7 +213,7 @@ MergeResult MergeStations(RecordStore& store, std::span<const std::size_t> logEn
         recordOfRead[kept[i].record - 1] = static_cast<std::uint32_t>(i + 1);
     for (std::size_t k = 1; k < into.size(); ++k)
         if (into[k] != 0) recordOfRead[k - 1] = recordOfRead[into[k] - 1];
-    store.KeepMerged(kept, std::move(recordOfRead));
+    store.KeepMerged(kept, std::move(recordOfRead), logOf, more);
     return {merge.DuplicatesMerged(), merge.NearestUnmerged()};
 }
 

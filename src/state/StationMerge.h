@@ -161,8 +161,10 @@ std::string UnmergedHint(const MergeResult& result, double windowSeconds);
 // beacons: logEnds[i] is the record count once log i had been read (ascending, the last one
 // RecordCount()). Takes the window in seconds. The records are ordered by their reception
 // time (the record's text of at most 19 characters, so equal seconds keep the logs' order)
-// and a duplicate is kept once, with the earlier time and its station count
-// (RecordStore::Stations); RecordStore::RecordOfRead finds the record a beacon read became.
+// and a duplicate is kept once, with the earlier time, its station count
+// (RecordStore::Stations) and the logs that held it (RecordStore::LogOf, MoreLogsOf, as
+// StationMerge::Emit tells them); RecordStore::RecordOfRead finds the record a beacon read
+// became.
 // Returns the number of duplicates dropped and the nearest equal beacons not merged. Cannot
 // fail.
 MergeResult MergeStations(RecordStore& store, std::span<const std::size_t> logEnds,

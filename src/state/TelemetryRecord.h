@@ -148,6 +148,9 @@ class RecordStore {
         rxIndex_.Reset(TimeBase::Reception);
         stations_.clear();
         recordOfRead_.clear();
+        logRuns_.clear();
+        moreLogRecords_.clear();
+        moreLogs_.clear();
         merged_ = false;
         // A time in the log may be taken back with its read, and its place then reused.
         lastRxTime_ = {};
@@ -162,11 +165,21 @@ class RecordStore {
         std::size_t timeOf = 0;
         std::uint32_t stations = 1;
     };
+    // A log other than its own that held a merged record's beacon: the record (1-based, among
+    // those kept) and the log (its number in the selection, from 0).
+    struct MoreLog {
+        std::size_t record = 0;
+        std::uint32_t log = 0;
+    };
     // Replaces the records by those of kept, in kept's order, each with its station count;
     // every number in kept must lie in 1..RecordCount(). recordOfRead gives, for each record
-    // as it stood, the record (1-based, among kept) its beacon became. Afterwards Merged() is
-    // true until the next Reset().
-    void KeepMerged(std::span<const MergedRecord> kept, std::vector<std::uint32_t> recordOfRead);
+    // as it stood, the record (1-based, among kept) its beacon became. logOf gives the log
+    // each of kept was taken from (empty: all from log 0), moreLogs the other logs that held
+    // them, by ascending record (each log once a record). Afterwards Merged() is true until
+    // the next Reset().
+    void KeepMerged(std::span<const MergedRecord> kept, std::vector<std::uint32_t> recordOfRead,
+                    std::span<const std::uint32_t> logOf = {},
+                    std::span<const MoreLog> moreLogs = {});
     // True when the records are a merge of stations' logs (KeepMerged since the last Reset).
     bool Merged() const { return merged_; }
     // The number of logs that held record k's beacon: 1 unless merged, and for records
@@ -174,6 +187,16 @@ class RecordStore {
     std::uint32_t Stations(std::size_t k) const {
         return k >= 1 && k <= stations_.size() ? stations_[k - 1] : 1;
     }
+    // The log record k was taken from, by its number in the merged selection (from 0): 0
+    // unless merged, and for records appended after the merge.
+    std::uint32_t LogOf(std::size_t k) const;
+    // The logs other than LogOf(k) that held record k's beacon, each once, in the order the
+    // merge met them: empty unless merged from more than one log.
+    std::span<const std::uint32_t> MoreLogsOf(std::size_t k) const;
+    // Changes whenever the records start over (Reset, a merge); unchanged while records are
+    // only appended. A view that follows the records takes the new ones while it stays.
+    std::uint64_t DataSetNumber() const { return rxIndex_.Starts(); }
+
     // The beacons the records were made from, duplicates of a merge included: RecordCount()
     // unless merged.
     std::size_t BeaconsRead() const {
@@ -225,6 +248,16 @@ class RecordStore {
     // The station counts of a merge, by record; empty otherwise.
     std::vector<std::uint32_t> stations_;
     std::vector<std::uint32_t> recordOfRead_;  // by beacon read before the merge
+    // The logs of a merge's records, compact: the own log by runs of records taken from one
+    // log (most of a merge's records follow the record before from the same log), and the
+    // other logs only for the records merged from more than one, sorted by record.
+    struct LogRun {
+        std::uint32_t first = 0;  // the run's first record, 1-based
+        std::uint32_t log = 0;
+    };
+    std::vector<LogRun> logRuns_;
+    std::vector<std::uint32_t> moreLogRecords_;  // 1-based, ascending, one per other log
+    std::vector<std::uint32_t> moreLogs_;        // beside moreLogRecords_
     bool merged_ = false;
 };
 

@@ -107,6 +107,40 @@ TEST(StationMerge, BeaconsReadFindTheirMergedRecords) {
     EXPECT_EQ(became, (std::vector<std::size_t>{1, 2, 4, 6, 2, 3, 5, 6}));
 }
 
+// The logs that held each merged record, as the passes count their stations: the one it was
+// taken from, then the others in the order the merge met them.
+TEST(StationMerge, MergedRecordsKnowTheLogsThatHeldThem) {
+    TwoStations logs;
+    // A third station heard 1 a second after A, and 5 that nobody else did.
+    logs.Read(Cat({Kiss(TimeFrame("2024-03-05 10:00:01")), Numbered(1),
+                   Kiss(TimeFrame("2024-03-05 10:06:00")), Numbered(5)}));
+    const RecordStore& records = logs.state.records;
+    EXPECT_EQ(records.LogOf(1), 0u) << "not merged yet";
+    const std::uint64_t read = records.DataSetNumber();
+    MergeStations(logs.state.records, logs.logEnds, kDefaultMergeWindowSeconds);
+    std::vector<std::string> rows;
+    for (std::size_t k = 1; k <= records.RecordCount(); ++k) {
+        std::string row = std::to_string(records.BeaconBytes(k)[kPayloadStart]);
+        row.append(" ").append(std::to_string(records.LogOf(k)));
+        for (const std::uint32_t log : records.MoreLogsOf(k))
+            row.append(" ").append(std::to_string(log));
+        EXPECT_EQ(records.Stations(k), 1 + records.MoreLogsOf(k).size()) << row;
+        rows.push_back(row);
+    }
+    // 3 was taken from B, which heard it 2 s before A.
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"9 0", "1 0 2 1", "4 1", "2 0", "2 1", "3 1 0", "5 2"}));
+    EXPECT_EQ(records.LogOf(0), 0u);
+    EXPECT_EQ(records.LogOf(records.RecordCount() + 1), 0u);
+    EXPECT_TRUE(records.MoreLogsOf(records.RecordCount() + 1).empty());
+    // The merge and a new load start the records over: a view of them starts over too.
+    const std::uint64_t merged = records.DataSetNumber();
+    EXPECT_NE(merged, read);
+    logs.state.records.Reset();
+    EXPECT_NE(records.DataSetNumber(), merged);
+    EXPECT_EQ(records.LogOf(1), 0u);
+}
+
 TEST(StationMerge, CsvGetsTheStationsColumnLast) {
     TwoStations logs;
     StringSink plain;
