@@ -2,19 +2,28 @@
 // (Doppler only with a frequency), plotted beside the beacon's fields, computed when a pane
 // first shows them, with the values of a direct look at each record's time.
 
+#include <QAction>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "app/AppFixtures.h"
 #include "app/DesktopCommands.h"
 #include "app/DesktopSettings.h"
+#include "app/LiveSources.h"
 #include "app/orbit/OrbitCommands.h"
+#include "app/orbit/PassesModel.h"
 #include "app/orbit/PassesWindow.h"
 #include "app/plots/PlotArea.h"
 #include "app/plots/PlotsWindow.h"
@@ -83,6 +92,43 @@ class OrbitPlotsTest : public WindowTest {
             beacons.push_back(b);
         }
         return beacons;
+    }
+
+    PassesWindow& OpenPasses() {
+        form->Orbits().ShowPasses();
+        PassesWindow* w = form->Orbits().Passes();
+        EXPECT_NE(w, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        return *w;
+    }
+
+    // The window's rows as CSV lines, "!" after those shaded as heard below the horizon.
+    static std::vector<std::string> ShownRows(const PassesWindow& w) {
+        const QAbstractItemModel& m = *w.Table()->model();
+        std::vector<std::string> rows;
+        for (int r = 0; r < m.rowCount(); ++r) {
+            std::string row;
+            for (int c = 0; c < m.columnCount(); ++c) {
+                row += m.data(m.index(r, c), Qt::DisplayRole).toString().toStdString();
+                row += c + 1 < m.columnCount() ? ";" : "\r\n";
+            }
+            if (m.data(m.index(r, 0), Qt::BackgroundRole).isValid()) row += "!";
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    // The rows of every record grouped from the first, as PassesOfRecords groups them.
+    std::vector<std::string> RegroupedRows() const {
+        const bool withOrbit = form->Orbits().Orbit() && form->Orbits().Settings().station;
+        std::vector<std::string> rows;
+        for (const HeardPass& pass : PassesOfRecords(*form)) {
+            std::string row;
+            AppendHeardPassLine(row, pass, ".", withOrbit);
+            if (withOrbit && pass.belowHorizon > 0) row += "!";
+            rows.push_back(row);
+        }
+        return rows;
     }
 
     static bool Listed(const PlotsWindow& w, int field) {
@@ -207,11 +253,15 @@ TEST_F(OrbitPlotsTest, PassesListsEachPassMarksBelowHorizonAndAClickShowsIt) {
     PassesWindow* w = form->Orbits().Passes();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    QTableWidget& table = *w->Table();
-    ASSERT_EQ(table.rowCount(), 2);
-    ASSERT_EQ(table.columnCount(), 8);
-    EXPECT_EQ(table.horizontalHeaderItem(6)->text(), QStringLiteral("max_elevation_deg"));
-    const auto cell = [&](int r, int c) { return table.item(r, c)->text().toStdString(); };
+    QTableView& table = *w->Table();
+    const QAbstractItemModel& rows = *table.model();
+    ASSERT_EQ(rows.rowCount(), 2);
+    ASSERT_EQ(rows.columnCount(), 8);
+    EXPECT_EQ(rows.headerData(6, Qt::Horizontal).toString(), QStringLiteral("max_elevation_deg"));
+    const auto item = [&](int r, int c, int role) { return rows.data(rows.index(r, c), role); };
+    const auto cell = [&](int r, int c) {
+        return item(r, c, Qt::DisplayRole).toString().toStdString();
+    };
     EXPECT_EQ(cell(0, 0), "1");
     EXPECT_EQ(cell(0, 1), UtcText(middle - 180));
     EXPECT_EQ(cell(0, 2), UtcText(middle + 180));
@@ -228,12 +278,13 @@ TEST_F(OrbitPlotsTest, PassesListsEachPassMarksBelowHorizonAndAClickShowsIt) {
     EXPECT_EQ(cell(1, 4), "3");
     EXPECT_EQ(cell(1, 7), "3");
     // The pass heard below the horizon is marked, the other not.
-    EXPECT_NE(table.item(1, 7)->background(), table.item(0, 7)->background());
-    EXPECT_TRUE(table.item(1, 0)->toolTip().contains(QStringLiteral("below the horizon")));
+    EXPECT_NE(item(1, 7, Qt::BackgroundRole), item(0, 7, Qt::BackgroundRole));
+    EXPECT_TRUE(
+        item(1, 0, Qt::ToolTipRole).toString().contains(QStringLiteral("below the horizon")));
     EXPECT_TRUE(w->StatusLabel()->text().contains(QStringLiteral("3 records heard below")));
 
     // A click shows the pass in Plots and moves the main window to its first record.
-    const QRect rect = table.visualItemRect(table.item(1, 1));
+    const QRect rect = table.visualRect(rows.index(1, 1));
     QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, rect.center());
     PlotsWindow* plots = form->findChild<DesktopCommands*>()->Plots();
     ASSERT_NE(plots, nullptr);
@@ -244,9 +295,139 @@ TEST_F(OrbitPlotsTest, PassesListsEachPassMarksBelowHorizonAndAClickShowsIt) {
     OrbitSettings none = settings;
     none.tlePath.clear();
     form->Orbits().Apply(none);
-    ASSERT_EQ(table.rowCount(), 2);
+    ASSERT_EQ(rows.rowCount(), 2);
     EXPECT_EQ(cell(1, 6), "");
     EXPECT_EQ(cell(1, 7), "");
+}
+
+// A live source on a long log: each read groups only its new records into the rows, which
+// equal a grouping of every record from the first, keep the row chosen and where the list was
+// scrolled; a new data set is grouped anew.
+TEST_F(OrbitPlotsTest, PassesFollowALiveSourceReadByRead) {
+    form->Orbits().Apply(settings);
+    ASSERT_NE(form->Orbits().Orbit(), nullptr);
+    // Seventy passes 700 s apart, from one about the pass's middle on (most of them heard
+    // below the horizon), every other one of two beacons 10 s apart.
+    const double middle = PassMiddle();
+    std::vector<FixtureBeacon> beacons;
+    for (int i = 0; i < 70; ++i) {
+        for (int j = 0; j < (i % 2 == 0 ? 2 : 1); ++j) {
+            FixtureBeacon b;
+            b.rxTime = UtcText(middle - 300 + 700 * i + 10 * j);
+            b.readings.fill(i);
+            beacons.push_back(b);
+        }
+    }
+    ASSERT_EQ(beacons.size(), 105u);
+    const auto streamOf = [&](std::size_t n) {
+        return KissStream(FramesOf({beacons.begin(), beacons.begin() + static_cast<long>(n)}));
+    };
+    const Bytes all = streamOf(beacons.size());
+    const QString path = dir.filePath("live.kss");
+    // Reads that end between the two beacons of a pass, after one, and at the end.
+    const std::size_t reads[] = {4, 5, 40, 105};
+    WriteBytes(path, streamOf(reads[0]));
+    dialogs->answers.push_back(QStringList{path});
+    form->Live()->FollowAction()->trigger();
+    ASSERT_EQ(form->State().records.RecordCount(), reads[0]);
+
+    PassesWindow& w = OpenPasses();
+    w.resize(820, 360);
+    QTableView& table = *w.Table();
+    EXPECT_EQ(ShownRows(w), RegroupedRows());
+    std::size_t read = reads[0];
+    int chosen = -1;
+    int scrolled = -1;
+    for (const std::size_t upTo : std::span(reads).subspan(1)) {
+        SCOPED_TRACE(upTo);
+        const Bytes before = streamOf(read);
+        const Bytes now = streamOf(upTo);
+        ASSERT_TRUE(std::equal(before.begin(), before.end(), all.begin()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(reinterpret_cast<const char*>(now.data()) + before.size(),
+                   static_cast<qint64>(now.size() - before.size()));
+        file.close();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return form->State().records.RecordCount() == upTo; }, 5000));
+        read = upTo;
+        w.Fill();
+        const std::vector<std::string> rows = ShownRows(w);
+        EXPECT_EQ(rows, RegroupedRows());
+        if (chosen >= 0) {
+            EXPECT_TRUE(table.selectionModel()->isRowSelected(chosen, {})) << "the row chosen";
+            EXPECT_EQ(table.selectionModel()->selectedRows().size(), 1);
+            EXPECT_EQ(table.verticalScrollBar()->value(), scrolled) << "where the list was";
+        }
+        if (rows.size() > 20 && chosen < 0) {
+            chosen = 7;
+            w.ChoosePass(chosen);
+            table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum() / 2);
+            scrolled = table.verticalScrollBar()->value();
+            ASSERT_GT(scrolled, 0);
+        }
+    }
+    ASSERT_GE(chosen, 0);
+    EXPECT_EQ(table.model()->rowCount(), 70);
+    EXPECT_TRUE(w.StatusLabel()->text().startsWith(QStringLiteral("70 passes")))
+        << w.StatusLabel()->text().toStdString();
+
+    // Another log read (following stops): a new data set, grouped from its first record.
+    OpenThroughDialog({WriteLog("pass.kss", PassBeacons(middle))});
+    w.Fill();
+    EXPECT_EQ(ShownRows(w), RegroupedRows());
+    EXPECT_EQ(table.model()->rowCount(), 1);
+    EXPECT_FALSE(table.selectionModel()->hasSelection());
+    // Other settings group every record again.
+    OrbitSettings shortGap = settings;
+    shortGap.passGapSeconds = 5;
+    form->Orbits().Apply(shortGap);
+    EXPECT_EQ(table.model()->rowCount(), 37) << "beacons 10 s apart, a gap of 5 s";
+    EXPECT_EQ(ShownRows(w), RegroupedRows());
+}
+
+// Merged stations: a pass counts the logs that held any of its beacons, as velmira-cli
+// --merge --passes counts them. Beacon 1 was heard by A and B, 4 by C alone; A heard 2 an
+// hour later, alone.
+TEST_F(OrbitPlotsTest, MergedPassesCountTheirStationsAsTheCommandLineTool) {
+    const auto beacon = [](const char* time, int n) {
+        FixtureBeacon b;
+        b.rxTime = time;
+        b.readings[4] = n;  // TX Packets
+        return b;
+    };
+    const QStringList logs = {
+        WriteLog("a.kss", {beacon("2019-12-18 12:00:01", 1), beacon("2019-12-18 13:00:00", 2)}),
+        WriteLog("b.kss", {beacon("2019-12-18 12:00:03", 1)}),
+        WriteLog("c.kss", {beacon("2019-12-18 12:00:20", 4)}),
+    };
+    QAction* merge = form->findChild<DesktopCommands*>()->MergeStationsAction();
+    merge->setChecked(true);
+    OpenThroughDialog(logs);
+    merge->setChecked(false);
+    ASSERT_TRUE(form->State().records.Merged());
+    ASSERT_EQ(form->State().records.RecordCount(), 3u);
+
+    const QString passes = dir.filePath("passes.csv");
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(VELMIRA_CLI),
+              QStringList{QStringLiteral("--merge"), QStringLiteral("--passes"), passes,
+                          QStringLiteral("--csv"), dir.filePath("merged.csv")} +
+                  logs);
+    ASSERT_TRUE(cli.waitForFinished());
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const std::string expected = std::string(kHeardPassesHeader) + "\r\n" +
+                                 "1;2019-12-18 12:00:01;2019-12-18 12:00:20;19;2;3;;\r\n" +
+                                 "2;2019-12-18 13:00:00;2019-12-18 13:00:00;0;1;1;;\r\n";
+    ASSERT_EQ(ReadBytes(passes), expected);
+
+    const PassesWindow& w = OpenPasses();
+    std::string shown = std::string(kHeardPassesHeader) + "\r\n";
+    for (const std::string& row : ShownRows(w)) shown += row;
+    EXPECT_EQ(shown, expected);
 }
 
 }  // namespace

@@ -1,22 +1,20 @@
 #include "app/orbit/PassesWindow.h"
 
-#include <QColor>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/LocaleText.h"
 #include "app/WindowOnScreen.h"
 #include "app/form1/Form1.h"
 #include "app/orbit/OrbitCommands.h"
+#include "app/orbit/PassesModel.h"
 #include "app/plots/GeometrySeries.h"
-#include "orbit/RecordGeometry.h"
-#include "state/TimeIndex.h"
 
 namespace velmira {
 
@@ -25,55 +23,62 @@ namespace {
 // Records read in quick succession (a live source, the files of a selection) are shown once.
 constexpr int kSettleMs = 300;
 
-const QColor kBelowHorizon(0xff, 0xd8, 0xc0);
-
 }  // namespace
 
-std::vector<HeardPass> PassesOfRecords(const Form1& form) {
-    const OrbitCommands& orbits = form.Orbits();
-    const OrbitSettings& settings = orbits.Settings();
-    const RecordStore& store = form.State().records;
-    std::optional<OrbitSampler> sampler;
-    if (orbits.Orbit() && settings.station)
-        sampler.emplace(*orbits.Orbit(), *settings.station, std::nullopt);
-    HeardPassGrouper grouper({.gapSeconds = settings.passGapSeconds});
-    if (sampler) ClearWideRegisters();
-    RxTimeReader readTime;
+FollowedPasses::FollowedPasses(const Form1& form)
+    : orbit_(form.Orbits().Orbit()),
+      grouper_({.gapSeconds = form.Orbits().Settings().passGapSeconds}),
+      dataSet_(form.State().records.DataSetNumber()) {
+    const OrbitSettings& settings = form.Orbits().Settings();
+    if (orbit_ && settings.station) sampler_.emplace(*orbit_, *settings.station, std::nullopt);
+}
+
+bool FollowedPasses::Follows(const RecordStore& store) const {
+    return store.DataSetNumber() == dataSet_ && store.RecordCount() >= grouped_;
+}
+
+void FollowedPasses::CatchUp(const RecordStore& store) {
+    const std::size_t count = store.RecordCount();
+    if (grouped_ >= count) return;
+    if (sampler_) ClearWideRegisters();
     RecordGeometry g;
-    for (std::size_t k = 1; k <= store.RecordCount(); ++k) {
+    for (std::size_t k = grouped_ + 1; k <= count; ++k) {
         const std::string_view text = store.RxTime(k);
-        const std::optional<double> t = readTime(text);
+        const std::optional<double> t = readTime_(text);
         std::optional<double> elevation;
-        if (t && sampler && sampler->At(*t, g) == Sgp4Error::None) elevation = g.elevationDeg;
-        grouper.Add(t, 0, elevation, text);
-        // The window keeps how many logs held a merged beacon, not which: the most of them
-        // stand for the pass's stations.
-        for (std::uint32_t more = 1; more < store.Stations(k); ++more) grouper.AlsoHeardBy(more);
+        if (t && sampler_ && sampler_->At(*t, g) == Sgp4Error::None) elevation = g.elevationDeg;
+        // The logs of a merge, as the command line's merge tells them: the one the record
+        // was taken from, then the others that held its beacon.
+        grouper_.Add(t, store.LogOf(k), elevation, text);
+        for (const std::uint32_t log : store.MoreLogsOf(k)) grouper_.AlsoHeardBy(log);
     }
-    return grouper.Finish();
+    grouped_ = count;
+}
+
+std::vector<HeardPass> PassesOfRecords(const Form1& form) {
+    FollowedPasses passes(form);
+    passes.CatchUp(form.State().records);
+    return passes.Grouper().Finish();
 }
 
 PassesWindow::PassesWindow(Form1& form)
     : QWidget(&form, Qt::Window),
       form_(form),
-      table_(new QTableWidget(this)),
+      model_(new PassesModel(this)),
+      table_(new QTableView(this)),
       status_(new QLabel(this)),
       later_(new QTimer(this)) {
     setWindowTitle(QStringLiteral("Passes"));
     resize(820, 360);
-    QStringList header;
-    for (const QString& name :
-         QString::fromLatin1(kHeardPassesHeader.data(),
-                             static_cast<qsizetype>(kHeardPassesHeader.size()))
-             .split(QLatin1Char(';')))
-        header << name;
-    table_->setColumnCount(kColumns);
-    table_->setHorizontalHeaderLabels(header);
+    table_->setModel(model_);
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Sized to the rows on the screen: measuring every row of a long log's passes would cost
+    // what the model saves.
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setResizeContentsPrecision(0);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_, 1);
     layout->addWidget(status_);
@@ -81,8 +86,12 @@ PassesWindow::PassesWindow(Form1& form)
     later_->setInterval(kSettleMs);
     connect(later_, &QTimer::timeout, this, &PassesWindow::Fill);
     connect(&form, &Form1::LogRead, later_, qOverload<>(&QTimer::start));
-    connect(&form.Orbits(), &OrbitCommands::Changed, this, &PassesWindow::Fill);
-    connect(table_, &QTableWidget::cellClicked, this, [this](int row, int) { ChoosePass(row); });
+    connect(&form.Orbits(), &OrbitCommands::Changed, this, [this] {
+        Restart();
+        Fill();
+    });
+    connect(table_, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { ChoosePass(index.row()); });
     Fill();
 }
 
@@ -95,44 +104,34 @@ void PassesWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+void PassesWindow::Restart() {
+    followed_.reset();
+}
+
 void PassesWindow::Fill() {
     later_->stop();
-    passes_ = PassesOfRecords(form_);
-    const bool withOrbit = form_.Orbits().Orbit() && form_.Orbits().Settings().station;
-    const std::string separator = ui::DecimalSeparator(form_.TextLocale());
-    table_->setRowCount(static_cast<int>(passes_.size()));
-    std::uint64_t below = 0;
-    for (std::size_t p = 0; p < passes_.size(); ++p) {
-        const HeardPass& pass = passes_[p];
-        const auto cells = HeardPassCells(pass, separator, withOrbit);
-        const bool marked = pass.belowHorizon > 0;
-        below += pass.belowHorizon;
-        for (int c = 0; c < kColumns; ++c) {
-            auto* item =
-                new QTableWidgetItem(QString::fromStdString(cells[static_cast<std::size_t>(c)]));
-            if (c != 1 && c != 2) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (marked) {
-                // Heard while the satellite was below the horizon: the station's clock or the
-                // element set is wrong.
-                item->setBackground(kBelowHorizon);
-                item->setToolTip(QStringLiteral("%1 records heard while the satellite was below "
-                                                "the horizon: check the station's clock and the "
-                                                "element set")
-                                     .arg(pass.belowHorizon));
-            }
-            table_->setItem(static_cast<int>(p), c, item);
-        }
+    const RecordStore& store = form_.State().records;
+    if (!followed_ || !followed_->Follows(store)) {
+        followed_ = std::make_unique<FollowedPasses>(form_);
+        model_->Restart(followed_->WithOrbit());
     }
-    QString text = QStringLiteral("%1 passes").arg(passes_.size());
-    if (!withOrbit) text += QStringLiteral(", no orbit and station: elevations not known");
-    if (below > 0) text += QStringLiteral(", %1 records heard below the horizon").arg(below);
+    model_->SetDecimalSeparator(ui::DecimalSeparator(form_.TextLocale()));
+    followed_->CatchUp(store);
+    HeardPassGrouper& grouper = followed_->Grouper();
+    model_->Update(grouper.TakeClosed(), grouper.Current());
+    QString text = QStringLiteral("%1 passes").arg(model_->rowCount());
+    if (!followed_->WithOrbit())
+        text += QStringLiteral(", no orbit and station: elevations not known");
+    if (const std::uint64_t below = model_->BelowHorizon(); below > 0)
+        text += QStringLiteral(", %1 records heard below the horizon").arg(below);
     status_->setText(text);
 }
 
 void PassesWindow::ChoosePass(int row) {
-    if (row < 0 || row >= static_cast<int>(passes_.size())) return;
+    const HeardPass* pass = model_->PassAt(row);
+    if (pass == nullptr) return;
     table_->selectRow(row);
-    emit PassChosen(passes_[static_cast<std::size_t>(row)]);
+    emit PassChosen(*pass);
 }
 
 }  // namespace velmira
