@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -340,6 +341,11 @@ TEST_F(OrbitPlotsTest, PassesFollowALiveSourceReadByRead) {
     int scrolled = -1;
     for (const std::size_t upTo : std::span(reads).subspan(1)) {
         SCOPED_TRACE(upTo);
+        // A read adds rows after those shown and changes at most the last one shown.
+        const int shown = table.model()->rowCount();
+        QSignalSpy resets(table.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(table.model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(table.model(), &QAbstractItemModel::dataChanged);
         const Bytes before = streamOf(read);
         const Bytes now = streamOf(upTo);
         ASSERT_TRUE(std::equal(before.begin(), before.end(), all.begin()));
@@ -354,6 +360,12 @@ TEST_F(OrbitPlotsTest, PassesFollowALiveSourceReadByRead) {
         w.Fill();
         const std::vector<std::string> rows = ShownRows(w);
         EXPECT_EQ(rows, RegroupedRows());
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_FALSE(inserted.isEmpty() && changed.isEmpty()) << "the rows shown follow";
+        for (const QList<QVariant>& rowsAdded : inserted)
+            EXPECT_GE(rowsAdded.at(1).toInt(), shown);
+        for (const QList<QVariant>& cells : changed)
+            EXPECT_GE(cells.at(0).toModelIndex().row(), shown - 1);
         if (chosen >= 0) {
             EXPECT_TRUE(table.selectionModel()->isRowSelected(chosen, {})) << "the row chosen";
             EXPECT_EQ(table.selectionModel()->selectedRows().size(), 1);
