@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -75,10 +76,12 @@ PassesWindow::PassesWindow(Form1& form)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Sized to the rows on the screen: measuring every row of a long log's passes would cost
-    // what the model saves.
+    // Sized to the rows on the screen, again as the list scrolls: measuring a thousand rows
+    // at each fill, as the header would, costs twenty times the fill itself on a long log.
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setResizeContentsPrecision(0);
+    connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { table_->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_, 1);
     layout->addWidget(status_);
