@@ -362,8 +362,7 @@ TEST_F(OrbitPlotsTest, PassesFollowALiveSourceReadByRead) {
         EXPECT_EQ(rows, RegroupedRows());
         EXPECT_EQ(resets.count(), 0);
         EXPECT_FALSE(inserted.isEmpty() && changed.isEmpty()) << "the rows shown follow";
-        for (const QList<QVariant>& rowsAdded : inserted)
-            EXPECT_GE(rowsAdded.at(1).toInt(), shown);
+        for (const QList<QVariant>& rowsAdded : inserted) EXPECT_GE(rowsAdded.at(1).toInt(), shown);
         for (const QList<QVariant>& cells : changed)
             EXPECT_GE(cells.at(0).toModelIndex().row(), shown - 1);
         if (chosen >= 0) {
