@@ -79,7 +79,7 @@ void RecordStore::KeepMerged(std::span<const MergedRecord> kept,
 }
 
 std::uint32_t RecordStore::LogOf(std::size_t k) const {
-    if (k < 1 || k > stations_.size()) return 0;
+    if (k < 1 || k > RecordCount() || (merged_ && k > stations_.size())) return 0;
     const auto after =
         std::upper_bound(logRuns_.begin(), logRuns_.end(), k,
                          [](std::size_t record, const LogRun& run) { return record < run.first; });

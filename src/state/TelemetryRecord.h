@@ -187,8 +187,18 @@ class RecordStore {
     std::uint32_t Stations(std::size_t k) const {
         return k >= 1 && k <= stations_.size() ? stations_[k - 1] : 1;
     }
-    // The log record k was taken from, by its number in the merged selection (from 0): 0
-    // unless merged, and for records appended after the merge.
+    // Says that the records appended from now on come from log (its number in the selection
+    // read, from 0), until the next StartLog: a selection of several logs read one after
+    // another. Without it every record is of log 0.
+    void StartLog(std::uint32_t log) {
+        if (merged_) return;
+        const auto first = static_cast<std::uint32_t>(RecordCount() + 1);
+        if (!logRuns_.empty() && logRuns_.back().first == first) logRuns_.pop_back();
+        if (logRuns_.empty() ? log != 0 : logRuns_.back().log != log)
+            logRuns_.push_back({first, log});
+    }
+    // The log record k was taken from, by its number in the selection (from 0): as StartLog
+    // said, or as the merge found; 0 for records appended after a merge.
     std::uint32_t LogOf(std::size_t k) const;
     // The logs other than LogOf(k) that held record k's beacon, each once, in the order the
     // merge met them: empty unless merged from more than one log.
@@ -248,9 +258,10 @@ class RecordStore {
     // The station counts of a merge, by record; empty otherwise.
     std::vector<std::uint32_t> stations_;
     std::vector<std::uint32_t> recordOfRead_;  // by beacon read before the merge
-    // The logs of a merge's records, compact: the own log by runs of records taken from one
-    // log (most of a merge's records follow the record before from the same log), and the
-    // other logs only for the records merged from more than one, sorted by record.
+    // The logs of the records, compact: the own log by runs of records from one log (a log
+    // read after another is one run; most of a merge's records follow the record before from
+    // the same log), and the other logs only for the records merged from more than one,
+    // sorted by record.
     struct LogRun {
         std::uint32_t first = 0;  // the run's first record, 1-based
         std::uint32_t log = 0;

@@ -397,10 +397,10 @@ TEST_F(OrbitPlotsTest, PassesFollowALiveSourceReadByRead) {
     EXPECT_EQ(ShownRows(w), RegroupedRows());
 }
 
-// Merged stations: a pass counts the logs that held any of its beacons, as velmira-cli
-// --merge --passes counts them. Beacon 1 was heard by A and B, 4 by C alone; A heard 2 an
-// hour later, alone.
-TEST_F(OrbitPlotsTest, MergedPassesCountTheirStationsAsTheCommandLineTool) {
+// A pass counts the logs its beacons came from, as velmira-cli --passes counts them: merged,
+// the logs that held any of its beacons (beacon 1 was heard by A and B, 4 by C alone; A heard
+// 2 an hour later, alone); read one after another, the logs its records were read from.
+TEST_F(OrbitPlotsTest, PassesCountTheirStationsAsTheCommandLineTool) {
     const auto beacon = [](const char* time, int n) {
         FixtureBeacon b;
         b.rxTime = time;
@@ -412,33 +412,45 @@ TEST_F(OrbitPlotsTest, MergedPassesCountTheirStationsAsTheCommandLineTool) {
         WriteLog("b.kss", {beacon("2019-12-18 12:00:03", 1)}),
         WriteLog("c.kss", {beacon("2019-12-18 12:00:20", 4)}),
     };
+    const std::string header = std::string(kHeardPassesHeader) + "\r\n";
+    const struct {
+        bool merge;
+        std::string passes;
+    } cases[] = {
+        {true, header + "1;2019-12-18 12:00:01;2019-12-18 12:00:20;19;2;3;;\r\n" +
+                   "2;2019-12-18 13:00:00;2019-12-18 13:00:00;0;1;1;;\r\n"},
+        // B's time jumps back an hour after A's last: a pass of B and C.
+        {false, header + "1;2019-12-18 12:00:01;2019-12-18 12:00:01;0;1;1;;\r\n" +
+                    "2;2019-12-18 13:00:00;2019-12-18 13:00:00;0;1;1;;\r\n" +
+                    "3;2019-12-18 12:00:03;2019-12-18 12:00:20;17;2;2;;\r\n"},
+    };
     QAction* merge = form->findChild<DesktopCommands*>()->MergeStationsAction();
-    merge->setChecked(true);
-    OpenThroughDialog(logs);
-    merge->setChecked(false);
-    ASSERT_TRUE(form->State().records.Merged());
-    ASSERT_EQ(form->State().records.RecordCount(), 3u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.merge);
+        merge->setChecked(c.merge);
+        OpenThroughDialog(logs);
+        merge->setChecked(false);
+        ASSERT_EQ(form->State().records.Merged(), c.merge);
 
-    const QString passes = dir.filePath("passes.csv");
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(VELMIRA_CLI),
-              QStringList{QStringLiteral("--merge"), QStringLiteral("--passes"), passes,
-                          QStringLiteral("--csv"), dir.filePath("merged.csv")} +
-                  logs);
-    ASSERT_TRUE(cli.waitForFinished());
-    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-    const std::string expected = std::string(kHeardPassesHeader) + "\r\n" +
-                                 "1;2019-12-18 12:00:01;2019-12-18 12:00:20;19;2;3;;\r\n" +
-                                 "2;2019-12-18 13:00:00;2019-12-18 13:00:00;0;1;1;;\r\n";
-    ASSERT_EQ(ReadBytes(passes), expected);
+        const QString passes = dir.filePath("passes.csv");
+        QStringList args{QStringLiteral("--passes"), passes, QStringLiteral("--csv"),
+                         dir.filePath("records.csv")};
+        if (c.merge) args.prepend(QStringLiteral("--merge"));
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(VELMIRA_CLI), args + logs);
+        ASSERT_TRUE(cli.waitForFinished());
+        ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+        ASSERT_EQ(ReadBytes(passes), c.passes);
 
-    const PassesWindow& w = OpenPasses();
-    std::string shown = std::string(kHeardPassesHeader) + "\r\n";
-    for (const std::string& row : ShownRows(w)) shown += row;
-    EXPECT_EQ(shown, expected);
+        PassesWindow& w = OpenPasses();
+        w.Fill();
+        std::string shown = header;
+        for (const std::string& row : ShownRows(w)) shown += row;
+        EXPECT_EQ(shown, c.passes);
+    }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ struct Stations {
         // Each station's time starts unknown, as a merging load reads it.
         state.TimeText.clear();
         state.timeTextRef = {};
+        state.records.StartLog(static_cast<std::uint32_t>(logEnds.size()));
         KissDecoder d(state);
         d.Feed(log);
         d.Finish();
@@ -115,7 +116,12 @@ TEST(StationMerge, MergedRecordsKnowTheLogsThatHeldThem) {
     logs.Read(Cat({Kiss(TimeFrame("2024-03-05 10:00:01")), Numbered(1),
                    Kiss(TimeFrame("2024-03-05 10:06:00")), Numbered(5)}));
     const RecordStore& records = logs.state.records;
-    EXPECT_EQ(records.LogOf(1), 0u) << "not merged yet";
+    // Read one after another, each log's records are of that log.
+    for (std::uint32_t log = 0; log < 3; ++log) {
+        EXPECT_EQ(records.LogOf(log == 0 ? 1 : logs.logEnds[log - 1] + 1), log);
+        EXPECT_EQ(records.LogOf(logs.logEnds[log]), log);
+        EXPECT_TRUE(records.MoreLogsOf(logs.logEnds[log]).empty());
+    }
     const std::uint64_t read = records.DataSetNumber();
     MergeStations(logs.state.records, logs.logEnds, kDefaultMergeWindowSeconds);
     std::vector<std::string> rows;

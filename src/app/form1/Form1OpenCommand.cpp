@@ -145,6 +145,8 @@ Status Form1::ReadList3(ReadStats* stats, bool mayMerge) {
             state_.TimeText.clear();
             state_.timeTextRef = {};
         }
+        // The passes count the logs their records came from, as the command line does.
+        state_.records.StartLog(static_cast<std::uint32_t>(i));
         state_.CurrentFile = list3_[i];
         ui_.Text4->setText(ui::ShownPath(state_.CurrentFile));
         // Shows the path, and lets the user look at the records read so far.
