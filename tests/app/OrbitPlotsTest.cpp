@@ -2,7 +2,9 @@
 // (Doppler only with a frequency), plotted beside the beacon's fields, computed when a pane
 // first shows them, with the values of a direct look at each record's time.
 
+#include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
@@ -10,6 +12,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdint>
 
 #include "app/AppFixtures.h"
 #include "app/DesktopCommands.h"
@@ -182,6 +185,81 @@ TEST_F(OrbitPlotsTest, GeometryIsComputedWhenShownAndEqualsADirectLook) {
     LookAngles look;
     ASSERT_EQ(orbit.LookAt(*other.station, *ParseRxTime(store.RxTime(19)), look), Sgp4Error::None);
     EXPECT_NEAR(area.PlotValue(19, kElevationField), look.elevationDeg, 1e-3);
+}
+
+TEST_F(OrbitPlotsTest, RecordsWithoutGeometryReadAsNoValueAndDrawNothing) {
+    form->Orbits().Apply(settings);
+    ASSERT_NE(form->Orbits().Orbit(), nullptr);
+    // The pass, one beacon a second on the on-board clock from 1000 s; the same with two beacons
+    // heard before any timestamp frame, so without a reception time and so without geometry,
+    // whose on-board times fall inside the pass and after it.
+    constexpr int kOnBoardClock = 11;  // "last Pkt Timestamp": twice the on-board seconds
+    std::vector<FixtureBeacon> pass = PassBeacons(PassMiddle());
+    for (std::size_t i = 0; i < pass.size(); ++i)
+        pass[i].readings[kOnBoardClock] = 2 * (1000 + static_cast<std::int64_t>(i));
+    std::vector<FixtureBeacon> gaps = pass;
+    FixtureBeacon inside;
+    FixtureBeacon after;
+    inside.readings[kOnBoardClock] = 2 * 1018 + 1;
+    after.readings[kOnBoardClock] = 2 * 1040;
+    gaps.insert(gaps.begin(), {inside, after});
+
+    // The log without reception times first: a load keeps the time text of the one before.
+    OpenThroughDialog({WriteLog("gaps.kss", gaps)});
+    PlotsWindow& w = OpenPlots();
+    PlotArea& area = *w.Plots();
+    area.resize(800, 300);
+    w.TimeBaseBox()->setCurrentIndex(1);
+    ASSERT_EQ(area.Base(), TimeBase::OnBoard);
+    ASSERT_EQ(area.Index().Size(), gaps.size());
+    area.SetPanes({{{kRangeField}, PlotStyle::Line}});
+    area.SetView(995, 1045);
+    const QImage image = area.grab().toImage();
+
+    EXPECT_TRUE(std::isnan(area.PlotValue(1, kRangeField)));
+    EXPECT_TRUE(std::isnan(area.PlotValue(2, kRangeField)));
+    EXPECT_GT(area.PlotValue(3, kRangeField), 100);
+    // The read-outs say so, where a record with a value gives its number and unit.
+    const QRect plot = area.PaneRect(0, area.size());
+    const auto x = [&](double t) { return static_cast<int>(std::lround(area.XOfTime(t))); };
+    for (const double t : {1018.5, 1040.0}) {
+        const QString hover = area.HoverText(QPoint(x(t), plot.center().y()));
+        EXPECT_TRUE(hover.endsWith(QStringLiteral("\nRange: no value"))) << hover.toStdString();
+        area.SetCrosshair(x(t));
+        EXPECT_EQ(area.CrosshairReadOut(0), QStringList{QStringLiteral("no value")}) << t;
+    }
+    area.SetCrosshair(x(1010));
+    ASSERT_EQ(area.CrosshairReadOut(0).size(), 1);
+    EXPECT_TRUE(area.CrosshairReadOut(0).front().endsWith(QStringLiteral(" km")));
+    area.SetCrosshair(std::nullopt);
+
+    // The pass alone, on the same axes (a new data set, on the on-board clock still).
+    OpenThroughDialog({WriteLog("pass.kss", pass)});
+    ASSERT_EQ(area.Index().Size(), pass.size());
+    area.SetView(995, 1045);
+    const QImage whole = area.grab().toImage();
+
+    // Nothing is drawn for them, no line crosses them, and the axis is that of the values
+    // there are: the picture is the pass's alone, but for the line the one inside breaks.
+    const auto coloured = [&](const QImage& picture, int column) {
+        for (int y = plot.top() + 1; y < plot.bottom(); ++y) {
+            const QColor c = picture.pixelColor(column, y);
+            if (std::abs(c.red() - c.blue()) > 30) return true;
+        }
+        return false;
+    };
+    for (int column = x(1018.5) - 3; column <= x(1018.5) + 3; ++column) {
+        EXPECT_TRUE(coloured(whole, column)) << column;
+        EXPECT_FALSE(coloured(image, column)) << column;
+    }
+    int differing = 0;
+    for (int column = 0; column < image.width(); ++column) {
+        // The line's smoothed ends reach a pixel either side of its records.
+        if (column >= x(1018) - 1 && column <= x(1019) + 1) continue;
+        for (int y = 0; y < image.height(); ++y)
+            differing += image.pixel(column, y) != whole.pixel(column, y);
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(OrbitPlotsTest, PassesListsEachPassMarksBelowHorizonAndAClickShowsIt) {

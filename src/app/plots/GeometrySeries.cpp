@@ -100,7 +100,7 @@ void GeometrySeries::SyncTogether(std::span<GeometrySeries* const> series,
     if (from == 0 && index.Covered() == count) {
         // All anew: the store's index has every time read already, and in time order, which
         // keeps the sampler on one interval of its grid for several records.
-        for (GeometrySeries* s : series) s->values_.assign(count, 0.0);
+        for (GeometrySeries* s : series) s->values_.assign(count, kNoGeometryValue);
         for (std::size_t i = 0; i < index.Size(); ++i) {
             if (sampler.At(index.Time(i), g) != Sgp4Error::None) continue;
             const std::size_t k = index.Record(i);
@@ -116,7 +116,7 @@ void GeometrySeries::SyncTogether(std::span<GeometrySeries* const> series,
         for (GeometrySeries* s : series) {
             // A series further on than this record has its value already.
             if (s->values_.size() != k - 1) continue;
-            s->values_.push_back(known ? Pick(g, s->field_) : 0.0);
+            s->values_.push_back(known ? Pick(g, s->field_) : kNoGeometryValue);
         }
     }
 }

@@ -263,6 +263,14 @@ double PlotArea::ShownValue(std::size_t k, int field) const {
     return IsGeometryField(field) ? ShownGeometryValue(field, v) : v;
 }
 
+QString PlotArea::ShownValueText(std::size_t k, int field) const {
+    const double v = ShownValue(k, field);
+    if (std::isnan(v)) return QString::fromLatin1(kNoValueText);
+    return QStringLiteral("%1 %2")
+        .arg(ui::NumberQText(v, ui::DecimalSeparator(QLocale())), FieldUnit(field))
+        .trimmed();
+}
+
 const FieldLimits& PlotArea::LimitsOf(int field) const {
     static const FieldLimits kNone{};
     if (field < 0 || field >= kFieldCount) return kNone;
@@ -443,12 +451,8 @@ QString PlotArea::HoverText(QPoint point) const {
                        .arg(QString::fromStdString(UtcText(t, std::fmod(t, 1) != 0)),
                             index_.Base() == TimeBase::OnBoard ? QStringLiteral("on-board")
                                                                : QStringLiteral("UTC"));
-    const std::string separator = ui::DecimalSeparator(QLocale());
     for (const int f : panes_[static_cast<std::size_t>(pane)].fields) {
-        text +=
-            QStringLiteral("\n%1: %2%3")
-                .arg(PlotFieldName(f), ui::NumberQText(ShownValue(*record, f), separator),
-                     IsGeometryField(f) ? QStringLiteral(" ") + FieldUnit(f) : Latin1(UnitText(f)));
+        text += QStringLiteral("\n%1: %2").arg(PlotFieldName(f), ShownValueText(*record, f));
         if (LimitsOf(f).Any())
             text += QStringLiteral(" (%1)").arg(Latin1(LimitStateName(StateOf(f, *record))));
     }

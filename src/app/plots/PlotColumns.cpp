@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "state/Prefetch.h"
 #include "state/TelemetryRecord.h"
@@ -120,12 +121,13 @@ void FieldExtents::SyncValues(std::size_t firstBlock) {
     for (std::size_t block = firstBlock; block * kBlock < size; ++block) {
         const std::size_t start = block * kBlock;
         const std::size_t n = std::min(kBlock, size - start);
+        // fmin and fmax pass over a record without a value (NaN): a block of none stays NaN.
         double lo = ReadValue(start);
         double hi = lo;
         for (std::size_t i = start + 1; i < start + n; ++i) {
             const double v = ReadValue(i);
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+            lo = std::fmin(lo, v);
+            hi = std::fmax(hi, v);
         }
         min_.push_back(lo);
         max_.push_back(hi);
@@ -143,6 +145,18 @@ void FieldExtents::SyncGroups(std::size_t fromBlock) {
     groupMax_.resize(group);
     for (std::size_t first = group * kGroupBlocks; first < min_.size(); first += kGroupBlocks) {
         const std::size_t end = std::min(first + kGroupBlocks, min_.size());
+        if (values_ != nullptr) {
+            // Blocks without a value are NaN, which min_element cannot order.
+            double lo = min_[first];
+            double hi = max_[first];
+            for (std::size_t b = first + 1; b < end; ++b) {
+                lo = std::fmin(lo, min_[b]);
+                hi = std::fmax(hi, max_[b]);
+            }
+            groupMin_.push_back(lo);
+            groupMax_.push_back(hi);
+            continue;
+        }
         groupMin_.push_back(*std::min_element(min_.begin() + static_cast<std::ptrdiff_t>(first),
                                               min_.begin() + static_cast<std::ptrdiff_t>(end)));
         groupMax_.push_back(*std::max_element(max_.begin() + static_cast<std::ptrdiff_t>(first),
@@ -150,13 +164,8 @@ void FieldExtents::SyncGroups(std::size_t fromBlock) {
     }
 }
 
-std::pair<double, double> FieldExtents::Range(std::size_t first, std::size_t last) const {
-    double lo = Value(first);
-    double hi = lo;
-    const auto take = [&](double a, double b) {
-        lo = std::min(lo, a);
-        hi = std::max(hi, b);
-    };
+template <typename Take>
+void FieldExtents::TakeRange(std::size_t first, std::size_t last, Take take) const {
     // Single entries up to a block border, whole blocks up to a group border, whole groups,
     // then blocks and single entries again. A span from a block border (as the columns of
     // many records are) starts with that block, first taken twice: it then reads no single
@@ -170,6 +179,23 @@ std::pair<double, double> FieldExtents::Range(std::size_t first, std::size_t las
     for (; i + kBlock <= last && i + kBlock <= covered_; i += kBlock)
         take(min_[i / kBlock], max_[i / kBlock]);
     for (; i < last; ++i) take(Value(i), Value(i));
+}
+
+std::pair<double, double> FieldExtents::Range(std::size_t first, std::size_t last) const {
+    double lo = Value(first);
+    double hi = lo;
+    if (values_ == nullptr) {
+        TakeRange(first, last, [&](double a, double b) {
+            lo = std::min(lo, a);
+            hi = std::max(hi, b);
+        });
+    } else {
+        // Only values of their own lack some: the beacons' path keeps its plain comparisons.
+        TakeRange(first, last, [&](double a, double b) {
+            lo = std::fmin(lo, a);
+            hi = std::fmax(hi, b);
+        });
+    }
     return {lo, hi};
 }
 
@@ -210,6 +236,7 @@ std::vector<PlotColumn> ReduceToColumns(const FieldExtents& extents,
         const auto [lo, hi] = extents.Range(column.first, column.last);
         column.min = lo;
         column.max = hi;
+        column.valued = !std::isnan(lo);
         column.firstValue = extents.Value(column.first);
         column.lastValue = extents.Value(column.last - 1);
     }
