@@ -70,6 +70,12 @@ double ShownGeometryValue(int field, double value) {
 GeometrySeries::GeometrySeries(PlotOrbit orbit, int field)
     : orbit_(std::move(orbit)), field_(field) {}
 
+std::size_t GeometrySeries::Pending(const RecordStore& store) const {
+    const std::size_t count = store.RecordCount();
+    // Fewer records than computed is a new data set: all are computed again.
+    return count < values_.size() ? count : count - values_.size();
+}
+
 void GeometrySeries::Clear() {
     values_ = std::vector<double>();
 }

@@ -73,6 +73,8 @@ class GeometrySeries {
     // Sync for the series of several fields of one orbit, in one pass over the records: one
     // look at a record's time gives every field.
     static void SyncTogether(std::span<GeometrySeries* const> series, const RecordStore& store);
+    // The records of store whose values Sync would compute.
+    std::size_t Pending(const RecordStore& store) const;
     // Forgets every value: the next Sync computes all again.
     void Clear();
     int Field() const { return field_; }

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/LocaleText.h"
+#include "app/WaitCursor.h"
 #include "app/plots/PlotGeometry.h"
 #include "state/FieldTable.h"
 #include "state/TelemetryRecord.h"
@@ -27,6 +28,8 @@ constexpr double kMinSpan = 0.005;
 constexpr double kPickPixels = 6;
 // A press that moves less than this is a click, not a pan.
 constexpr int kClickSlop = 3;
+// Geometry computed for this many records at once (some 20 ms) shows the wait pointer.
+constexpr std::size_t kWaitCursorRecords = 100'000;
 
 QString Latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -229,7 +232,15 @@ GeometrySeries& PlotArea::SeriesOf(int field) const {
         for (const int f : pane.fields)
             if (IsGeometryField(f)) add(f);
     std::vector<GeometrySeries*> all;
-    for (const auto& g : geometry_) all.push_back(g.get());
+    std::size_t pending = 0;
+    for (const auto& g : geometry_) {
+        all.push_back(g.get());
+        pending = std::max(pending, g->Pending(store_));
+    }
+    // A first field over millions of records takes a second or two; the few records a live
+    // log adds take no time, and a pointer flickering with each would distract.
+    std::optional<ui::WaitCursor> wait;
+    if (pending >= kWaitCursorRecords) wait.emplace();
     GeometrySeries::SyncTogether(all, store_);
     return *find(field);
 }
