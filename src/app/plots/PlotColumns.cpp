@@ -17,6 +17,15 @@ constexpr std::size_t kSnapBlocks = 8;
 // Records read ahead of the one whose values are taken.
 constexpr std::size_t kReadAhead = 16;
 
+// The least and greatest of lo or hi and v, passing over NaN (a record without a value, a
+// block of none) as fmin and fmax do, which are library calls: a frame takes thousands.
+double ValuedMin(double lo, double v) {
+    return v < lo || std::isnan(lo) ? v : lo;
+}
+double ValuedMax(double hi, double v) {
+    return v > hi || std::isnan(hi) ? v : hi;
+}
+
 }  // namespace
 
 FieldExtents::FieldExtents(const TimeIndex& index, const RecordStore& store, int field)
@@ -121,13 +130,13 @@ void FieldExtents::SyncValues(std::size_t firstBlock) {
     for (std::size_t block = firstBlock; block * kBlock < size; ++block) {
         const std::size_t start = block * kBlock;
         const std::size_t n = std::min(kBlock, size - start);
-        // fmin and fmax pass over a record without a value (NaN): a block of none stays NaN.
+        // A record without a value (NaN) is passed over: a block of none stays NaN.
         double lo = ReadValue(start);
         double hi = lo;
         for (std::size_t i = start + 1; i < start + n; ++i) {
             const double v = ReadValue(i);
-            lo = std::fmin(lo, v);
-            hi = std::fmax(hi, v);
+            lo = ValuedMin(lo, v);
+            hi = ValuedMax(hi, v);
         }
         min_.push_back(lo);
         max_.push_back(hi);
@@ -150,8 +159,8 @@ void FieldExtents::SyncGroups(std::size_t fromBlock) {
             double lo = min_[first];
             double hi = max_[first];
             for (std::size_t b = first + 1; b < end; ++b) {
-                lo = std::fmin(lo, min_[b]);
-                hi = std::fmax(hi, max_[b]);
+                lo = ValuedMin(lo, min_[b]);
+                hi = ValuedMax(hi, max_[b]);
             }
             groupMin_.push_back(lo);
             groupMax_.push_back(hi);
@@ -192,8 +201,8 @@ std::pair<double, double> FieldExtents::Range(std::size_t first, std::size_t las
     } else {
         // Only values of their own lack some: the beacons' path keeps its plain comparisons.
         TakeRange(first, last, [&](double a, double b) {
-            lo = std::fmin(lo, a);
-            hi = std::fmax(hi, b);
+            lo = ValuedMin(lo, a);
+            hi = ValuedMax(hi, b);
         });
     }
     return {lo, hi};
