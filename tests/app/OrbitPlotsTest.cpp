@@ -232,6 +232,19 @@ TEST_F(OrbitPlotsTest, RecordsWithoutGeometryReadAsNoValueAndDrawNothing) {
     ASSERT_EQ(area.CrosshairReadOut(0).size(), 1);
     EXPECT_TRUE(area.CrosshairReadOut(0).front().endsWith(QStringLiteral(" km")));
     area.SetCrosshair(std::nullopt);
+    const auto coloured = [&](const QImage& picture, int column) {
+        for (int y = plot.top() + 1; y < plot.bottom(); ++y) {
+            const QColor c = picture.pixelColor(column, y);
+            if (std::abs(c.red() - c.blue()) > 30) return true;
+        }
+        return false;
+    };
+    // In view only a record without a value: an empty pane (on an axis of its own, not NaN).
+    area.SetView(1038, 1045);
+    const QImage alone = area.grab().toImage();
+    for (int column = plot.left(); column <= plot.right(); ++column)
+        EXPECT_FALSE(coloured(alone, column)) << column;
+    area.SetView(995, 1045);
 
     // The pass alone, on the same axes (a new data set, on the on-board clock still).
     OpenThroughDialog({WriteLog("pass.kss", pass)});
@@ -241,13 +254,6 @@ TEST_F(OrbitPlotsTest, RecordsWithoutGeometryReadAsNoValueAndDrawNothing) {
 
     // Nothing is drawn for them, no line crosses them, and the axis is that of the values
     // there are: the picture is the pass's alone, but for the line the one inside breaks.
-    const auto coloured = [&](const QImage& picture, int column) {
-        for (int y = plot.top() + 1; y < plot.bottom(); ++y) {
-            const QColor c = picture.pixelColor(column, y);
-            if (std::abs(c.red() - c.blue()) > 30) return true;
-        }
-        return false;
-    };
     for (int column = x(1018.5) - 3; column <= x(1018.5) + 3; ++column) {
         EXPECT_TRUE(coloured(whole, column)) << column;
         EXPECT_FALSE(coloured(image, column)) << column;
