@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 
 #include "app/AppFixtures.h"
 #include "app/DesktopCommands.h"
@@ -21,7 +23,10 @@
 #include "app/orbit/PassesWindow.h"
 #include "app/plots/PlotArea.h"
 #include "app/plots/PlotsWindow.h"
+#include "core/KissBytes.h"
+#include "loading/KissReader.h"
 #include "orbit/Geometry.h"
+#include "orbit/Tle.h"
 #include "state/TimeAxis.h"
 #include "state/TimeIndex.h"
 
@@ -266,6 +271,49 @@ TEST_F(OrbitPlotsTest, RecordsWithoutGeometryReadAsNoValueAndDrawNothing) {
             differing += image.pixel(column, y) != whole.pixel(column, y);
     }
     EXPECT_EQ(differing, 0);
+}
+
+TEST(GeometrySeries, RecordsTheModelFailsAtOrWithoutATimeHaveNoValue) {
+    // A rocket body of the published verification set that decayed within the hour after its
+    // epoch (2005-11-29 00:28:59 UTC): the model fails at its later times.
+    constexpr std::string_view kTle =
+        "1 28872U 05037B   05333.02012661  .25992681  00000-0  24476-3 0  1534\n"
+        "2 28872  96.4736 157.9986 0303955 244.0492 110.6523 16.46015938 10708\n";
+    const TleFile file = ParseTle(kTle, "decay.tle");
+    Status status;
+    std::vector<ElementSet> sets = SetsOfSatellite(file, "", "decay.tle", status);
+    ASSERT_FALSE(status) << status->Message();
+    const PlotOrbit orbit{std::make_shared<const SatelliteOrbit>(std::move(sets)),
+                          Station{48.5, 9.25, 420}, kMHz};
+    TelemetryState state;
+    ReadStats stats;
+    // A timestamp frame of each text and a beacon after it; only the beacon for an empty text,
+    // which at the start of the log leaves it without a reception time.
+    const auto add = [&](std::initializer_list<std::string_view> times) {
+        for (const std::string_view t : times) {
+            if (!t.empty()) ProcessFrame(state, TimeFrame(t), stats);
+            ProcessFrame(state, Beacon("QX0ZZ", "CQ", Bytes(kPayloadLength, 0)), stats);
+        }
+    };
+    const auto failsAt = [&](std::string_view t) {
+        LookAngles look;
+        return orbit.orbit->LookAt(orbit.station, *ParseRxTime(t), look) != Sgp4Error::None;
+    };
+    ASSERT_FALSE(failsAt("2005-11-29 00:40:00"));
+    ASSERT_TRUE(failsAt("2005-11-29 01:25:00"));
+    ASSERT_TRUE(failsAt("2005-11-29 01:26:00"));
+
+    // All at once (from the store's index), then the records added since (from their texts).
+    GeometrySeries series(orbit, kDopplerField);
+    add({"", "2005-11-29 00:40:00", "2005-11-29 01:25:00"});
+    series.Sync(state.records);
+    // A timestamp frame of a day November does not have: no usable reception time either.
+    ASSERT_FALSE(ParseRxTime("2005-11-31 00:00:00"));
+    add({"2005-11-29 00:41:00", "2005-11-29 01:26:00", "2005-11-31 00:00:00"});
+    series.Sync(state.records);
+    ASSERT_EQ(series.Values().size(), 6u);
+    for (const std::size_t k : {1, 3, 5, 6}) EXPECT_TRUE(std::isnan(series.Value(k))) << k;
+    for (const std::size_t k : {2, 4}) EXPECT_FALSE(std::isnan(series.Value(k))) << k;
 }
 
 TEST_F(OrbitPlotsTest, PassesListsEachPassMarksBelowHorizonAndAClickShowsIt) {
