@@ -1,6 +1,7 @@
 // The orbit in the Plots window: the geometry fields offered only with an orbit and a station
 // (Doppler only with a frequency), plotted beside the beacon's fields, computed when a pane
-// first shows them, with the values of a direct look at each record's time.
+// first shows them, with the values of a direct look at each record's time, and no value
+// (nothing drawn, "no value" read out) where none can be computed.
 
 #include <QComboBox>
 #include <QFile>
