@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "state/Prefetch.h"
 #include "state/TelemetryRecord.h"
@@ -17,14 +18,10 @@ constexpr std::size_t kSnapBlocks = 8;
 // Records read ahead of the one whose values are taken.
 constexpr std::size_t kReadAhead = 16;
 
-// The least and greatest of lo or hi and v, passing over NaN (a record without a value, a
-// block of none) as fmin and fmax do, which are library calls: a frame takes thousands.
-double ValuedMin(double lo, double v) {
-    return v < lo || std::isnan(lo) ? v : lo;
-}
-double ValuedMax(double hi, double v) {
-    return v > hi || std::isnan(hi) ? v : hi;
-}
+// The bounds of a span without a value, which std::min(lo, v) and std::max(hi, v) keep for
+// any v: a block of records without a value holds them, and ranges start from them.
+constexpr double kNoneLow = std::numeric_limits<double>::infinity();
+constexpr double kNoneHigh = -std::numeric_limits<double>::infinity();
 
 }  // namespace
 
@@ -130,13 +127,14 @@ void FieldExtents::SyncValues(std::size_t firstBlock) {
     for (std::size_t block = firstBlock; block * kBlock < size; ++block) {
         const std::size_t start = block * kBlock;
         const std::size_t n = std::min(kBlock, size - start);
-        // A record without a value (NaN) is passed over: a block of none stays NaN.
-        double lo = ReadValue(start);
-        double hi = lo;
-        for (std::size_t i = start + 1; i < start + n; ++i) {
+        // A record without a value is NaN, which fails the comparisons of std::min(lo, v) and
+        // std::max(hi, v): it is passed over, at the cost of a plain comparison.
+        double lo = kNoneLow;
+        double hi = kNoneHigh;
+        for (std::size_t i = start; i < start + n; ++i) {
             const double v = ReadValue(i);
-            lo = ValuedMin(lo, v);
-            hi = ValuedMax(hi, v);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
         }
         min_.push_back(lo);
         max_.push_back(hi);
@@ -154,18 +152,6 @@ void FieldExtents::SyncGroups(std::size_t fromBlock) {
     groupMax_.resize(group);
     for (std::size_t first = group * kGroupBlocks; first < min_.size(); first += kGroupBlocks) {
         const std::size_t end = std::min(first + kGroupBlocks, min_.size());
-        if (values_ != nullptr) {
-            // Blocks without a value are NaN, which min_element cannot order.
-            double lo = min_[first];
-            double hi = max_[first];
-            for (std::size_t b = first + 1; b < end; ++b) {
-                lo = ValuedMin(lo, min_[b]);
-                hi = ValuedMax(hi, max_[b]);
-            }
-            groupMin_.push_back(lo);
-            groupMax_.push_back(hi);
-            continue;
-        }
         groupMin_.push_back(*std::min_element(min_.begin() + static_cast<std::ptrdiff_t>(first),
                                               min_.begin() + static_cast<std::ptrdiff_t>(end)));
         groupMax_.push_back(*std::max_element(max_.begin() + static_cast<std::ptrdiff_t>(first),
@@ -173,8 +159,20 @@ void FieldExtents::SyncGroups(std::size_t fromBlock) {
     }
 }
 
-template <typename Take>
-void FieldExtents::TakeRange(std::size_t first, std::size_t last, Take take) const {
+std::pair<double, double> FieldExtents::Range(std::size_t first, std::size_t last) const {
+    double lo = Value(first);
+    double hi = lo;
+    // Values of their own may lack some (NaN): a first without one starts an empty range.
+    // NaN fails every comparison below, so the others are passed over as well, and blocks of
+    // none hold the empty range's bounds. The beacons' path pays a test a column.
+    if (std::isnan(lo)) {
+        lo = kNoneLow;
+        hi = kNoneHigh;
+    }
+    const auto take = [&](double a, double b) {
+        lo = std::min(lo, a);
+        hi = std::max(hi, b);
+    };
     // Single entries up to a block border, whole blocks up to a group border, whole groups,
     // then blocks and single entries again. A span from a block border (as the columns of
     // many records are) starts with that block, first taken twice: it then reads no single
@@ -188,22 +186,9 @@ void FieldExtents::TakeRange(std::size_t first, std::size_t last, Take take) con
     for (; i + kBlock <= last && i + kBlock <= covered_; i += kBlock)
         take(min_[i / kBlock], max_[i / kBlock]);
     for (; i < last; ++i) take(Value(i), Value(i));
-}
-
-std::pair<double, double> FieldExtents::Range(std::size_t first, std::size_t last) const {
-    double lo = Value(first);
-    double hi = lo;
-    if (values_ == nullptr) {
-        TakeRange(first, last, [&](double a, double b) {
-            lo = std::min(lo, a);
-            hi = std::max(hi, b);
-        });
-    } else {
-        // Only values of their own lack some: the beacons' path keeps its plain comparisons.
-        TakeRange(first, last, [&](double a, double b) {
-            lo = ValuedMin(lo, a);
-            hi = ValuedMax(hi, b);
-        });
+    if (lo > hi) {
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        return {none, none};
     }
     return {lo, hi};
 }

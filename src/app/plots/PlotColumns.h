@@ -50,7 +50,8 @@ class FieldExtents {
     // Extents of values kept apart from the beacons, by record number (record k at k - 1),
     // named field; values must outlive the extents and cover the index's records before each
     // Sync. A NaN value is a record without a value: the blocks, groups and Range pass over
-    // it. Left empty, for SyncTogether.
+    // it (a block or group of none holds +inf as least, -inf as greatest). Left empty, for
+    // SyncTogether.
     FieldExtents(const TimeIndex& index, const RecordStore& store, int field,
                  const std::vector<double>& values, Unsynced);
 
@@ -74,10 +75,6 @@ class FieldExtents {
     std::size_t MemoryBytes() const;
 
   private:
-    // Calls take(min, max) for the single entries, blocks and groups that make up the entries
-    // [first, last), reading as few as it can; first may be left to the caller.
-    template <typename Take>
-    void TakeRange(std::size_t first, std::size_t last, Take take) const;
     // The value of entry i read from its record.
     double ReadValue(std::size_t i) const;
     void SyncGroups(std::size_t fromBlock);
