@@ -1,9 +1,12 @@
 // The orbit in the Plots window: the geometry fields offered only with an orbit and a station
 // (Doppler only with a frequency), plotted beside the beacon's fields, computed when a pane
-// first shows them, with the values of a direct look at each record's time.
+// first shows them, with the values of a direct look at each record's time, and no value
+// (nothing drawn, "no value" read out) where none can be computed.
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
@@ -15,8 +18,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/AppFixtures.h"
@@ -28,7 +34,10 @@
 #include "app/orbit/PassesWindow.h"
 #include "app/plots/PlotArea.h"
 #include "app/plots/PlotsWindow.h"
+#include "core/KissBytes.h"
+#include "loading/KissReader.h"
 #include "orbit/Geometry.h"
+#include "orbit/Tle.h"
 #include "state/TimeAxis.h"
 #include "state/TimeIndex.h"
 
@@ -229,6 +238,130 @@ TEST_F(OrbitPlotsTest, GeometryIsComputedWhenShownAndEqualsADirectLook) {
     LookAngles look;
     ASSERT_EQ(orbit.LookAt(*other.station, *ParseRxTime(store.RxTime(19)), look), Sgp4Error::None);
     EXPECT_NEAR(area.PlotValue(19, kElevationField), look.elevationDeg, 1e-3);
+}
+
+TEST_F(OrbitPlotsTest, RecordsWithoutGeometryReadAsNoValueAndDrawNothing) {
+    form->Orbits().Apply(settings);
+    ASSERT_NE(form->Orbits().Orbit(), nullptr);
+    // The pass, one beacon a second on the on-board clock from 1000 s; the same with two beacons
+    // heard before any timestamp frame, so without a reception time and so without geometry,
+    // whose on-board times fall inside the pass and after it.
+    constexpr int kOnBoardClock = 11;  // "last Pkt Timestamp": twice the on-board seconds
+    std::vector<FixtureBeacon> pass = PassBeacons(PassMiddle());
+    for (std::size_t i = 0; i < pass.size(); ++i)
+        pass[i].readings[kOnBoardClock] = 2 * (1000 + static_cast<std::int64_t>(i));
+    std::vector<FixtureBeacon> gaps = pass;
+    FixtureBeacon inside;
+    FixtureBeacon after;
+    inside.readings[kOnBoardClock] = 2 * 1018 + 1;
+    after.readings[kOnBoardClock] = 2 * 1040;
+    gaps.insert(gaps.begin(), {inside, after});
+
+    // The log without reception times first: a load keeps the time text of the one before.
+    OpenThroughDialog({WriteLog("gaps.kss", gaps)});
+    PlotsWindow& w = OpenPlots();
+    PlotArea& area = *w.Plots();
+    area.resize(800, 300);
+    w.TimeBaseBox()->setCurrentIndex(1);
+    ASSERT_EQ(area.Base(), TimeBase::OnBoard);
+    ASSERT_EQ(area.Index().Size(), gaps.size());
+    area.SetPanes({{{kRangeField}, PlotStyle::Line}});
+    area.SetView(995, 1045);
+    const QImage image = area.grab().toImage();
+
+    EXPECT_TRUE(std::isnan(area.PlotValue(1, kRangeField)));
+    EXPECT_TRUE(std::isnan(area.PlotValue(2, kRangeField)));
+    EXPECT_GT(area.PlotValue(3, kRangeField), 100);
+    // The read-outs say so, where a record with a value gives its number and unit.
+    const QRect plot = area.PaneRect(0, area.size());
+    const auto x = [&](double t) { return static_cast<int>(std::lround(area.XOfTime(t))); };
+    for (const double t : {1018.5, 1040.0}) {
+        const QString hover = area.HoverText(QPoint(x(t), plot.center().y()));
+        EXPECT_TRUE(hover.endsWith(QStringLiteral("\nRange: no value"))) << hover.toStdString();
+        area.SetCrosshair(x(t));
+        EXPECT_EQ(area.CrosshairReadOut(0), QStringList{QStringLiteral("no value")}) << t;
+    }
+    area.SetCrosshair(x(1010));
+    ASSERT_EQ(area.CrosshairReadOut(0).size(), 1);
+    EXPECT_TRUE(area.CrosshairReadOut(0).front().endsWith(QStringLiteral(" km")));
+    area.SetCrosshair(std::nullopt);
+    const auto coloured = [&](const QImage& picture, int column) {
+        for (int y = plot.top() + 1; y < plot.bottom(); ++y) {
+            const QColor c = picture.pixelColor(column, y);
+            if (std::abs(c.red() - c.blue()) > 30) return true;
+        }
+        return false;
+    };
+    // In view only a record without a value: an empty pane (on an axis of its own, not NaN).
+    area.SetView(1038, 1045);
+    const QImage alone = area.grab().toImage();
+    for (int column = plot.left(); column <= plot.right(); ++column)
+        EXPECT_FALSE(coloured(alone, column)) << column;
+    area.SetView(995, 1045);
+
+    // The pass alone, on the same axes (a new data set, on the on-board clock still).
+    OpenThroughDialog({WriteLog("pass.kss", pass)});
+    ASSERT_EQ(area.Index().Size(), pass.size());
+    area.SetView(995, 1045);
+    const QImage whole = area.grab().toImage();
+
+    // Nothing is drawn for them, no line crosses them, and the axis is that of the values
+    // there are: the picture is the pass's alone, but for the line the one inside breaks.
+    for (int column = x(1018.5) - 3; column <= x(1018.5) + 3; ++column) {
+        EXPECT_TRUE(coloured(whole, column)) << column;
+        EXPECT_FALSE(coloured(image, column)) << column;
+    }
+    int differing = 0;
+    for (int column = 0; column < image.width(); ++column) {
+        // The line's smoothed ends reach a pixel either side of its records.
+        if (column >= x(1018) - 1 && column <= x(1019) + 1) continue;
+        for (int y = 0; y < image.height(); ++y)
+            differing += image.pixel(column, y) != whole.pixel(column, y);
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(GeometrySeries, RecordsTheModelFailsAtOrWithoutATimeHaveNoValue) {
+    // A rocket body of the published verification set that decayed within the hour after its
+    // epoch (2005-11-29 00:28:59 UTC): the model fails at its later times.
+    constexpr std::string_view kTle =
+        "1 28872U 05037B   05333.02012661  .25992681  00000-0  24476-3 0  1534\n"
+        "2 28872  96.4736 157.9986 0303955 244.0492 110.6523 16.46015938 10708\n";
+    const TleFile file = ParseTle(kTle, "decay.tle");
+    Status status;
+    std::vector<ElementSet> sets = SetsOfSatellite(file, "", "decay.tle", status);
+    ASSERT_FALSE(status) << status->Message();
+    const PlotOrbit orbit{std::make_shared<const SatelliteOrbit>(std::move(sets)),
+                          Station{48.5, 9.25, 420}, kMHz};
+    TelemetryState state;
+    ReadStats stats;
+    // A timestamp frame of each text and a beacon after it; only the beacon for an empty text,
+    // which at the start of the log leaves it without a reception time.
+    const auto add = [&](std::initializer_list<std::string_view> times) {
+        for (const std::string_view t : times) {
+            if (!t.empty()) ProcessFrame(state, TimeFrame(t), stats);
+            ProcessFrame(state, Beacon("QX0ZZ", "CQ", Bytes(kPayloadLength, 0)), stats);
+        }
+    };
+    const auto failsAt = [&](std::string_view t) {
+        LookAngles look;
+        return orbit.orbit->LookAt(orbit.station, *ParseRxTime(t), look) != Sgp4Error::None;
+    };
+    ASSERT_FALSE(failsAt("2005-11-29 00:40:00"));
+    ASSERT_TRUE(failsAt("2005-11-29 01:25:00"));
+    ASSERT_TRUE(failsAt("2005-11-29 01:26:00"));
+
+    // All at once (from the store's index), then the records added since (from their texts).
+    GeometrySeries series(orbit, kDopplerField);
+    add({"", "2005-11-29 00:40:00", "2005-11-29 01:25:00"});
+    series.Sync(state.records);
+    // A timestamp frame of a day November does not have: no usable reception time either.
+    ASSERT_FALSE(ParseRxTime("2005-11-31 00:00:00"));
+    add({"2005-11-29 00:41:00", "2005-11-29 01:26:00", "2005-11-31 00:00:00"});
+    series.Sync(state.records);
+    ASSERT_EQ(series.Values().size(), 6u);
+    for (const std::size_t k : {1, 3, 5, 6}) EXPECT_TRUE(std::isnan(series.Value(k))) << k;
+    for (const std::size_t k : {2, 4}) EXPECT_FALSE(std::isnan(series.Value(k))) << k;
 }
 
 TEST_F(OrbitPlotsTest, PassesListsEachPassMarksBelowHorizonAndAClickShowsIt) {

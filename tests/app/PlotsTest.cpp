@@ -16,10 +16,15 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "app/AppFixtures.h"
 #include "app/ChartImage.h"
 #include "app/DesktopCommands.h"
 #include "app/DesktopSettings.h"
+#include "app/plots/GeometrySeries.h"
 #include "app/plots/PlotArea.h"
 #include "app/plots/PlotColumns.h"
 #include "app/plots/PlotGeometry.h"
@@ -428,6 +433,78 @@ TEST(PlotColumns, FieldsReadTogetherHoldWhatEachHoldsAlone) {
             EXPECT_EQ(e->Range(first, last), std::make_pair(lo, hi))
                 << "field " << e->Field() << " from " << first;
         }
+    }
+}
+
+TEST(PlotColumns, RecordsWithoutAValueCountForNothing) {
+    // Values of their own, as the geometry's, with stretches of none (NaN): at the start, inside
+    // a block, across a block border, over a whole group and past its borders, and at the end.
+    constexpr std::size_t kCount = 9000;
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> values(kCount);
+    for (std::size_t k = 0; k < kCount; ++k)
+        values[k] = static_cast<double>((k * 37) % 1000) - 500.0;
+    const std::pair<std::size_t, std::size_t> missing[] = {
+        {0, 10}, {100, 110}, {180, 200}, {4000, 8300}, {8900, 9000}};
+    for (const auto& [from, to] : missing)
+        std::fill(values.begin() + static_cast<std::ptrdiff_t>(from),
+                  values.begin() + static_cast<std::ptrdiff_t>(to), none);
+    const TelemetryState state;  // the values are the extents' own: no record is read
+    TimeIndex index;
+    const auto timeOf = [](std::size_t k) -> std::optional<double> {
+        return 1709596800.0 + static_cast<double>(k - 1);
+    };
+    // Made over part of the records and brought up to all: the partial block and group again.
+    index.Extend(4050, timeOf);
+    FieldExtents extents(index, state.records, kElevationField, values, FieldExtents::Unsynced{});
+    extents.Sync();
+    index.Extend(kCount, timeOf);
+    extents.Sync();
+
+    // The reference, record by record: the least and greatest of the values there are.
+    const auto value = [&](std::size_t i) { return values[index.Record(i) - 1]; };
+    const auto reference = [&](std::size_t first, std::size_t last) {
+        std::pair<double, double> r{none, none};
+        for (std::size_t i = first; i < last; ++i) {
+            if (std::isnan(value(i))) continue;
+            if (std::isnan(r.first) || value(i) < r.first) r.first = value(i);
+            if (std::isnan(r.second) || value(i) > r.second) r.second = value(i);
+        }
+        return r;
+    };
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    const std::pair<std::size_t, std::size_t> spans[] = {
+        {0, 9000},    {0, 10},      {5, 64},      {99, 111},    {150, 260},
+        {3990, 8310}, {4096, 8192}, {4100, 8000}, {8250, 8990}, {8900, 9000}};
+    for (const auto& [first, last] : spans) {
+        const auto [lo, hi] = extents.Range(first, last);
+        const auto [rlo, rhi] = reference(first, last);
+        EXPECT_TRUE(same(lo, rlo) && same(hi, rhi))
+            << first << ".." << last << ": " << lo << ", " << hi << " for " << rlo << ", " << rhi;
+    }
+    struct {
+        double from, to;  // seconds after the first record
+        int columns;
+    } cases[] = {{-0.5, 9000, 7}, {-0.5, 30, 30},    {95.5, 215.5, 6},
+                 {3990, 8310, 5}, {4100.5, 8100, 3}, {8880.5, 9010, 6}};
+    for (const auto& c : cases) {
+        const std::vector<PlotColumn> columns =
+            ReduceToColumns(extents, index, 1709596800 + c.from, 1709596800 + c.to, c.columns);
+        std::size_t next = index.LowerBound(1709596800 + c.from);
+        for (const PlotColumn& col : columns) {
+            EXPECT_EQ(col.first, next) << c.from;
+            next = col.last;
+            if (col.Empty()) continue;
+            const auto [lo, hi] = reference(col.first, col.last);
+            EXPECT_EQ(col.valued, !std::isnan(lo)) << c.from << " at " << col.first;
+            EXPECT_EQ(col.Drawn(), !std::isnan(lo)) << c.from << " at " << col.first;
+            EXPECT_TRUE(same(col.min, lo) && same(col.max, hi))
+                << c.from << " at " << col.first << ": " << col.min << ".." << col.max;
+            // The edges' own values, NaN where a line must not be joined.
+            EXPECT_TRUE(same(col.firstValue, value(col.first))) << c.from << " at " << col.first;
+            EXPECT_TRUE(same(col.lastValue, value(col.last - 1))) << c.from << " at " << col.first;
+        }
+        EXPECT_EQ(next, index.LowerBound(1709596800 + c.to)) << c.from;
     }
 }
 

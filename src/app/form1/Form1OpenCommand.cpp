@@ -9,6 +9,7 @@
 
 #include "app/ShownPath.h"
 #include "app/UserDialogs.h"
+#include "app/WaitCursor.h"
 #include "app/form1/Form1.h"
 #include "loading/KissReader.h"
 #include "loading/SatnogsLog.h"
@@ -42,15 +43,6 @@ class LoadingScope {
   private:
     bool& loading_;
     QAction* open_;
-};
-
-// Shows the wait pointer for its lifetime.
-class WaitCursor {
-  public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 // The part of a file read, in whole percent; a file that has grown since it was opened
@@ -155,7 +147,7 @@ Status Form1::ReadList3(ReadStats* stats, bool mayMerge) {
         Status failed;
         bool noFrame = false;
         {
-            const WaitCursor wait;
+            const ui::WaitCursor wait;
             failed = ReadLogFile(state_.CurrentFile, stats, noFrame);
         }
         if (noFrame && i + 1 < count) frameless.push_back(state_.CurrentFile);

@@ -70,6 +70,12 @@ double ShownGeometryValue(int field, double value) {
 GeometrySeries::GeometrySeries(PlotOrbit orbit, int field)
     : orbit_(std::move(orbit)), field_(field) {}
 
+std::size_t GeometrySeries::Pending(const RecordStore& store) const {
+    const std::size_t count = store.RecordCount();
+    // Fewer records than computed is a new data set: all are computed again.
+    return count < values_.size() ? count : count - values_.size();
+}
+
 void GeometrySeries::Clear() {
     values_ = std::vector<double>();
 }
@@ -100,7 +106,7 @@ void GeometrySeries::SyncTogether(std::span<GeometrySeries* const> series,
     if (from == 0 && index.Covered() == count) {
         // All anew: the store's index has every time read already, and in time order, which
         // keeps the sampler on one interval of its grid for several records.
-        for (GeometrySeries* s : series) s->values_.assign(count, 0.0);
+        for (GeometrySeries* s : series) s->values_.assign(count, kNoGeometryValue);
         for (std::size_t i = 0; i < index.Size(); ++i) {
             if (sampler.At(index.Time(i), g) != Sgp4Error::None) continue;
             const std::size_t k = index.Record(i);
@@ -116,7 +122,7 @@ void GeometrySeries::SyncTogether(std::span<GeometrySeries* const> series,
         for (GeometrySeries* s : series) {
             // A series further on than this record has its value already.
             if (s->values_.size() != k - 1) continue;
-            s->values_.push_back(known ? Pick(g, s->field_) : 0.0);
+            s->values_.push_back(known ? Pick(g, s->field_) : kNoGeometryValue);
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -35,6 +36,9 @@ inline bool IsGeometryField(int field) {
 std::string_view GeometryFieldName(int field);
 // The unit of a geometry field ("deg", "km", "km/s", "Hz"); empty for any other.
 std::string_view GeometryFieldUnit(int field);
+// The value of a record whose geometry cannot be computed: one without a usable reception
+// time, or one at which the orbit model fails. Plotted as nothing, never as a number.
+inline constexpr double kNoGeometryValue = std::numeric_limits<double>::quiet_NaN();
 // A geometry value rounded as it is shown: 3 decimals, whole hertz for the Doppler shift.
 double ShownGeometryValue(int field, double value);
 
@@ -63,17 +67,20 @@ class GeometrySeries {
 
     // Brings the values up to the store's records: computes those of the records added since
     // the last call, or of all when the store holds fewer than were computed (a new data set).
-    // A record without a usable reception time, or one the model fails at, gets 0.
+    // A record without a usable reception time, or one the model fails at, gets
+    // kNoGeometryValue.
     void Sync(const RecordStore& store);
     // Sync for the series of several fields of one orbit, in one pass over the records: one
     // look at a record's time gives every field.
     static void SyncTogether(std::span<GeometrySeries* const> series, const RecordStore& store);
+    // The records of store whose values Sync would compute.
+    std::size_t Pending(const RecordStore& store) const;
     // Forgets every value: the next Sync computes all again.
     void Clear();
     int Field() const { return field_; }
     // The values by record (record k at k - 1), as far as computed.
     const std::vector<double>& Values() const { return values_; }
-    // The value of record k (1-based, computed).
+    // The value of record k (1-based, computed); kNoGeometryValue when it has none.
     double Value(std::size_t k) const { return values_[k - 1]; }
 
   private:

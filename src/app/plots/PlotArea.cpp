@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/LocaleText.h"
+#include "app/WaitCursor.h"
 #include "app/plots/PlotGeometry.h"
 #include "state/FieldTable.h"
 #include "state/TelemetryRecord.h"
@@ -27,6 +28,8 @@ constexpr double kMinSpan = 0.005;
 constexpr double kPickPixels = 6;
 // A press that moves less than this is a click, not a pan.
 constexpr int kClickSlop = 3;
+// Geometry computed for this many records at once (some 20 ms) shows the wait pointer.
+constexpr std::size_t kWaitCursorRecords = 100'000;
 
 QString Latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -229,7 +232,15 @@ GeometrySeries& PlotArea::SeriesOf(int field) const {
         for (const int f : pane.fields)
             if (IsGeometryField(f)) add(f);
     std::vector<GeometrySeries*> all;
-    for (const auto& g : geometry_) all.push_back(g.get());
+    std::size_t pending = 0;
+    for (const auto& g : geometry_) {
+        all.push_back(g.get());
+        pending = std::max(pending, g->Pending(store_));
+    }
+    // A first field over millions of records takes a second or two; the few records a live
+    // log adds take no time, and a pointer flickering with each would distract.
+    std::optional<ui::WaitCursor> wait;
+    if (pending >= kWaitCursorRecords) wait.emplace();
     GeometrySeries::SyncTogether(all, store_);
     return *find(field);
 }
@@ -261,6 +272,14 @@ double PlotArea::PlotValue(std::size_t k, int field) const {
 double PlotArea::ShownValue(std::size_t k, int field) const {
     const double v = PlotValue(k, field);
     return IsGeometryField(field) ? ShownGeometryValue(field, v) : v;
+}
+
+QString PlotArea::ShownValueText(std::size_t k, int field) const {
+    const double v = ShownValue(k, field);
+    if (std::isnan(v)) return QString::fromLatin1(kNoValueText);
+    return QStringLiteral("%1 %2")
+        .arg(ui::NumberQText(v, ui::DecimalSeparator(QLocale())), FieldUnit(field))
+        .trimmed();
 }
 
 const FieldLimits& PlotArea::LimitsOf(int field) const {
@@ -443,12 +462,8 @@ QString PlotArea::HoverText(QPoint point) const {
                        .arg(QString::fromStdString(UtcText(t, std::fmod(t, 1) != 0)),
                             index_.Base() == TimeBase::OnBoard ? QStringLiteral("on-board")
                                                                : QStringLiteral("UTC"));
-    const std::string separator = ui::DecimalSeparator(QLocale());
     for (const int f : panes_[static_cast<std::size_t>(pane)].fields) {
-        text +=
-            QStringLiteral("\n%1: %2%3")
-                .arg(PlotFieldName(f), ui::NumberQText(ShownValue(*record, f), separator),
-                     IsGeometryField(f) ? QStringLiteral(" ") + FieldUnit(f) : Latin1(UnitText(f)));
+        text += QStringLiteral("\n%1: %2").arg(PlotFieldName(f), ShownValueText(*record, f));
         if (LimitsOf(f).Any())
             text += QStringLiteral(" (%1)").arg(Latin1(LimitStateName(StateOf(f, *record))));
     }

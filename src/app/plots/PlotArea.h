@@ -6,6 +6,7 @@
 // pointer names the record under it and a click chooses it.
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstddef>
@@ -106,8 +107,12 @@ class PlotArea : public QWidget {
     // The value of field (offered) for record k (1-based); a geometry field's values are
     // computed here when first asked for.
     double PlotValue(std::size_t k, int field) const;
-    // PlotValue rounded as the hover text and the crosshair show it.
+    // PlotValue rounded as the hover text and the crosshair show it; NaN for a record whose
+    // geometry cannot be computed.
     double ShownValue(std::size_t k, int field) const;
+    // ShownValue as text with the field's unit ("-3.5 C", "1234 Hz"), in the locale's decimal
+    // separator, or kNoValueText for a record without a value.
+    QString ShownValueText(std::size_t k, int field) const;
     // The geometry series of field while one is kept (a pane showed it), else nullptr.
     const GeometrySeries* KeptGeometry(int field) const;
 
@@ -158,6 +163,10 @@ class PlotArea : public QWidget {
     // The crosshair's place, as the pointer resting at x would put it; none hides it.
     void SetCrosshair(std::optional<int> x);
     std::optional<int> Crosshair() const { return crosshair_; }
+    // The crosshair's read-out in pane: a line a field, its value with its unit (kNoValueText
+    // for a record without one), or "no record here" when none is drawn near the crosshair;
+    // empty without a crosshair or with no such pane.
+    QStringList CrosshairReadOut(int pane) const;
 
     // Draws the plots into a picture of size; forExport adds a title with the time range.
     void Render(QPainter& painter, QSize size, bool forExport) const;
@@ -210,6 +219,9 @@ class PlotArea : public QWidget {
                       const PaneAxes& axes) const;
     void RenderMarks(QPainter& painter, const PlotPane& pane, QRect plot, double t0, double t1,
                      std::span<const std::size_t> borders, const PaneAxes& axes) const;
+    // The entry of the time index drawn within a few pixels of column x, the nearest; none
+    // when there is no such entry.
+    std::optional<std::size_t> CrosshairEntry(int x) const;
     // The crosshair at the pointer's time across the panes and each pane's values there.
     void RenderCrosshair(QPainter& painter) const;
     // The right margin: room for a second value axis when a pane has one.
@@ -244,6 +256,8 @@ class PlotArea : public QWidget {
     bool dragged_ = false;
 };
 
+// What the read-outs say for a record whose value cannot be computed, in place of a number.
+inline constexpr const char* kNoValueText = "no value";
 // Colour of the i-th field of a pane.
 QColor PlotColour(std::size_t i);
 // The unit of field, as a legend shows it: "C", "dBm", "km", or empty.

@@ -223,7 +223,7 @@ PlotArea::PaneAxes PlotArea::AxesOf(const PlotPane& pane, QRect plot,
         out.axisOf.push_back(axis);
         if (i < series.size()) {
             for (const PlotColumn& c : series[i]) {
-                if (c.Empty()) continue;
+                if (!c.Drawn()) continue;
                 lo[axis] = std::min(lo[axis], c.min);
                 hi[axis] = std::max(hi[axis], c.max);
             }
@@ -363,13 +363,21 @@ void PlotArea::RenderSeries(QPainter& painter, PlotStyle style, QRect plot,
     for (int c = 0; c < columns; ++c) {
         const PlotColumn& col = cols[static_cast<std::size_t>(c)];
         if (col.Empty()) continue;
+        if (!col.valued) {
+            // Records without a value: nothing is drawn, and no line crosses them.
+            previous = nullptr;
+            continue;
+        }
         const double cx = plot.left() + c + 0.5;
         const double yMin = yOf(col.min);
         const double yMax = yOf(col.max);
         switch (style) {
             case PlotStyle::Line:
-                if (previous != nullptr && !IsGap(index_.Time(previous->last - 1),
-                                                  index_.Time(col.first), median, gapFactor_))
+                // An edge record without a value (NaN) is not joined to its neighbour.
+                if (previous != nullptr && !std::isnan(previous->lastValue) &&
+                    !std::isnan(col.firstValue) &&
+                    !IsGap(index_.Time(previous->last - 1), index_.Time(col.first), median,
+                           gapFactor_))
                     lines.emplace_back(previousX, yOf(previous->lastValue), cx,
                                        yOf(col.firstValue));
                 if (col.min != col.max) lines.emplace_back(cx, yMin, cx, yMax);
@@ -508,10 +516,8 @@ void PlotArea::RenderTimeAxis(QPainter& painter, QRect area, QRect picture, doub
                      Qt::AlignRight | Qt::AlignTop, clock);
 }
 
-void PlotArea::RenderCrosshair(QPainter& painter) const {
-    if (!crosshair_ || panes_.empty() || index_.Empty()) return;
-    const QRect area = Area(rect());
-    const int x = *crosshair_;
+std::optional<std::size_t> PlotArea::CrosshairEntry(int x) const {
+    if (index_.Empty()) return std::nullopt;
     const double t = TimeAtX(x);
     // The record nearest the pointer's time, when it is drawn within a few pixels of it.
     const std::size_t after = std::min(index_.LowerBound(t), index_.Size() - 1);
@@ -519,8 +525,26 @@ void PlotArea::RenderCrosshair(QPainter& painter) const {
         after > 0 && std::abs(index_.Time(after - 1) - t) < std::abs(index_.Time(after) - t)
             ? after - 1
             : after;
-    const bool near = std::abs(XOfTime(index_.Time(nearest)) - x) <= kHoverPixels;
-    const std::string separator = ui::DecimalSeparator(QLocale());
+    if (std::abs(XOfTime(index_.Time(nearest)) - x) > kHoverPixels) return std::nullopt;
+    return nearest;
+}
+
+QStringList PlotArea::CrosshairReadOut(int pane) const {
+    if (!crosshair_ || pane < 0 || pane >= static_cast<int>(panes_.size())) return {};
+    const std::optional<std::size_t> entry = CrosshairEntry(*crosshair_);
+    if (!entry) return {QStringLiteral("no record here")};
+    QStringList lines;
+    for (const int f : panes_[static_cast<std::size_t>(pane)].fields)
+        lines << ShownValueText(index_.Record(*entry), f);
+    return lines;
+}
+
+void PlotArea::RenderCrosshair(QPainter& painter) const {
+    if (!crosshair_ || panes_.empty() || index_.Empty()) return;
+    const QRect area = Area(rect());
+    const int x = *crosshair_;
+    const std::optional<std::size_t> nearest = CrosshairEntry(x);
+    const bool near = nearest.has_value();
     painter.save();
     QFont font = painter.font();
     font.setPointSizeF(8.5);
@@ -530,18 +554,7 @@ void PlotArea::RenderCrosshair(QPainter& painter) const {
         const QRect plot = PaneRect(i, size());
         painter.setPen(QPen(QColor(0x50, 0x50, 0x50, 150), 1, Qt::DashLine));
         painter.drawLine(x, plot.top(), x, plot.bottom());
-        QStringList lines;
-        const PlotPane& pane = panes_[static_cast<std::size_t>(i)];
-        if (!near) {
-            lines << QStringLiteral("no record here");
-        } else {
-            const std::size_t record = index_.Record(nearest);
-            for (const int f : pane.fields) {
-                lines << QStringLiteral("%1 %2")
-                             .arg(ui::NumberQText(ShownValue(record, f), separator), FieldUnit(f))
-                             .trimmed();
-            }
-        }
+        const QStringList lines = CrosshairReadOut(i);
         int width = 0;
         for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
         const int height = static_cast<int>(lines.size()) * metrics.height() + 6;
@@ -565,7 +578,7 @@ void PlotArea::RenderCrosshair(QPainter& painter) const {
     }
     // The time once, under the panes, over the time axis' labels.
     if (near) {
-        const double at = index_.Time(nearest);
+        const double at = index_.Time(*nearest);
         const QString text = QString::fromStdString(UtcText(at, std::fmod(at, 1) != 0));
         const int width = metrics.horizontalAdvance(text) + 10;
         const QRect box(std::clamp(x - width / 2, area.left(), area.right() - width),

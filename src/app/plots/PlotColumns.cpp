@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 
 #include "state/Prefetch.h"
 #include "state/TelemetryRecord.h"
@@ -15,6 +17,11 @@ constexpr std::size_t kSnapBlocks = 8;
 
 // Records read ahead of the one whose values are taken.
 constexpr std::size_t kReadAhead = 16;
+
+// The bounds of a span without a value, which std::min(lo, v) and std::max(hi, v) keep for
+// any v: a block of records without a value holds them, and ranges start from them.
+constexpr double kNoneLow = std::numeric_limits<double>::infinity();
+constexpr double kNoneHigh = -std::numeric_limits<double>::infinity();
 
 }  // namespace
 
@@ -120,9 +127,11 @@ void FieldExtents::SyncValues(std::size_t firstBlock) {
     for (std::size_t block = firstBlock; block * kBlock < size; ++block) {
         const std::size_t start = block * kBlock;
         const std::size_t n = std::min(kBlock, size - start);
-        double lo = ReadValue(start);
-        double hi = lo;
-        for (std::size_t i = start + 1; i < start + n; ++i) {
+        // A record without a value is NaN, which fails the comparisons of std::min(lo, v) and
+        // std::max(hi, v): it is passed over, at the cost of a plain comparison.
+        double lo = kNoneLow;
+        double hi = kNoneHigh;
+        for (std::size_t i = start; i < start + n; ++i) {
             const double v = ReadValue(i);
             lo = std::min(lo, v);
             hi = std::max(hi, v);
@@ -153,6 +162,13 @@ void FieldExtents::SyncGroups(std::size_t fromBlock) {
 std::pair<double, double> FieldExtents::Range(std::size_t first, std::size_t last) const {
     double lo = Value(first);
     double hi = lo;
+    // Values of their own may lack some (NaN): a first without one starts an empty range.
+    // NaN fails every comparison below, so the others are passed over as well, and blocks of
+    // none hold the empty range's bounds. The beacons' path pays a test a column.
+    if (std::isnan(lo)) {
+        lo = kNoneLow;
+        hi = kNoneHigh;
+    }
     const auto take = [&](double a, double b) {
         lo = std::min(lo, a);
         hi = std::max(hi, b);
@@ -170,6 +186,10 @@ std::pair<double, double> FieldExtents::Range(std::size_t first, std::size_t las
     for (; i + kBlock <= last && i + kBlock <= covered_; i += kBlock)
         take(min_[i / kBlock], max_[i / kBlock]);
     for (; i < last; ++i) take(Value(i), Value(i));
+    if (lo > hi) {
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        return {none, none};
+    }
     return {lo, hi};
 }
 
@@ -210,6 +230,7 @@ std::vector<PlotColumn> ReduceToColumns(const FieldExtents& extents,
         const auto [lo, hi] = extents.Range(column.first, column.last);
         column.min = lo;
         column.max = hi;
+        column.valued = !std::isnan(lo);
         column.firstValue = extents.Value(column.first);
         column.lastValue = extents.Value(column.last - 1);
     }

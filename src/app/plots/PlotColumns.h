@@ -17,15 +17,22 @@ namespace velmira {
 
 class RecordStore;
 
-// One pixel column: the entries [first, last) of the time index and their values.
+// One pixel column: the entries [first, last) of the time index and their values. Entries
+// without a value (NaN, which only values kept apart from the beacons have) count for none of
+// min and max; firstValue and lastValue are those of the first and last entry, NaN when it has
+// none, so that a line is not joined across entries without a value.
 struct PlotColumn {
     std::size_t first = 0;
     std::size_t last = 0;
-    double min = 0;
+    double min = 0;  // NaN, as max, when no entry has a value
     double max = 0;
     double firstValue = 0;
     double lastValue = 0;
+    bool valued = true;  // false when the column's entries all lack a value
+    // True when the column holds no entry.
     bool Empty() const { return first == last; }
+    // True when the column has a value to draw.
+    bool Drawn() const { return first != last && valued; }
 };
 
 // The least and greatest value of one field over blocks of entries of a time index, and
@@ -42,7 +49,9 @@ class FieldExtents {
     FieldExtents(const TimeIndex& index, const RecordStore& store, int field, Unsynced);
     // Extents of values kept apart from the beacons, by record number (record k at k - 1),
     // named field; values must outlive the extents and cover the index's records before each
-    // Sync. Left empty, for SyncTogether.
+    // Sync. A NaN value is a record without a value: the blocks, groups and Range pass over
+    // it (a block or group of none holds +inf as least, -inf as greatest). Left empty, for
+    // SyncTogether.
     FieldExtents(const TimeIndex& index, const RecordStore& store, int field,
                  const std::vector<double>& values, Unsynced);
 
@@ -55,10 +64,12 @@ class FieldExtents {
     // True when Sync has entries to add or read again.
     bool Behind() const { return version_ != index_.OrderVersion() || covered_ < index_.Size(); }
     int Field() const { return field_; }
-    // The value of entry i (i < the index's size when last synced). The first and last entries
-    // of whole blocks are answered from the blocks, without reading the record.
+    // The value of entry i (i < the index's size when last synced), NaN when it has none. The
+    // first and last entries of whole blocks are answered from the blocks, without reading the
+    // record.
     double Value(std::size_t i) const;
-    // The least and greatest value of entries [first, last), which must not be empty.
+    // The least and greatest value of entries [first, last), which must not be empty; entries
+    // without a value are passed over, and a span of none with a value gives NaN, NaN.
     std::pair<double, double> Range(std::size_t first, std::size_t last) const;
     // The bytes the blocks hold.
     std::size_t MemoryBytes() const;
