@@ -7,10 +7,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/LocaleText.h"
+#include "app/WaitCursor.h"
 #include "app/WindowOnScreen.h"
 #include "app/form1/Form1.h"
 #include "app/orbit/OrbitCommands.h"
@@ -23,6 +25,10 @@ namespace {
 
 // Records read in quick succession (a live source, the files of a selection) are shown once.
 constexpr int kSettleMs = 300;
+
+// Grouping every record of a large log with an orbit takes seconds (2 to 5 s for 10 M records),
+// shown by the wait pointer; a live source's few new records must not make it flicker.
+constexpr std::size_t kWaitCursorRecords = 100'000;
 
 }  // namespace
 
@@ -119,6 +125,8 @@ void PassesWindow::Fill() {
         model_->Restart(followed_->WithOrbit());
     }
     model_->SetDecimalSeparator(ui::DecimalSeparator(form_.TextLocale()));
+    std::optional<ui::WaitCursor> wait;
+    if (store.RecordCount() >= followed_->Grouper().Records() + kWaitCursorRecords) wait.emplace();
     followed_->CatchUp(store);
     HeardPassGrouper& grouper = followed_->Grouper();
     model_->Update(grouper.TakeClosed(), grouper.Current());
