@@ -201,6 +201,7 @@ TEST_F(LiveSourcesTest, AFollowStartedInsideAFrameDecodesThatFrameOnceItIsWhole)
         const Bytes& log;
         std::size_t cut;
     } cases[] = {
+        {"inside the first frame", kiss, starts[0] + 10},
         {"inside a beacon", kiss, starts[3] + 40},
         {"inside a timestamp frame", kiss, starts[2] + 8},
         {"after a frame's closing FEND", kiss, starts[3]},
@@ -216,6 +217,8 @@ TEST_F(LiveSourcesTest, AFollowStartedInsideAFrameDecodesThatFrameOnceItIsWhole)
         const std::size_t logged = RawLogOf(form->State()).size();
         FollowThroughDialog(path);
         ASSERT_TRUE(Live().IsFollowing()) << c.what;
+        // The rest of the frame is on its way: the log is not one without frames.
+        EXPECT_FALSE(Status().contains(QStringLiteral("no KISS frame"))) << Status().toStdString();
         AppendBytes(path, Slice(c.log, c.cut, c.log.size()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return Records() == 3; }, kWaitMs))
             << c.what << ": " << Records() << " records";

@@ -217,7 +217,8 @@ class Form1 : public QMainWindow {
     // showing the progress in Text4 between blocks; Exit or the close box stop it there.
     // Returns the read's failure; adds its counts to stats when given and read to the end,
     // and sets noFrame when the file held bytes but gave no frame (LogFindings::NoFrame).
-    // The read stops at end.
+    // The read stops at end; bytes it leaves after the last complete frame are a frame in
+    // progress, so that a file of them is not said to hold no frame.
     Status ReadLogFile(const std::string& path, ReadStats* stats, bool& noFrame, ReadEnd end);
     void RefreshAfterFile();
     // Reads the values of the field the refresh after a file charts from the records read

@@ -209,7 +209,9 @@ Status Form1::ReadLogFile(const std::string& path, ReadStats* stats, bool& noFra
     std::string said;
     const std::string bad = BadLinesText(reader->Bad());
     if (!bad.empty()) said += ": " + bad;
-    noFrame = !reader->Error() && reader->Findings().NoFrame();
+    // A read that stopped short of the file's end left a frame in progress to a follower.
+    const bool wholeFile = end == ReadEnd::FileEnd || reader->BytesRead() >= reader->Size();
+    noFrame = !reader->Error() && reader->Findings().NoFrame() && wholeFile;
     if (noFrame) said += (bad.empty() ? ": " : "; ") + std::string(kNoFrameText);
     ui_.Text4->setText(ui::ShownPath(path) + QString::fromStdString(said));
     return reader->Error();
