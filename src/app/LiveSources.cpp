@@ -153,10 +153,10 @@ void LiveSources::Follow(const QString& path) {
     MakeFramer(false);
     if (FollowedForm(path) == LogForm::SatnogsText) {
         framer_->ReadSatnogsLines();
-    } else {
-        // The Open read ended between frames, after a FEND (or read nothing of a file that
-        // has none yet): what follows may begin without a FEND of its own when the writer
-        // shares one FEND between two frames.
+    } else if (read.bytes > 0) {
+        // The Open read ended between frames, after a FEND: what follows may begin without a
+        // FEND of its own when the writer shares one FEND between two frames. A file with no
+        // FEND yet was not read, and is framed from its start as an Open would frame it.
         const std::uint8_t fend = kFendByte;
         framer_->Feed(std::span<const std::uint8_t>(&fend, 1));
     }

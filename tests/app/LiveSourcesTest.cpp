@@ -196,11 +196,15 @@ TEST_F(LiveSourcesTest, AFollowStartedInsideAFrameDecodesThatFrameOnceItIsWhole)
         text += beacons[i / 2].rxTime + "|" + Hex(Slice(frames[i], 1, frames[i].size())) + "\n";
     const Bytes lines(text.begin(), text.end());
 
+    // A capture begun amid a stream: an Open passes over what comes before the first FEND.
+    const Bytes joined = Cat({Text("amid"), kiss});
+
     const struct {
         const char* what;
         const Bytes& log;
         std::size_t cut;
     } cases[] = {
+        {"before the first FEND", joined, 2},
         {"inside the first frame", kiss, starts[0] + 10},
         {"inside a beacon", kiss, starts[3] + 40},
         {"inside a timestamp frame", kiss, starts[2] + 8},
