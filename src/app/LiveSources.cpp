@@ -133,12 +133,14 @@ void LiveSources::Follow(const QString& path) {
     }
     // Opened before the Open read, so that a file replaced during that read is seen by the
     // next poll; the bytes the Open read took count as read, and a truncation after it
-    // shows as a file shorter than they are.
+    // shows as a file shorter than they are. The Open read stops after the last complete
+    // frame: the writer may be part-way through the next, whose rest the follower reads.
     ::velmira::Status failed;
     std::unique_ptr<FileFollower> follower = FileFollower::Open(path.toStdString(), failed);
     ReadStats read;
     starting_ = true;
-    const ::velmira::Status readFailed = form_.ReadFileAsNewDataSet(path, &read);
+    const ::velmira::Status readFailed =
+        form_.ReadFileAsNewDataSet(path, &read, ReadEnd::LastFrameEnd);
     starting_ = false;
     if (readFailed || !follower) {
         // The Open read has shown its failure already.
@@ -151,9 +153,10 @@ void LiveSources::Follow(const QString& path) {
     MakeFramer(false);
     if (FollowedForm(path) == LogForm::SatnogsText) {
         framer_->ReadSatnogsLines();
-    } else {
-        // The Open read ended between frames: what is appended next may begin without a
-        // FEND of its own when the writer shares one FEND between two frames.
+    } else if (read.bytes > 0) {
+        // The Open read ended between frames, after a FEND: what follows may begin without a
+        // FEND of its own when the writer shares one FEND between two frames. A file with no
+        // FEND yet was not read, and is framed from its start as an Open would frame it.
         const std::uint8_t fend = kFendByte;
         framer_->Feed(std::span<const std::uint8_t>(&fend, 1));
     }

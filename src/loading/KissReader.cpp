@@ -1,14 +1,21 @@
 #include "loading/KissReader.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "decoding/Beacon.h"
+#include "loading/KissFramer.h"
 #include "loading/LogInput.h"
+#include "loading/SatnogsLog.h"
+#include "state/FsPath.h"
 
 namespace velmira {
 
@@ -21,6 +28,41 @@ int HexDigitValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+bool SeekTo(std::FILE* file, std::uint64_t offset) {
+#ifdef _WIN32
+    return ::_fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+    return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+// Where the complete frames among the first size bytes of the log at path end (ReadEnd::
+// LastFrameEnd); 0 when no frame ends there or the file cannot be read again. The scan goes
+// back from size: the last frame's end is a few dozen bytes before it in a log of frames.
+std::uint64_t LastFrameEnd(const std::string& path, std::uint64_t size) {
+    const FilePtr file(OpenFile(path, "rb"));
+    if (!file) return 0;
+    std::array<std::uint8_t, kLogFormHead> head{};
+    const std::size_t got =
+        std::fread(head.data(), 1, std::min<std::uint64_t>(size, head.size()), file.get());
+    const LogForm form = DetectLogForm(std::span(head).first(got));
+    // A JSON log gives its frames only at its end, all at once.
+    if (form == LogForm::SatnogsJson) return size;
+    const std::uint8_t last = form == LogForm::Kiss ? kFend : std::uint8_t{'\n'};
+    constexpr std::size_t kScanBlock = std::size_t{64} << 10;
+    std::vector<std::uint8_t> block(kScanBlock);
+    for (std::uint64_t to = size; to > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(to, kScanBlock));
+        const std::uint64_t from = to - n;
+        if (!SeekTo(file.get(), from) || std::fread(block.data(), 1, n, file.get()) != n) return 0;
+        for (std::size_t i = n; i > 0; --i) {
+            if (block[i - 1] == last) return from + i;
+        }
+        to = from;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -79,10 +121,16 @@ void ProcessFrame(TelemetryState& state, std::span<const std::uint8_t> frame, Re
 }
 
 std::unique_ptr<KissFileReader> KissFileReader::Open(TelemetryState& state, const std::string& path,
-                                                     Status& error) {
+                                                     Status& error, ReadEnd end) {
     std::unique_ptr<LogInput> in = LogInput::Open(path, false, error);
     if (!in) return nullptr;
-    return std::unique_ptr<KissFileReader>(new KissFileReader(state, std::move(in)));
+    // Taken from the size seen at the opening: a writer appends after it, and changes
+    // nothing before it.
+    const std::uint64_t limit =
+        end == ReadEnd::LastFrameEnd ? LastFrameEnd(path, in->Size()) : ~std::uint64_t{0};
+    std::unique_ptr<KissFileReader> reader(new KissFileReader(state, std::move(in)));
+    reader->limit_ = limit;
+    return reader;
 }
 
 KissFileReader::KissFileReader(TelemetryState& state, std::unique_ptr<LogInput> in)
@@ -98,7 +146,9 @@ KissFileReader::~KissFileReader() = default;
 
 bool KissFileReader::ReadNextBlock() {
     if (ended_) return false;
-    const std::size_t got = in_->Read(std::span(buffer_.get(), kReadBlockSize), error_);
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlockSize, limit_ - BytesRead()));
+    const std::size_t got = want == 0 ? 0 : in_->Read(std::span(buffer_.get(), want), error_);
     if (got == 0) {
         ended_ = true;
         if (Status failed = decoder_.Finish(); failed && !error_) {

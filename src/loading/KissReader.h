@@ -82,6 +82,17 @@ class KissDecoder {
     LogFramer<ToState> framer_;
 };
 
+// Where a KissFileReader stops.
+enum class ReadEnd : std::uint8_t {
+    // At the file's end: a frame left open by it is handed on, as a closed log's last frame.
+    FileEnd,
+    // After the last complete frame of the file as it was when opened: its last FEND, or a
+    // SatNOGS text export's last line end (a JSON log is read whole). The bytes after it,
+    // which a writer may still be part-way through, are neither read nor counted, so that a
+    // follower that reads on from BytesRead() gets that frame whole.
+    LastFrameEnd,
+};
+
 // One log file read into state a block at a time, so that the caller can do other work
 // between two blocks, or stop. The frame log grows as the blocks come, so that no step
 // takes long.
@@ -89,16 +100,17 @@ class KissFileReader {
   public:
     // Opens the log at path (UTF-8) to be read into state, which must outlive the reader.
     // Returns nullptr, setting error, when the file is missing, is a directory or not a
-    // regular file, or cannot be opened.
+    // regular file, or cannot be opened. end says where the read stops.
     static std::unique_ptr<KissFileReader> Open(TelemetryState& state, const std::string& path,
-                                                Status& error);
+                                                Status& error, ReadEnd end = ReadEnd::FileEnd);
     ~KissFileReader();
     KissFileReader(const KissFileReader&) = delete;
     KissFileReader& operator=(const KissFileReader&) = delete;
 
     // Reads the next block (at most kReadBlockSize bytes) and hands its frames on. Returns
-    // false, having read nothing, once the file has ended (the frame left open by its end is
-    // then handed on) or a read has failed (Error() tells); it then reads no more.
+    // false, having read nothing, once the file has ended or the read has reached the end
+    // that Open was told (a frame left open there is then handed on) or a read has failed
+    // (Error() tells); it then reads no more.
     bool ReadNextBlock();
     // The failure of a read part-way, naming the path; none at the end of a sound read.
     const Status& Error() const { return error_; }
@@ -118,6 +130,7 @@ class KissFileReader {
     std::unique_ptr<std::uint8_t[]> buffer_;
     KissDecoder decoder_;
     Status error_;
+    std::uint64_t limit_ = ~std::uint64_t{0};  // the bytes to read at most
     bool ended_ = false;
 };
 

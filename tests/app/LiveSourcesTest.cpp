@@ -25,6 +25,7 @@
 #include "core/KissBytes.h"
 #include "decoding/Beacon.h"
 #include "export/Exports.h"
+#include "export/RawFrameLogText.h"
 #include "live/LiveFramer.h"
 #include "loading/KissReader.h"
 #include "state/ByteSink.h"
@@ -40,6 +41,12 @@ std::string CsvOf(const TelemetryState& state) {
     for (int i = 0; i < kFieldCount; ++i) names[static_cast<std::size_t>(i)] = FieldName(i);
     StringSink sink;
     WriteCsv(state.records, names, ".", sink);
+    return sink.text;
+}
+
+std::string RawLogOf(const TelemetryState& state) {
+    StringSink sink;
+    WriteRawFrameLog(state.rawLog, sink);
     return sink.text;
 }
 
@@ -164,6 +171,68 @@ TEST_F(LiveSourcesTest, AWriterThatSharesFendsBetweenFramesLosesNoFrameAtTheFirs
     AppendBytes(path, after);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Records() == 2; }, kWaitMs));
     EXPECT_EQ(CsvOf(form->State()), CsvOfFile(path));
+}
+
+// A writer may be part-way through a frame when the follow starts. The frame's rest comes
+// with the append, and the data set is then the whole file's: the same records with their
+// reception times, and each frame logged once.
+TEST_F(LiveSourcesTest, AFollowStartedInsideAFrameDecodesThatFrameOnceItIsWhole) {
+    std::vector<FixtureBeacon> beacons = CountingBeacons(3);
+    beacons[1].readings.fill(0xC0);                       // escaped in the stream
+    const std::vector<Bytes> frames = FramesOf(beacons);  // time, beacon, time, beacon...
+    std::vector<std::size_t> starts;                      // where each frame's opening FEND lies
+    Bytes kiss;
+    for (const Bytes& frame : frames) {
+        starts.push_back(kiss.size());
+        const Bytes framed = Kiss(frame);
+        kiss.insert(kiss.end(), framed.begin(), framed.end());
+    }
+    const auto fesc = std::find(kiss.begin() + static_cast<std::ptrdiff_t>(starts[3]), kiss.end(),
+                                std::uint8_t{0xDB});
+    ASSERT_NE(fesc, kiss.end());
+    // The SatNOGS export of the same frames: its lines carry the reception times.
+    std::string text;
+    for (std::size_t i = 1; i < frames.size(); i += 2)
+        text += beacons[i / 2].rxTime + "|" + Hex(Slice(frames[i], 1, frames[i].size())) + "\n";
+    const Bytes lines(text.begin(), text.end());
+
+    // A capture begun amid a stream: an Open passes over what comes before the first FEND.
+    const Bytes joined = Cat({Text("amid"), kiss});
+
+    const struct {
+        const char* what;
+        const Bytes& log;
+        std::size_t cut;
+    } cases[] = {
+        {"before the first FEND", joined, 2},
+        {"inside the first frame", kiss, starts[0] + 10},
+        {"inside a beacon", kiss, starts[3] + 40},
+        {"inside a timestamp frame", kiss, starts[2] + 8},
+        {"after a frame's closing FEND", kiss, starts[3]},
+        {"after a frame's opening FEND", kiss, starts[3] + 1},
+        {"after a beacon's FESC", kiss, static_cast<std::size_t>(fesc - kiss.begin()) + 1},
+        {"inside a SatNOGS line", lines, text.find('\n') + 30},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("cut%1.kss").arg(++n));
+        WriteBytes(path, Slice(c.log, 0, c.cut));
+        // The window's frame log keeps the lines of the data sets before.
+        const std::size_t logged = RawLogOf(form->State()).size();
+        FollowThroughDialog(path);
+        ASSERT_TRUE(Live().IsFollowing()) << c.what;
+        // The rest of the frame is on its way: the log is not one without frames.
+        EXPECT_FALSE(Status().contains(QStringLiteral("no KISS frame"))) << Status().toStdString();
+        AppendBytes(path, Slice(c.log, c.cut, c.log.size()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Records() == 3; }, kWaitMs))
+            << c.what << ": " << Records() << " records";
+
+        EXPECT_EQ(CsvOf(form->State()), CsvOfFile(path)) << c.what;
+        TelemetryState whole;
+        ASSERT_FALSE(ReadKissFile(whole, path.toStdString()));
+        EXPECT_EQ(RawLogOf(form->State()).substr(logged), RawLogOf(whole)) << c.what;
+        Live().FollowAction()->trigger();  // stops following, for the next case
+    }
 }
 
 TEST_F(LiveSourcesTest, ATruncatedFileIsReadAgainFromItsStartIntoTheSameDataSet) {

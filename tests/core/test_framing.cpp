@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -15,6 +16,10 @@ using namespace velmira;
 using namespace velmira::test;
 
 namespace {
+
+Bytes Prefix(const Bytes& bytes, std::size_t n) {
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+}
 
 // Reads bytes fed in pieces of `piece` bytes (0: all at once) and returns the raw log lines.
 std::vector<std::string> LogLines(const Bytes& stream, std::size_t piece = 0,
@@ -474,6 +479,60 @@ TEST(FileReader, BlockByBlockReadsWhatOneFeedReads) {
     Status missing;
     EXPECT_FALSE(KissFileReader::Open(state, path.string(), missing));
     EXPECT_TRUE(missing);
+}
+
+// A log still being written is read up to its last complete frame: what follows, which the
+// writer may be part-way through, is left unread and uncounted for a follower to take whole.
+TEST(FileReader, ReadToTheLastFrameEndLeavesThePartAfterItUnread) {
+    const Bytes time = Kiss(TimeFrame("2024-03-05 10:15:30"));
+    const Bytes beacon = Kiss(Beacon("CQ", "QX0ZZ", {1, 0xC0, 2}));
+    const std::size_t fesc = static_cast<std::size_t>(
+        std::find(beacon.begin() + 1, beacon.end(), std::uint8_t{0xDB}) - beacon.begin());
+    const Bytes both = Cat({time, beacon});
+    const std::string line = "2024-03-05 10:15:30|0102030405\n";
+    const struct {
+        const char* what;
+        Bytes log;
+        std::size_t end;  // the bytes read
+    } cases[] = {
+        {"ends with a FEND", both, both.size()},
+        {"cut inside a beacon", Cat({time, Prefix(beacon, 40)}), time.size() + 1},
+        {"cut after a FESC", Cat({time, Prefix(beacon, fesc + 1)}), time.size() + 1},
+        {"cut inside the first frame", Prefix(time, 9), 1},
+        {"no FEND at all", Text("not yet a frame"), 0},
+        // The scan back from the end goes through blocks.
+        {"a long tail", Cat({time, Bytes(200000, 0x41)}), time.size()},
+        {"a SatNOGS line cut", Text(line + line + "2024-03-05 10:15:31|0086"), 2 * line.size()},
+    };
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("velmira-growing-" + ProcessTag() + ".kss");
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(c.log.data()),
+                      static_cast<std::streamsize>(c.log.size()));
+        }
+        TelemetryState state;
+        Status error;
+        std::unique_ptr<KissFileReader> reader =
+            KissFileReader::Open(state, path.string(), error, ReadEnd::LastFrameEnd);
+        ASSERT_TRUE(reader) << error->Message();
+        while (reader->ReadNextBlock()) {
+        }
+        EXPECT_FALSE(reader->Error()) << c.what;
+        EXPECT_EQ(reader->BytesRead(), c.end) << c.what;
+        // As a closed log of those bytes alone reads.
+        TelemetryState prefix;
+        LogLines(Prefix(c.log, c.end), 0, &prefix);
+        EXPECT_EQ(state.rawLog.LineCount(), prefix.rawLog.LineCount()) << c.what;
+        EXPECT_EQ(state.records.RecordCount(), prefix.records.RecordCount()) << c.what;
+        StringSink got;
+        StringSink expected;
+        WriteRawFrameLog(state.rawLog, got);
+        WriteRawFrameLog(prefix.rawLog, expected);
+        EXPECT_EQ(got.text, expected.text) << c.what;
+    }
+    std::filesystem::remove(path);
 }
 
 }  // namespace

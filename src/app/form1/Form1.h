@@ -23,6 +23,7 @@
 #include "app/form1/Form1Controls.h"
 #include "decoding/ByteReaders.h"
 #include "limits/Limits.h"
+#include "loading/KissReader.h"
 #include "state/Error.h"
 #include "state/StationMerge.h"
 #include "state/TelemetryState.h"
@@ -39,7 +40,6 @@ class DesktopCommands;
 class Info;
 class LiveSources;
 class OrbitCommands;
-struct ReadStats;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -129,9 +129,11 @@ class Form1 : public QMainWindow {
 
     // Reads the file at path as the Open command reads a selection of one: a new data set,
     // the path in List3, CurrentFile and the status line, the view refreshed. Adds the read's
-    // counts to stats when given. Returns the read's failure (shown in the status line), or
-    // an error when a load is running.
-    Status ReadFileAsNewDataSet(const QString& path, ReadStats* stats = nullptr);
+    // counts to stats when given. end says where the read stops: a follower reads on from
+    // the bytes counted. Returns the read's failure (shown in the status line), or an error
+    // when a load is running.
+    Status ReadFileAsNewDataSet(const QString& path, ReadStats* stats = nullptr,
+                                ReadEnd end = ReadEnd::FileEnd);
     // Brings the counter, the scroll range and the record view up to frames decoded into
     // State() since the last refresh, without a reset. The view moves to the newest record
     // only when it showed the last one (or none); otherwise it stays on its record.
@@ -204,8 +206,10 @@ class Form1 : public QMainWindow {
     void ResetDataSet();
     // Reads every path of List3 in order, refreshing after each; stops at a failure, which
     // it returns. Adds the reads' counts to stats when given.
-    // A selection is merged when "Merge Stations" is on and mayMerge holds.
-    Status ReadList3(ReadStats* stats = nullptr, bool mayMerge = true);
+    // A selection is merged when "Merge Stations" is on and mayMerge holds. Each file is
+    // read up to end.
+    Status ReadList3(ReadStats* stats = nullptr, bool mayMerge = true,
+                     ReadEnd end = ReadEnd::FileEnd);
     // Merges the records of the logs just read (their record counts after each in logEnds)
     // and shows them anew from the first record on.
     void MergeSelection(const std::vector<std::size_t>& logEnds);
@@ -213,7 +217,9 @@ class Form1 : public QMainWindow {
     // showing the progress in Text4 between blocks; Exit or the close box stop it there.
     // Returns the read's failure; adds its counts to stats when given and read to the end,
     // and sets noFrame when the file held bytes but gave no frame (LogFindings::NoFrame).
-    Status ReadLogFile(const std::string& path, ReadStats* stats, bool& noFrame);
+    // The read stops at end; bytes it leaves after the last complete frame are a frame in
+    // progress, so that a file of them is not said to hold no frame.
+    Status ReadLogFile(const std::string& path, ReadStats* stats, bool& noFrame, ReadEnd end);
     void RefreshAfterFile();
     // Reads the values of the field the refresh after a file charts from the records read
     // since the last call, so that the refresh does not read them all back at once.

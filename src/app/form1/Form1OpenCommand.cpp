@@ -112,15 +112,15 @@ void Form1::ReadSelectionAgain() {
     ReadList3();
 }
 
-Status Form1::ReadFileAsNewDataSet(const QString& path, ReadStats* stats) {
+Status Form1::ReadFileAsNewDataSet(const QString& path, ReadStats* stats, ReadEnd end) {
     if (loading_) return Error{path.toStdString(), "cannot read", "another load is running"};
     ResetDataSet();
     list3_ = {QFileInfo(path).absoluteFilePath().toStdString()};
     // A followed log is one station's: nothing to merge.
-    return ReadList3(stats, false);
+    return ReadList3(stats, false, end);
 }
 
-Status Form1::ReadList3(ReadStats* stats, bool mayMerge) {
+Status Form1::ReadList3(ReadStats* stats, bool mayMerge, ReadEnd end) {
     const LoadingScope scope(loading_, ui_.MenuFileOpen);
     const TelemetryState::ReadMark before = state_.MarkRead();
     emit ReadingSelection();
@@ -148,7 +148,7 @@ Status Form1::ReadList3(ReadStats* stats, bool mayMerge) {
         bool noFrame = false;
         {
             const ui::WaitCursor wait;
-            failed = ReadLogFile(state_.CurrentFile, stats, noFrame);
+            failed = ReadLogFile(state_.CurrentFile, stats, noFrame, end);
         }
         if (noFrame && i + 1 < count) frameless.push_back(state_.CurrentFile);
         if (exiting_) return {};
@@ -183,9 +183,9 @@ Status Form1::ReadList3(ReadStats* stats, bool mayMerge) {
     return result;
 }
 
-Status Form1::ReadLogFile(const std::string& path, ReadStats* stats, bool& noFrame) {
+Status Form1::ReadLogFile(const std::string& path, ReadStats* stats, bool& noFrame, ReadEnd end) {
     Status failed;
-    const std::unique_ptr<KissFileReader> reader = KissFileReader::Open(state_, path, failed);
+    const std::unique_ptr<KissFileReader> reader = KissFileReader::Open(state_, path, failed, end);
     if (!reader) return failed;
     const QString name = QFileInfo(QString::fromStdString(path)).fileName();
     int shownPercent = -1;
@@ -209,7 +209,9 @@ Status Form1::ReadLogFile(const std::string& path, ReadStats* stats, bool& noFra
     std::string said;
     const std::string bad = BadLinesText(reader->Bad());
     if (!bad.empty()) said += ": " + bad;
-    noFrame = !reader->Error() && reader->Findings().NoFrame();
+    // A read that stopped short of the file's end left a frame in progress to a follower.
+    const bool wholeFile = end == ReadEnd::FileEnd || reader->BytesRead() >= reader->Size();
+    noFrame = !reader->Error() && reader->Findings().NoFrame() && wholeFile;
     if (noFrame) said += (bad.empty() ? ": " : "; ") + std::string(kNoFrameText);
     ui_.Text4->setText(ui::ShownPath(path) + QString::fromStdString(said));
     return reader->Error();
