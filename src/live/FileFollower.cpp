@@ -53,14 +53,6 @@ void Unbuffer(std::FILE* file) {
     std::setvbuf(file, nullptr, _IONBF, 0);
 }
 
-bool SeekTo(std::FILE* file, std::uint64_t offset) {
-#ifdef _WIN32
-    return ::_fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
-#else
-    return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
-
 }  // namespace
 
 std::unique_ptr<FileFollower> FileFollower::Open(const std::string& path, Status& error) {

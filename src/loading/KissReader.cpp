@@ -30,14 +30,6 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-bool SeekTo(std::FILE* file, std::uint64_t offset) {
-#ifdef _WIN32
-    return ::_fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
-#else
-    return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
-
 // Where the complete frames among the first size bytes of the log at path end (ReadEnd::
 // LastFrameEnd); 0 when no frame ends there or the file cannot be read again. The scan goes
 // back from size: the last frame's end is a few dozen bytes before it in a log of frames.
