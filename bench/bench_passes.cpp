@@ -115,10 +115,20 @@ void BM_FillAfterRead(benchmark::State& state) {
 }
 BENCHMARK(BM_FillAfterRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+constexpr std::size_t kMostRecordsBefore = 100'000;
+
 // What a fill after a read did before: every record grouped again, then the whole table of
 // items made anew, 8 a pass, as the window was.
 void BM_FillAfterReadBefore(benchmark::State& state) {
     BigWindow& big = Big();
+    // Its cost grows with the square of the passes (the header measures its columns again for
+    // each item): 10 s at 20,000 records, hours at the default 10 million.
+    if (big.records > kMostRecordsBefore) {
+        state.SkipWithError(
+            "takes hours on this many records: run it with "
+            "VELMIRA_BENCH_RECORDS=20000");
+        return;
+    }
     QTableWidget table;
     table.setColumnCount(velmira::PassesWindow::kColumns);
     table.verticalHeader()->hide();
